@@ -1,0 +1,115 @@
+#pragma once
+// The player's progress and inventory, as named, typed records in CPlayerPrefs.
+//
+// LevelController: levels, stars, scores, unlocks and a few settings. Tossa::Utils: boosters,
+// characters, attempt counters and the rating-request time. Neither holds state: every call reads
+// or writes the store at once (writes reach disk at the next CPlayerPrefs::Save). Keys with a
+// number have it appended in decimal (the best score of level 12 is "hight_score12"). Main thread
+// only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class LevelController {
+ public:
+  static int GetCurrentLevel();  // 1 when never stored
+  static void SetCurrentLevel(int level);
+  static int GetUnlockLevel();  // 1 when never stored
+  static void SetUnlockLevel(int level);
+  /// True unless the level was marked as held behind a rewarded video.
+  static bool GetUnlockLevelQC(int level);
+  static void SetUnlockLevelQC(int level, bool _bol);
+  /// Whether the video-locked levels have been drawn (false on a new install).
+  static bool GetCheckQC();
+  static void SetCheckQC(bool _index);
+
+  static int GetNumStar(int level, int defaultStar);
+  /// Keeps the larger of the stored stars (0 when none) and `value`.
+  static void SetNumStar(int level, int value);
+  static int GetHightScore(int level, int defaultScore);
+  /// Keeps the larger of the stored score (0 when none) and `value`.
+  static void SetHightScore(int level, int value);
+
+  /// Whether the first-completion reward of the level has been paid.
+  static bool GetLevelPlayed(int level);
+  static void SetLevelPlayed(int level, bool value);
+  /// Throw control: true (the default) = releasing the aiming drag throws; false = the button.
+  static bool GetHowToPlay();
+  static void SetHowToPlay(bool value);
+  static int GetLanguage();  // index into the options dialog's list, 0 when never stored
+  static void SetLanguage(int value);
+  static int GetSceneCurrent();  // scene to return to from the shop, 0 when never stored
+  static void SetSceneCurrent(int value);
+};
+
+namespace Tossa {
+/// A multicast callback: listeners run in the order they subscribed. Subscribe returns a token
+/// that Unsubscribe takes; an unknown or spent token is ignored. Invoke calls the listeners
+/// subscribed when it starts, except those unsubscribed meanwhile, so a listener may unsubscribe
+/// itself or others from inside a call.
+template <typename... Args>
+class Callback {
+ public:
+  using Token = uint64_t;
+  using Listener = std::function<void(Args...)>;
+
+  Token Subscribe(Listener listener) {
+    m_listeners.push_back({++m_lastToken, std::make_shared<Listener>(std::move(listener))});
+    return m_lastToken;
+  }
+  void Unsubscribe(Token token) {
+    std::erase_if(m_listeners, [token](const Entry& e) { return e.token == token; });
+  }
+  bool HasSubscribers() const { return !m_listeners.empty(); }
+  void Invoke(Args... args) {
+    std::vector<Entry> snapshot = m_listeners;
+    for (const Entry& e : snapshot) {
+      if (IsSubscribed(e.token)) (*e.listener)(args...);
+    }
+  }
+
+ private:
+  struct Entry {
+    Token token;
+    std::shared_ptr<Listener> listener;  // shared, so a listener outlives its own removal
+  };
+  bool IsSubscribed(Token token) const {
+    for (const Entry& e : m_listeners) {
+      if (e.token == token) return true;
+    }
+    return false;
+  }
+  std::vector<Entry> m_listeners;
+  Token m_lastToken = 0;
+};
+
+class Utils {
+ public:
+  /// Raised with the booster id after every ChangeBoosterNumber.
+  static Callback<int32_t> onBoosterNumberChanged;
+
+  static int GetBoosterNumber(int boosterID);  // 3 when never stored
+  static void SetBoosterNumber(int boosterID, int number);
+  /// Adds `value` (negative to spend; not clamped, callers check first), then notifies.
+  static void ChangeBoosterNumber(int boosterID, int value);
+
+  static int GetCharacterID();  // selected character, 0 when never stored
+  static void SetCharacterID(int charID);
+  static bool GetCharacterActive(int charID);  // owned
+  static void SetCharacterActive(int charID, bool value);
+  static bool GetCharacterEquip(int charID);  // equipped
+  static void SetCharacterEquip(int charID, bool value);
+  /// Whether the starting character has been granted; the setter always stores true.
+  static bool GetDefaultGame();
+  static void SetDefaultGame();
+
+  static void IncreaseNumAttempts(int level);
+  static int GetNumAttempts(int level);
+
+  /// Stores the local wall-clock time as seconds since 1970-01-01 00:00 (a plain double entry).
+  static void SetAskRateTime();
+  static double GetAskRateTime();  // 0 when never stored
+};
+}  // namespace Tossa
