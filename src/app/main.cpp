@@ -1,1 +1,18 @@
-int main() { return 0; }
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/game_app.h"
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, options, error)) {
+    std::fprintf(stderr, "grenadier: %s\n\n%s", error.c_str(), Usage().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  return RunGame(options);
+}

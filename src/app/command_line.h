@@ -1,0 +1,31 @@
+#pragma once
+// The program's command line: the contract that tools, tests and CI rely on.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  std::optional<double> seconds;  // --seconds: game seconds to run headless
+  std::optional<int> level;       // --level N
+  std::optional<std::string> throws;
+  std::optional<uint64_t> seed;
+  bool json = false;
+  bool checkLevels = false;
+  std::string screenshot;             // --screenshot F.png
+  std::vector<double> screenshotAt;   // --screenshot-at T1,T2 (game seconds)
+  std::string dataDir;
+  std::string inputFile;
+  std::string recordFile;
+  std::string logFile;
+};
+
+/// Fills `out` from argv. False with a one-line reason in `error` for an unknown flag, a missing
+/// or bad value, or flags that do not go together.
+bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::string& error);
+
+/// The usage text printed by --help and after a usage error.
+std::string Usage();

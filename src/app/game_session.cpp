@@ -1,0 +1,40 @@
+#include "app/game_session.h"
+
+#include "platform/application.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/random.h"
+#include "platform/scene_manager.h"
+#include "platform/settings.h"
+
+GameSession::GameSession() = default;
+
+GameSession::~GameSession() {
+  if (m_engine) m_engine->SendApplicationQuit();
+  m_engine.reset();
+}
+
+bool GameSession::Start(const SessionConfig& config, std::string& error) {
+  m_headless = config.headless;
+  Application::SetHeadless(config.headless);
+  Application::ResetQuit();
+  if (!config.dataDir.empty()) Paths::SetDataDir(config.dataDir);
+  Settings::Load();
+  Random::InitState(config.seed);
+  Time::SetTimeScale(1);
+  if (config.headless) {
+    auto clock = std::make_unique<ManualClock>();
+    m_manualClock = clock.get();
+    m_engine = std::make_unique<Engine>(std::move(clock));
+  } else {
+    m_engine = std::make_unique<Engine>(std::make_unique<RealClock>());
+  }
+  SceneManager::LoadRegistry();
+  if (config.startScene < 0) return true;
+  return SceneManager::LoadSceneNow(config.startScene, error);
+}
+
+void GameSession::Step(double seconds) {
+  if (m_manualClock) m_manualClock->Advance(seconds);
+  m_engine->Frame();
+}

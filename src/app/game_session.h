@@ -1,0 +1,45 @@
+#pragma once
+// One run of the game: the engine, its clock and the start-up every run shares (data folder,
+// settings, seed, the first scene). The program, the headless tools and the test harness all
+// start the game through it, so they start it the same way.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+
+struct SessionConfig {
+  bool headless = true;
+  std::filesystem::path dataDir;  // empty: the default data folder
+  uint64_t seed = 1;
+  int startScene = 0;  // -1: load nothing
+};
+
+class GameSession {
+ public:
+  /// Frame length of headless runs, seconds.
+  static constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+  GameSession();
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  /// Starts the engine and loads the start scene. False with `error` set when the scene fails
+  /// to load (the engine is still usable).
+  bool Start(const SessionConfig& config, std::string& error);
+
+  Engine& engine() { return *m_engine; }
+  /// The manual clock of a headless run (null in the window).
+  ManualClock* manualClock() { return m_manualClock; }
+
+  /// One frame; headless runs first move the manual clock by `seconds`.
+  void Step(double seconds = kHeadlessFrame);
+
+ private:
+  std::unique_ptr<Engine> m_engine;
+  ManualClock* m_manualClock = nullptr;
+  bool m_headless = true;
+};
