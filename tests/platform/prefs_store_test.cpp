@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <variant>
 #include <vector>
@@ -100,13 +101,14 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // Runs SQL on a database file with a connection of its own.
 void RunSql(const fs::path& path, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open(path.c_str(), &raw);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  ASSERT_EQ(rc, SQLITE_OK);
   char* error = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+  rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, &error);
   std::string message = error ? error : "";
   sqlite3_free(error);
-  sqlite3_close(db);
   ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
