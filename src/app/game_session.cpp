@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/prefs_store.h"
 #include "platform/random.h"
 #include "platform/scene_manager.h"
 #include "platform/settings.h"
@@ -12,6 +13,8 @@ GameSession::GameSession() = default;
 GameSession::~GameSession() {
   if (m_engine) m_engine->SendApplicationQuit();
   m_engine.reset();
+  // A clean exit keeps every write of the run.
+  PlayerPrefs::Close();
 }
 
 bool GameSession::Start(const SessionConfig& config, std::string& error) {
@@ -20,6 +23,7 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   Application::ResetQuit();
   if (!config.dataDir.empty()) Paths::SetDataDir(config.dataDir);
   Settings::Load();
+  PlayerPrefs::Open(Paths::DataDir());
   Random::InitState(config.seed);
   Time::SetTimeScale(1);
   if (config.headless) {
