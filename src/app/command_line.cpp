@@ -98,7 +98,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       size_t start = 0;
       while (start <= v.size()) {
         size_t comma = v.find(',', start);
-        std::string part = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string part =
+            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         double t;
         if (!ParseDouble(part, t) || t < 0) {
           error = "--screenshot-at needs game times like 1.5,3, not '" + v + "'";

@@ -15,8 +15,8 @@ struct Options {
   std::optional<uint64_t> seed;
   bool json = false;
   bool checkLevels = false;
-  std::string screenshot;             // --screenshot F.png
-  std::vector<double> screenshotAt;   // --screenshot-at T1,T2 (game seconds)
+  std::string screenshot;            // --screenshot F.png
+  std::vector<double> screenshotAt;  // --screenshot-at T1,T2 (game seconds)
   std::string dataDir;
   std::string inputFile;
   std::string recordFile;

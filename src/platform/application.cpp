@@ -12,13 +12,27 @@ std::function<void(const std::string&)> g_openUrl;
 }  // namespace
 
 namespace Application {
-void Quit() { g_quit = true; }
-bool isQuitting() { return g_quit; }
-void ResetQuit() { g_quit = false; }
-int targetFrameRate() { return g_targetFrameRate; }
-void SetTargetFrameRate(int fps) { g_targetFrameRate = fps; }
-bool isHeadless() { return g_headless; }
-void SetHeadless(bool headless) { g_headless = headless; }
+void Quit() {
+  g_quit = true;
+}
+bool isQuitting() {
+  return g_quit;
+}
+void ResetQuit() {
+  g_quit = false;
+}
+int targetFrameRate() {
+  return g_targetFrameRate;
+}
+void SetTargetFrameRate(int fps) {
+  g_targetFrameRate = fps;
+}
+bool isHeadless() {
+  return g_headless;
+}
+void SetHeadless(bool headless) {
+  g_headless = headless;
+}
 
 void OpenURL(const std::string& url) {
   if (g_openUrl) {
@@ -33,12 +47,15 @@ void OpenURL(const std::string& url) {
     Debug::Log("APP: would open " + url);
     return;
   }
-  if (SDL_OpenURL(url.c_str()) != 0) Debug::LogWarning(std::string("APP: cannot open link: ") + SDL_GetError());
+  if (SDL_OpenURL(url.c_str()) != 0)
+    Debug::LogWarning(std::string("APP: cannot open link: ") + SDL_GetError());
 }
 
 void SetOpenURLHandler(std::function<void(const std::string&)> handler) {
   g_openUrl = std::move(handler);
 }
 
-std::string version() { return "1.0"; }
+std::string version() {
+  return "1.0";
+}
 }  // namespace Application

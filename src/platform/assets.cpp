@@ -12,7 +12,8 @@
 
 std::string LoadContext::Pointer() const {
   std::string p;
-  for (auto& k : m_path) p += "/" + k;
+  for (auto& k : m_path)
+    p += "/" + k;
   return p.empty() ? "/" : p;
 }
 
@@ -30,7 +31,8 @@ namespace {
 // first, then the node's own.
 void EffectiveChildren(const TemplateNode& n, std::vector<const TemplateNode*>& out) {
   if (n.instanceOf) EffectiveChildren(n.instanceOf->root(), out);
-  for (auto& c : n.children) out.push_back(&c);
+  for (auto& c : n.children)
+    out.push_back(&c);
 }
 
 std::string EffectiveName(const TemplateNode& n) {
@@ -40,7 +42,8 @@ std::string EffectiveName(const TemplateNode& n) {
 
 void EffectiveComponents(const TemplateNode& n, std::vector<const ComponentType*>& out) {
   if (n.instanceOf) EffectiveComponents(n.instanceOf->root(), out);
-  for (auto& c : n.components) out.push_back(c.type);
+  for (auto& c : n.components)
+    out.push_back(c.type);
 }
 
 const TemplateNode* ResolveNode(const TemplateNode* root, bool scene, const std::string& path) {
@@ -221,7 +224,7 @@ std::map<std::string, std::string, std::less<>>& Failures() {
 }
 
 const std::set<std::string>& NodeKeys() {
-  static const std::set<std::string> keys = {"name",  "tag",        "layer",    "active",
+  static const std::set<std::string> keys = {"name",     "tag",      "layer", "active",
                                              "position", "rotation", "scale", "components",
                                              "children", "template"};
   return keys;
@@ -258,7 +261,8 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
     if (!t.is_string()) ctx.Fail("expected a template name");
     std::string error;
     node.instanceOf = TryLoadTemplate(t.get<std::string>(), error);
-    if (!node.instanceOf) ctx.Fail("template '" + t.get<std::string>() + "' did not load: " + error);
+    if (!node.instanceOf)
+      ctx.Fail("template '" + t.get<std::string>() + "' did not load: " + error);
     node.name.clear();  // take the template's unless overridden
   }
   if (j.contains("name")) {
@@ -508,7 +512,8 @@ struct TemplateBuilder {
       Component* c = o->AddComponent(spec.type->create());
       pending.push_back({c, &spec.apply, ctx});
     }
-    for (auto& child : node.children) Build(child, o, ctx);
+    for (auto& child : node.children)
+      Build(child, o, ctx);
     return o;
   }
 
@@ -523,8 +528,10 @@ struct TemplateBuilder {
   }
 
   void Finish(Engine& engine, const std::vector<GameObject*>& roots) {
-    for (GameObject* r : roots) r->UpdateActiveInHierarchy(true);
-    for (auto& p : pending) (*p.apply)(*p.component, *p.ctx);
+    for (GameObject* r : roots)
+      r->UpdateActiveInHierarchy(true);
+    for (auto& p : pending)
+      (*p.apply)(*p.component, *p.ctx);
     for (auto& o : made) {
       GameObject* raw = o.get();
       engine.Register(raw, std::move(o));
@@ -555,7 +562,9 @@ GameObject* InstantiateTemplate(const Template& tmpl, Transform* parent) {
   return Spawn(&tmpl, parent, nullptr, nullptr, false);
 }
 
-GameObject* Instantiate(const Template* tmpl) { return Spawn(tmpl, nullptr, nullptr, nullptr, false); }
+GameObject* Instantiate(const Template* tmpl) {
+  return Spawn(tmpl, nullptr, nullptr, nullptr, false);
+}
 
 GameObject* Instantiate(const Template* tmpl, Vector3 position, float eulerZ) {
   return Spawn(tmpl, nullptr, &position, &eulerZ, false);
@@ -574,7 +583,8 @@ std::vector<GameObject*> InstantiateScene(const Template& scene) {
   TemplateBuilder b;
   std::vector<GameObject*> roots;
   auto ctx = std::make_shared<InstantiateContext>(&roots);
-  for (auto& node : scene.root().children) roots.push_back(b.Build(node, nullptr, ctx));
+  for (auto& node : scene.root().children)
+    roots.push_back(b.Build(node, nullptr, ctx));
   // The scene context points at `roots`, which lives until the fields are applied.
   b.Finish(engine, roots);
   std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());

@@ -97,7 +97,8 @@ template <class T>
 using Applier = std::function<void(T&, InstantiateContext&)>;
 
 template <class T, class = void>
-struct FieldCodec;  // Specialise for new field types: static Applier<T> Parse(const Json&, LoadContext&)
+struct FieldCodec;  // Specialise for new field types: static Applier<T> Parse(const Json&,
+                    // LoadContext&)
 
 /// Describes the editor fields of T by name.
 template <class T>
@@ -138,7 +139,8 @@ class Binder {
     std::vector<Applier<T>> out;
     for (auto& [key, value] : j.items()) {
       bool skipped = false;
-      for (const char* s : skip) skipped = skipped || key == s;
+      for (const char* s : skip)
+        skipped = skipped || key == s;
       if (skipped) continue;
       auto it = m_fields.find(key);
       PathSegment seg(ctx, key);
@@ -155,7 +157,9 @@ class Binder {
 };
 
 template <class T>
-concept Bindable = requires(Binder<T>& b) { T::Bind(b); };
+concept Bindable = requires(Binder<T>& b) {
+  T::Bind(b);
+};
 
 template <class T>
 const Binder<T>& BinderFor() {
@@ -217,7 +221,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     if (j.is_number_integer()) return detail::Constant(static_cast<E>(j.get<int>()));
     if (j.is_string()) {
       for (int i = 0; i < EnumNames<E>::count; ++i)
-        if (j.get<std::string>() == EnumNames<E>::names[i]) return detail::Constant(static_cast<E>(i));
+        if (j.get<std::string>() == EnumNames<E>::names[i])
+          return detail::Constant(static_cast<E>(i));
       ctx.Fail("unknown value '" + j.get<std::string>() + "'");
     }
     ctx.Fail("expected an integer or a name");
@@ -258,7 +263,8 @@ struct FieldCodec<std::vector<T>> {
     return [items](std::vector<T>& field, InstantiateContext& ic) {
       field.clear();
       field.resize(items.size());
-      for (size_t i = 0; i < items.size(); ++i) items[i](field[i], ic);
+      for (size_t i = 0; i < items.size(); ++i)
+        items[i](field[i], ic);
     };
   }
 };
@@ -269,7 +275,8 @@ struct FieldCodec<T, std::enable_if_t<Bindable<T> && !std::is_base_of_v<Object, 
   static Applier<T> Parse(const Json& j, LoadContext& ctx) {
     auto fields = BinderFor<T>().ParseObject(j, ctx);
     return [fields](T& field, InstantiateContext& ic) {
-      for (auto& f : fields) f(field, ic);
+      for (auto& f : fields)
+        f(field, ic);
     };
   }
 };
@@ -341,7 +348,8 @@ class ComponentRegistry {
     type.parse = [](const Json& j, LoadContext& ctx) -> Applier<Component> {
       auto fields = BinderFor<T>().ParseObject(j, ctx, {"type"});
       return [fields](Component& c, InstantiateContext& ic) {
-        for (auto& f : fields) f(static_cast<T&>(c), ic);
+        for (auto& f : fields)
+          f(static_cast<T&>(c), ic);
       };
     };
     m_types[name] = std::move(type);
@@ -353,10 +361,10 @@ class ComponentRegistry {
 };
 
 /// Registers a component type under its class name, from a static initialiser.
-#define REGISTER_COMPONENT(T)                                              \
-  [[maybe_unused]] static const bool kRegistered_##T = [] {                \
-    ComponentRegistry::Get().Add<T>(#T);                                   \
-    return true;                                                           \
+#define REGISTER_COMPONENT(T)                               \
+  [[maybe_unused]] static const bool kRegistered_##T = [] { \
+    ComponentRegistry::Get().Add<T>(#T);                    \
+    return true;                                            \
   }()
 
 // --- Templates -------------------------------------------------------------------------------
@@ -433,7 +441,8 @@ class Assets {
       ctx.CheckReferences();
       T record{};
       InstantiateContext ic(static_cast<GameObject*>(nullptr));
-      for (auto& f : fields) f(record, ic);
+      for (auto& f : fields)
+        f(record, ic);
       return record;
     } catch (const AssetError& e) {
       error = e.what();

@@ -30,7 +30,16 @@
 /// Identifies a running sequence (0: none).
 using CoroutineHandle = uint64_t;
 
-enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, FixedUpdate, EndOfFrame, Until, Child };
+enum class WaitKind : uint8_t {
+  None,
+  NextFrame,
+  GameTime,
+  RealTime,
+  FixedUpdate,
+  EndOfFrame,
+  Until,
+  Child
+};
 
 class [[nodiscard]] Coroutine {
  public:

@@ -25,8 +25,12 @@ int g_routinePassDepth = 0;
 }  // namespace
 
 namespace detail {
-double GameTimeNow() { return Time::timeAsDouble(); }
-double RealTimeNow() { return Time::realtimeSinceStartupAsDouble(); }
+double GameTimeNow() {
+  return Time::timeAsDouble();
+}
+double RealTimeNow() {
+  return Time::realtimeSinceStartupAsDouble();
+}
 }  // namespace detail
 
 Engine::Engine(std::unique_ptr<Clock> clock) : m_clock(std::move(clock)) {
@@ -47,7 +51,8 @@ Engine::~Engine() {
     if (r->handle) r->handle.destroy();
   m_routines.clear();
   // Systems go in reverse order of creation: later ones may use earlier ones.
-  while (!m_systems.empty()) m_systems.pop_back();
+  while (!m_systems.empty())
+    m_systems.pop_back();
   s_current = nullptr;
 }
 
@@ -70,14 +75,16 @@ void Engine::Frame() {
   double realDelta = std::max(0.0, now - m_lastReal);
   m_lastReal = now;
   Time::s_realtime = now - m_startReal;
-  Time::s_unscaledDeltaTime = static_cast<float>(std::min<double>(realDelta, Time::kMaximumDeltaTime));
+  Time::s_unscaledDeltaTime =
+      static_cast<float>(std::min<double>(realDelta, Time::kMaximumDeltaTime));
   Time::s_unscaledTime += Time::s_unscaledDeltaTime;
   Time::s_deltaTime = Time::s_unscaledDeltaTime * Time::s_timeScale;
   Time::s_time += Time::s_deltaTime;
   ++Time::s_frameCount;
 
   // 1. Input.
-  for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->BeginFrame();
+  for (size_t i = 0; i < m_systems.size(); ++i)
+    m_systems[i]->BeginFrame();
 
   // 2. Fixed steps.
   RunFixedSteps();
@@ -108,28 +115,34 @@ void Engine::Frame() {
       realNow, WaitKind::None);
   // Nested sequences: a parent resumes on the first pass after its child has finished.
   RunCoroutines(
-      [](const Routine& r, double) { return r.handle.promise().wait == WaitKind::Child && r.handle.promise().child == 0; },
+      [](const Routine& r, double) {
+        return r.handle.promise().wait == WaitKind::Child && r.handle.promise().child == 0;
+      },
       realNow, WaitKind::Child);
   (void)gameNow;
   RunInvokes();
 
   // 4. LateUpdate, tweens.
   RunHook(m_lateUpdate, Component::kLateUpdate);
-  for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->AfterLateUpdate();
+  for (size_t i = 0; i < m_systems.size(); ++i)
+    m_systems[i]->AfterLateUpdate();
 
   // 5. Render.
-  for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
+  for (size_t i = 0; i < m_systems.size(); ++i)
+    m_systems[i]->Render();
 
   // 6. End of frame.
-  RunCoroutines([](const Routine& r, double) { return r.handle.promise().wait == WaitKind::EndOfFrame; },
-                realNow, WaitKind::EndOfFrame);
+  RunCoroutines(
+      [](const Routine& r, double) { return r.handle.promise().wait == WaitKind::EndOfFrame; },
+      realNow, WaitKind::EndOfFrame);
 
   // 7. Destruction, then work deferred to the end of the frame (scene loads).
   RunDestroys();
   while (!m_endOfFrameCalls.empty()) {
     auto calls = std::move(m_endOfFrameCalls);
     m_endOfFrameCalls.clear();
-    for (auto& fn : calls) fn();
+    for (auto& fn : calls)
+      fn();
     RunDestroys();
   }
   CompactLists();
@@ -148,7 +161,8 @@ void Engine::RunFixedSteps() {
     Time::s_time = m_fixedTime;
     Time::s_deltaTime = Time::kFixedDeltaTime;
     RunHook(m_fixedUpdate, Component::kFixedUpdate);
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FixedStep();
+    for (size_t i = 0; i < m_systems.size(); ++i)
+      m_systems[i]->FixedStep();
     RunCoroutines(
         [](const Routine& r, double) {
           return r.handle.promise().wait == WaitKind::FixedUpdate &&
@@ -378,7 +392,8 @@ void Engine::DestroyComponent(Component* c) {
 void Engine::DestroyTree(GameObject* root) {
   std::vector<GameObject*> tree;
   CollectTree(root, tree);
-  for (GameObject* o : tree) o->m_destroying = true;
+  for (GameObject* o : tree)
+    o->m_destroying = true;
   // Tell every component first, so none sees a half-freed neighbour.
   for (GameObject* o : tree) {
     for (size_t i = 0; i < o->m_components.size(); ++i) {
@@ -403,10 +418,11 @@ void Engine::DestroyTree(GameObject* root) {
     }
   }
   root->m_transform.SetParent(nullptr, true);
-  for (GameObject* o : tree) o->m_registered = false;
-  m_live.erase(std::remove_if(m_live.begin(), m_live.end(),
-                              [](GameObject* o) { return !o->m_registered; }),
-               m_live.end());
+  for (GameObject* o : tree)
+    o->m_registered = false;
+  m_live.erase(
+      std::remove_if(m_live.begin(), m_live.end(), [](GameObject* o) { return !o->m_registered; }),
+      m_live.end());
   // Children before parents: a child's collider leaves its parent's body first.
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     GameObject* o = *it;
@@ -448,7 +464,8 @@ void Engine::RunDestroys() {
   m_destroying = true;
   while (!m_destroyQueue.empty()) {
     std::vector<Ref<Object>> batch;
-    for (Object* o : m_destroyQueue) batch.emplace_back(o);
+    for (Object* o : m_destroyQueue)
+      batch.emplace_back(o);
     m_destroyQueue.clear();
     for (auto& ref : batch) {
       Object* o = ref.get();
@@ -481,7 +498,8 @@ void Engine::SendApplicationPause(bool paused) {
   std::vector<Ref<Component>> targets;
   for (GameObject* o : m_live)
     if (o->activeInHierarchy())
-      for (auto& c : o->m_components) targets.emplace_back(c.get());
+      for (auto& c : o->m_components)
+        targets.emplace_back(c.get());
   for (auto& t : targets)
     if (Component* c = t.get()) c->OnApplicationPause(paused);
 }
@@ -489,7 +507,8 @@ void Engine::SendApplicationPause(bool paused) {
 void Engine::SendApplicationQuit() {
   std::vector<Ref<Component>> targets;
   for (GameObject* o : m_live)
-    for (auto& c : o->m_components) targets.emplace_back(c.get());
+    for (auto& c : o->m_components)
+      targets.emplace_back(c.get());
   for (auto& t : targets)
     if (Component* c = t.get()) c->OnApplicationQuit();
 }
@@ -629,7 +648,8 @@ void Engine::RunInvokes() {
     return x.due != y.due ? x.due < y.due : x.order < y.order;
   });
   std::vector<uint64_t> orders;
-  for (size_t i : due) orders.push_back(m_invokes[i].order);
+  for (size_t i : due)
+    orders.push_back(m_invokes[i].order);
   for (uint64_t order : orders) {
     // Calls may schedule or cancel others: find ours again each time.
     auto it = std::find_if(m_invokes.begin(), m_invokes.end(),

@@ -22,9 +22,15 @@ const char* Prefix(LogLevel level) {
 }  // namespace
 
 namespace Debug {
-void Log(std::string_view message) { Write(LogLevel::Info, message); }
-void LogWarning(std::string_view message) { Write(LogLevel::Warning, message); }
-void LogError(std::string_view message) { Write(LogLevel::Error, message); }
+void Log(std::string_view message) {
+  Write(LogLevel::Info, message);
+}
+void LogWarning(std::string_view message) {
+  Write(LogLevel::Warning, message);
+}
+void LogError(std::string_view message) {
+  Write(LogLevel::Error, message);
+}
 
 void Write(LogLevel level, std::string_view message) {
   std::lock_guard lock(g_mutex);
@@ -69,7 +75,9 @@ LogCapture::~LogCapture() {
   g_capture = m_previous;
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 
 int LogCapture::Count(std::string_view text) const {
   std::lock_guard lock(g_mutex);

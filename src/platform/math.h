@@ -41,7 +41,9 @@ struct Vector2 {
   Vector2& operator*=(float s) { return *this = *this * s; }
   constexpr bool operator==(const Vector2&) const = default;
 };
-constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }
+constexpr Vector2 operator*(float s, Vector2 v) {
+  return v * s;
+}
 
 struct Vector3 {
   float x = 0, y = 0, z = 0;
@@ -78,7 +80,9 @@ struct Vector3 {
   Vector3& operator-=(Vector3 o) { return *this = *this - o; }
   constexpr bool operator==(const Vector3&) const = default;
 };
-constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
+constexpr Vector3 operator*(float s, Vector3 v) {
+  return v * s;
+}
 
 /// RGBA colour, each channel 0..1.
 struct Color {
@@ -103,18 +107,42 @@ inline constexpr float Deg2Rad = PI / 180.0f;
 inline constexpr float Rad2Deg = 180.0f / PI;
 inline constexpr float Epsilon = 1.17549435e-38f;
 
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline float Abs(float v) { return std::fabs(v); }
-inline float Sign(float v) { return v >= 0 ? 1.0f : -1.0f; }
-inline float Sqrt(float v) { return std::sqrt(v); }
-inline float Atan2(float y, float x) { return std::atan2(y, x); }
-inline float Sin(float r) { return std::sin(r); }
-inline float Cos(float r) { return std::cos(r); }
-inline float Min(float a, float b) { return a < b ? a : b; }
-inline float Max(float a, float b) { return a > b ? a : b; }
+inline float Clamp(float v, float lo, float hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+inline int Clamp(int v, int lo, int hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float Clamp01(float v) {
+  return Clamp(v, 0.0f, 1.0f);
+}
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+inline float Abs(float v) {
+  return std::fabs(v);
+}
+inline float Sign(float v) {
+  return v >= 0 ? 1.0f : -1.0f;
+}
+inline float Sqrt(float v) {
+  return std::sqrt(v);
+}
+inline float Atan2(float y, float x) {
+  return std::atan2(y, x);
+}
+inline float Sin(float r) {
+  return std::sin(r);
+}
+inline float Cos(float r) {
+  return std::cos(r);
+}
+inline float Min(float a, float b) {
+  return a < b ? a : b;
+}
+inline float Max(float a, float b) {
+  return a > b ? a : b;
+}
 inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8);
 }
@@ -130,7 +158,13 @@ inline float DeltaAngle(float current, float target) {
   if (d <= -180) d += 360;
   return d;
 }
-inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
-inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+inline int RoundToInt(float v) {
+  return static_cast<int>(std::nearbyint(v));
+}
+inline int FloorToInt(float v) {
+  return static_cast<int>(std::floor(v));
+}
+inline int CeilToInt(float v) {
+  return static_cast<int>(std::ceil(v));
+}
 }  // namespace Mathf

@@ -13,7 +13,8 @@ fs::path g_dataDir;
 bool g_dataDirReady = false;
 
 fs::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "grenadier";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return fs::path(xdg) / "grenadier";
   if (const char* home = std::getenv("HOME"); home && *home)
     return fs::path(home) / ".local" / "share" / "grenadier";
   return fs::current_path() / "grenadier-data";
@@ -26,7 +27,9 @@ const fs::path& AssetDir() {
   return g_assetDir;
 }
 
-void SetAssetDir(const fs::path& dir) { g_assetDir = dir; }
+void SetAssetDir(const fs::path& dir) {
+  g_assetDir = dir;
+}
 
 const fs::path& DataDir() {
   if (g_dataDir.empty()) g_dataDir = DefaultDataDir();

@@ -12,7 +12,9 @@ uint64_t SplitMix(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+  return (x << k) | (x >> (32 - k));
+}
 
 uint32_t Next() {
   const uint32_t result = Rotl(g_state[1] * 5, 7) * 9;
@@ -49,7 +51,9 @@ int Range(int minInclusive, int maxExclusive) {
   return static_cast<int>(minInclusive + static_cast<int64_t>(r));
 }
 
-float value() { return static_cast<float>(Next() >> 8) / static_cast<float>((1u << 24) - 1); }
+float value() {
+  return static_cast<float>(Next() >> 8) / static_cast<float>((1u << 24) - 1);
+}
 
 float Range(float minInclusive, float maxInclusive) {
   return minInclusive + (maxInclusive - minInclusive) * value();

@@ -15,23 +15,25 @@ uint64_t g_nextObjectId = 1;
 
 Object::Object() : m_life(std::make_shared<detail::LifeToken>()), m_id(g_nextObjectId++) {}
 
-Object::~Object() { m_life->alive = false; }
+Object::~Object() {
+  m_life->alive = false;
+}
 
 // --- Transform -------------------------------------------------------------------------------
 
 Transform::Affine Transform::LocalMatrix() const {
   float r = m_localRotation * Mathf::Deg2Rad;
   float cs = std::cos(r), sn = std::sin(r);
-  return {cs * m_localScale.x, sn * m_localScale.x, -sn * m_localScale.y, cs * m_localScale.y,
-          m_localPosition.x,   m_localPosition.y};
+  return {cs * m_localScale.x, sn * m_localScale.x, -sn * m_localScale.y,
+          cs * m_localScale.y, m_localPosition.x,   m_localPosition.y};
 }
 
 Transform::Affine Transform::WorldMatrix() const {
   Affine m = LocalMatrix();
   for (const Transform* p = m_parent; p; p = p->m_parent) {
     Affine q = p->LocalMatrix();
-    m = {q.a * m.a + q.c * m.b,         q.b * m.a + q.d * m.b,         q.a * m.c + q.c * m.d,
-         q.b * m.c + q.d * m.d,         q.a * m.tx + q.c * m.ty + q.tx, q.b * m.tx + q.d * m.ty + q.ty};
+    m = {q.a * m.a + q.c * m.b, q.b * m.a + q.d * m.b,          q.a * m.c + q.c * m.d,
+         q.b * m.c + q.d * m.d, q.a * m.tx + q.c * m.ty + q.tx, q.b * m.tx + q.d * m.ty + q.ty};
   }
   return m;
 }
@@ -57,7 +59,8 @@ void Transform::SetLocalScale(Vector3 s) {
 Vector3 Transform::position() const {
   Affine m = WorldMatrix();
   float z = 0;
-  for (const Transform* t = this; t; t = t->m_parent) z += t->m_localPosition.z;
+  for (const Transform* t = this; t; t = t->m_parent)
+    z += t->m_localPosition.z;
   return {m.tx, m.ty, z};
 }
 
@@ -81,7 +84,8 @@ void Transform::SetPosition(Vector3 p) {
 
 float Transform::eulerZ() const {
   float r = 0;
-  for (const Transform* t = this; t; t = t->m_parent) r += t->m_localRotation;
+  for (const Transform* t = this; t; t = t->m_parent)
+    r += t->m_localRotation;
   return r;
 }
 
@@ -119,7 +123,8 @@ Vector3 Transform::TransformVector(Vector3 local) const {
 
 Transform* Transform::root() {
   Transform* t = this;
-  while (t->m_parent) t = t->m_parent;
+  while (t->m_parent)
+    t = t->m_parent;
   return t;
 }
 
@@ -214,7 +219,8 @@ GameObject::GameObject(std::string n) : name(std::move(n)) {}
 
 GameObject::~GameObject() {
   // Later components may depend on earlier ones (a collider on its body): release in reverse.
-  while (!m_components.empty()) m_components.pop_back();
+  while (!m_components.empty())
+    m_components.pop_back();
 }
 
 GameObject* GameObject::Create(std::string name) {
@@ -224,17 +230,21 @@ GameObject* GameObject::Create(std::string name) {
   return raw;
 }
 
-void GameObject::SetLayer(int layer) { m_layer = std::clamp(layer, 0, 31); }
+void GameObject::SetLayer(int layer) {
+  m_layer = std::clamp(layer, 0, 31);
+}
 
 bool GameObject::IsPersistent() const {
   const Transform* t = &m_transform;
-  while (t->parent()) t = t->parent();
+  while (t->parent())
+    t = t->parent();
   return t->gameObject()->m_persistent;
 }
 
 void GameObject::UpdateActiveInHierarchy(bool parentActive) {
   m_activeInHierarchy = parentActive && m_activeSelf;
-  for (Transform* c : m_transform.m_children) c->m_owner->UpdateActiveInHierarchy(m_activeInHierarchy);
+  for (Transform* c : m_transform.m_children)
+    c->m_owner->UpdateActiveInHierarchy(m_activeInHierarchy);
 }
 
 void GameObject::SetActive(bool active) {
@@ -290,9 +300,15 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 
 Component::~Component() = default;
 
-void Component::Update() { m_hooks &= static_cast<uint8_t>(~kUpdate); }
-void Component::FixedUpdate() { m_hooks &= static_cast<uint8_t>(~kFixedUpdate); }
-void Component::LateUpdate() { m_hooks &= static_cast<uint8_t>(~kLateUpdate); }
+void Component::Update() {
+  m_hooks &= static_cast<uint8_t>(~kUpdate);
+}
+void Component::FixedUpdate() {
+  m_hooks &= static_cast<uint8_t>(~kFixedUpdate);
+}
+void Component::LateUpdate() {
+  m_hooks &= static_cast<uint8_t>(~kLateUpdate);
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled == m_enabled) return;
@@ -303,8 +319,12 @@ void Component::SetEnabled(bool enabled) {
 CoroutineHandle Component::StartCoroutine(Coroutine routine) {
   return Engine::Get().StartCoroutine(this, std::move(routine));
 }
-void Component::StopCoroutine(CoroutineHandle handle) { Engine::Get().StopCoroutine(this, handle); }
-void Component::StopAllCoroutines() { Engine::Get().StopAllCoroutines(this); }
+void Component::StopCoroutine(CoroutineHandle handle) {
+  Engine::Get().StopCoroutine(this, handle);
+}
+void Component::StopAllCoroutines() {
+  Engine::Get().StopAllCoroutines(this);
+}
 
 void Component::Invoke(std::string name, float delay, std::function<void()> fn) {
   Engine::Get().Invoke(this, std::move(name), delay, 0, std::move(fn));
@@ -313,7 +333,9 @@ void Component::InvokeRepeating(std::string name, float delay, float repeatRate,
                                 std::function<void()> fn) {
   Engine::Get().Invoke(this, std::move(name), delay, repeatRate, std::move(fn));
 }
-void Component::CancelInvoke(std::string_view name) { Engine::Get().CancelInvoke(this, name); }
+void Component::CancelInvoke(std::string_view name) {
+  Engine::Get().CancelInvoke(this, name);
+}
 bool Component::IsInvoking(std::string_view name) const {
   return Engine::Get().IsInvoking(this, name);
 }
@@ -342,4 +364,6 @@ void DontDestroyOnLoad(GameObject* obj) {
   obj->transform()->root()->gameObject()->m_persistent = true;
 }
 
-const std::vector<GameObject*>& AllGameObjects() { return Engine::Get().Objects(); }
+const std::vector<GameObject*>& AllGameObjects() {
+  return Engine::Get().Objects();
+}

@@ -168,7 +168,8 @@ class GameObject final : public Object {
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
     std::vector<T*> out;
     VisitDepthFirst(includeInactive, [&](GameObject* o) {
-      for (T* t : o->GetComponents<T>()) out.push_back(t);
+      for (T* t : o->GetComponents<T>())
+        out.push_back(t);
       return true;
     });
     return out;
@@ -330,7 +331,8 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   std::vector<T*> out;
   for (GameObject* o : AllGameObjects()) {
     if (!includeInactive && !o->activeInHierarchy()) continue;
-    for (T* c : o->GetComponents<T>()) out.push_back(c);
+    for (T* c : o->GetComponents<T>())
+      out.push_back(c);
   }
   return out;
 }

@@ -38,7 +38,8 @@ void Swap(int index, const Template* scene) {
   S().active = index;
   InstantiateScene(*scene);
   auto listeners = S().listeners;
-  for (auto& [token, fn] : listeners) fn(index);
+  for (auto& [token, fn] : listeners)
+    fn(index);
 }
 
 // Advances background loads once per frame, before Update.
@@ -151,8 +152,12 @@ void Tick() {
   }
 }
 
-int GetActiveSceneIndex() { return S().active; }
-std::string GetActiveSceneName() { return SceneName(S().active); }
+int GetActiveSceneIndex() {
+  return S().active;
+}
+std::string GetActiveSceneName() {
+  return SceneName(S().active);
+}
 
 int AddSceneLoadedListener(SceneLoadedListener listener) {
   int token = S().nextToken++;
@@ -160,7 +165,9 @@ int AddSceneLoadedListener(SceneLoadedListener listener) {
   return token;
 }
 
-void RemoveSceneLoadedListener(int token) { S().listeners.erase(token); }
+void RemoveSceneLoadedListener(int token) {
+  S().listeners.erase(token);
+}
 
 bool LoadSceneNow(int index, std::string& error) {
   const Template* scene = Prepare(index, error);

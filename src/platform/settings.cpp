@@ -75,7 +75,9 @@ bool Load() {
   return true;
 }
 
-bool Has(std::string_view key) { return Find(key) != nullptr; }
+bool Has(std::string_view key) {
+  return Find(key) != nullptr;
+}
 
 std::string GetString(std::string_view key, std::string_view fallback) {
   const json* v = Find(key);

@@ -48,13 +48,16 @@ class Probe : public Component {
 };
 REGISTER_COMPONENT(Probe);
 
-std::vector<std::string> Take() { return std::exchange(g_events, {}); }
+std::vector<std::string> Take() {
+  return std::exchange(g_events, {});
+}
 }  // namespace
 
 TEST(FrameOrder, HooksAcrossInstantiateInUpdateAndDestroyInFixedUpdate) {
   GameHarness game;
   g_events.clear();
-  const Template* b = TestTemplate(R"({"name": "B", "components": [{"type": "Probe", "label": "B"}]})");
+  const Template* b =
+      TestTemplate(R"({"name": "B", "components": [{"type": "Probe", "label": "B"}]})");
   GameObject* a = GameObject::Create("A");
   auto* probe = a->AddComponent<Probe>();
   probe->label = "A";
@@ -97,10 +100,11 @@ TEST(FrameOrder, FixedStepsFollowAccumulatedGameTime) {
   auto* c = GameObject::Create()->AddComponent<Counter>();
   game.Frame(1.0 / 60);  // Start only
   c->steps = 0;
-  for (int i = 0; i < 60; ++i) game.Frame(1.0 / 60);
+  for (int i = 0; i < 60; ++i)
+    game.Frame(1.0 / 60);
   EXPECT_EQ(c->steps, 50);  // one second of 0.02 s steps
   c->steps = 0;
-  game.Frame(5.0);  // a stall: capped at a third of a second
+  game.Frame(5.0);          // a stall: capped at a third of a second
   EXPECT_EQ(c->steps, 17);  // 1/3 s plus the 1/60 s left over from the first frame
   Time::SetTimeScale(0);
   c->steps = 0;
@@ -348,7 +352,8 @@ TEST(Templates, FieldsAndReferencesAreBoundOnInstantiate) {
   EXPECT_FLOAT_EQ(e1->transform()->position().x, 1);
   EXPECT_FLOAT_EQ(e1->transform()->eulerZ(), 30);
   // Each instance resolves references inside itself.
-  EXPECT_EQ(e2->GetComponent<Linker>()->head.get(), e2->transform()->Find("Body/Head")->gameObject());
+  EXPECT_EQ(e2->GetComponent<Linker>()->head.get(),
+            e2->transform()->Find("Body/Head")->gameObject());
 }
 
 TEST(Templates, LoadErrorsNameTheFileAndTheJsonPath) {
@@ -358,20 +363,28 @@ TEST(Templates, LoadErrorsNameTheFileAndTheJsonPath) {
     const char* expected;
   };
   const Case cases[] = {
-      {R"({"components": [{"type": "Drum"}]})", "test.json: /components/0/type: unknown component 'Drum'"},
-      {R"({"components": [{"type": "Probe", "lable": "x"}]})", "test.json: /components/0/lable: unknown field 'lable'"},
-      {R"({"components": [{"type": "Probe", "label": 3}]})", "test.json: /components/0/label: expected a string"},
+      {R"({"components": [{"type": "Drum"}]})",
+       "test.json: /components/0/type: unknown component 'Drum'"},
+      {R"({"components": [{"type": "Probe", "lable": "x"}]})",
+       "test.json: /components/0/lable: unknown field 'lable'"},
+      {R"({"components": [{"type": "Probe", "label": 3}]})",
+       "test.json: /components/0/label: expected a string"},
       {R"({"children": [{}, {"components": [{"type": "Linker", "head": "Nope"}]}]})",
        "test.json: /children/1/components/0/head: reference 'Nope' leads to no object"},
-      {R"({"components": [{"type": "Linker", "probe": ""}]})", "/components/0/probe: object '' has no component"},
+      {R"({"components": [{"type": "Linker", "probe": ""}]})",
+       "/components/0/probe: object '' has no component"},
       {R"({"components": [{"type": "Linker", "spawn": "NoSuchTemplate"}]})",
-       "/components/0/spawn: template 'NoSuchTemplate' did not load: ASSETS: templates/NoSuchTemplate.json: missing asset"},
-      {R"({"components": [{"type": "Linker", "numbers": [1, "2"]}]})", "/components/0/numbers/1: expected an integer"},
-      {R"({"components": [{"type": "Linker", "tint": "red"}]})", "/components/0/tint: expected a colour"},
+       "/components/0/spawn: template 'NoSuchTemplate' did not load: ASSETS: "
+       "templates/NoSuchTemplate.json: missing asset"},
+      {R"({"components": [{"type": "Linker", "numbers": [1, "2"]}]})",
+       "/components/0/numbers/1: expected an integer"},
+      {R"({"components": [{"type": "Linker", "tint": "red"}]})",
+       "/components/0/tint: expected a colour"},
       {R"({"layer": 40})", "test.json: /layer: expected a layer number 0..31"},
       {R"({"position": [1]})", "test.json: /position: expected an array of 2 to 3 numbers"},
       {R"({"colour": 1})", "test.json: /colour: unknown key 'colour'"},
-      {R"({"children": [{"components": [{"speed": 1}]}]})", "/children/0/components/0: a component needs a \"type\" string"},
+      {R"({"children": [{"components": [{"speed": 1}]}]})",
+       "/children/0/components/0: a component needs a \"type\" string"},
   };
   for (const Case& c : cases) {
     std::string error = TemplateError(c.json);

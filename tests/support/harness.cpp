@@ -48,15 +48,19 @@ GameHarness::~GameHarness() {
   fs::remove_all(m_dataDir, ec);
 }
 
-void GameHarness::Frame(double seconds) { m_session.Step(seconds); }
+void GameHarness::Frame(double seconds) {
+  m_session.Step(seconds);
+}
 
 void GameHarness::Frames(int count) {
-  for (int i = 0; i < count; ++i) Frame();
+  for (int i = 0; i < count; ++i)
+    Frame();
 }
 
 void GameHarness::Seconds(double seconds) {
   const double end = Time::realtimeSinceStartupAsDouble() + seconds - 1e-9;
-  while (Time::realtimeSinceStartupAsDouble() < end) Frame();
+  while (Time::realtimeSinceStartupAsDouble() < end)
+    Frame();
 }
 
 bool GameHarness::RunUntil(const std::function<bool()>& done, double maxSeconds) {

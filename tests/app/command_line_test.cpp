@@ -1,0 +1,84 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/harness.h"
+
+namespace {
+bool Parse(std::vector<const char*> args, Options& out, std::string& error) {
+  args.insert(args.begin(), "grenadier");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), out, error);
+}
+}  // namespace
+
+TEST(CommandLine, AcceptsTheDocumentedFlags) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--headless", "--level", "3", "--throws", "45:0.6,30:1", "--seed", "7",
+                     "--json", "--screenshot", "a.png", "--screenshot-at", "1.5,3", "--data-dir",
+                     "/tmp/x", "--log", "l.txt"},
+                    o, error))
+      << error;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.level, 3);
+  EXPECT_EQ(o.throws, "45:0.6,30:1");
+  EXPECT_EQ(o.seed, 7u);
+  EXPECT_TRUE(o.json);
+  EXPECT_EQ(o.screenshotAt, (std::vector<double>{1.5, 3}));
+  EXPECT_EQ(o.dataDir, "/tmp/x");
+}
+
+TEST(CommandLine, RefusesBadUsageWithAReason) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--level"}, "--level needs a value"},
+      {{"--level", "zero"}, "--level needs a level number"},
+      {{"--level", "0"}, "--level needs a level number"},
+      {{"--headless", "--seconds", "-1"}, "--seconds needs a number"},
+      {{"--seconds", "3"}, "--seconds needs --headless"},
+      {{"--throws", "45:0.6"}, "--throws needs --headless and --level"},
+      {{"--screenshot-at", "1"}, "--screenshot-at needs --screenshot"},
+      {{"--screenshot", "a.png", "--screenshot-at", "1,x"}, "--screenshot-at needs game times"},
+      {{"--seed", "-4"}, "--seed needs a non-negative integer"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, o, error)) << c.args[0];
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// The program itself, as CI and tools run it.
+TEST(Program, ExitStatusesFollowTheContract) {
+  TempDir data;
+  auto run = [&](const std::string& args) {
+    std::string cmd = std::string(GRENADIER_BINARY) + " --data-dir " + data.path().string() + " " +
+                      args + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_EQ(run("--headless --seconds 1"), 0);
+  EXPECT_EQ(run("--no-such-flag"), 2);
+  // No display and no --headless: a clear message and 1.
+  std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + GRENADIER_BINARY +
+                    " --data-dir " + data.path().string() + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p))
+    out += buf;
+  int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("no display available"), std::string::npos) << out;
+}
