@@ -1,0 +1,236 @@
+#include "platform/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace {
+constexpr int kMaxPixelSize = 512;
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+float AlignFactor(TextAlign align) {
+  switch (align) {
+    case TextAlign::Center:
+      return 0.5f;
+    case TextAlign::Right:
+      return 1.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+float VAlignFactor(TextVAlign align) {
+  switch (align) {
+    case TextVAlign::Middle:
+      return 0.5f;
+    case TextVAlign::Bottom:
+      return 1.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+}  // namespace
+
+void TextRenderer::FontDeleter::operator()(TTF_Font* font) const {
+  TTF_CloseFont(font);
+}
+void TextRenderer::TextureDeleter::operator()(SDL_Texture* texture) const {
+  SDL_DestroyTexture(texture);
+}
+
+TextRenderer::TextRenderer(SDL_Renderer* renderer, std::size_t cacheCapacity)
+    : m_renderer(renderer), m_capacity(std::max<std::size_t>(cacheCapacity, 1)) {
+  if (TTF_Init() != 0) {
+    Debug::LogError(std::string("TEXT: cannot start SDL_ttf: ") + TTF_GetError());
+    return;
+  }
+  m_ttfInitialised = true;
+  // Open the regular face now so a missing font package shows up at start-up, not mid-game.
+  m_ok = true;
+  if (!Font(24, false, 0) || !Font(24, true, 0)) m_ok = false;
+}
+
+TextRenderer::~TextRenderer() {
+  m_index.clear();
+  m_entries.clear();
+  m_fonts.clear();
+  // SDL_ttf counts its users, so this only closes FreeType when we were the last one.
+  if (m_ttfInitialised) TTF_Quit();
+}
+
+TTF_Font* TextRenderer::Font(int pixelSize, bool bold, int outline) {
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+  const FontKey key{pixelSize, bold, outline};
+  if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second.get();
+  const char* path = bold ? kBoldFontPath : kRegularFontPath;
+  TTF_Font* font = TTF_OpenFont(path, pixelSize);
+  if (!font) {
+    Debug::LogError(std::string("TEXT: cannot open font ") + path + ": " + TTF_GetError() +
+                    " (install fonts-dejavu-core)");
+    m_ok = false;
+    return nullptr;
+  }
+  if (outline > 0) TTF_SetFontOutline(font, outline);
+  m_fonts.emplace(key, std::unique_ptr<TTF_Font, FontDeleter>(font));
+  return font;
+}
+
+float TextRenderer::RasterScale() const {
+  float sx = 1.0f;
+  float sy = 1.0f;
+  if (m_renderer) SDL_RenderGetScale(m_renderer, &sx, &sy);
+  return sy > 0.0f ? sy : 1.0f;
+}
+
+float TextRenderer::LineHeight(const TextStyle& style) {
+  if (!m_ok) return 0.0f;
+  TTF_Font* font = Font(static_cast<int>(std::lround(style.size)), style.bold, 0);
+  return font ? static_cast<float>(TTF_FontLineSkip(font)) : 0.0f;
+}
+
+Float2 TextRenderer::Measure(std::string_view utf8, const TextStyle& style) {
+  if (!m_ok) return {};
+  // Layout is measured at the reference size so it does not shift with the window size.
+  TTF_Font* font = Font(static_cast<int>(std::lround(style.size)), style.bold, 0);
+  if (!font) return {};
+  const auto lines = SplitLines(utf8);
+  int widest = 0;
+  for (std::string_view line : lines) {
+    if (line.empty()) continue;
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(font, std::string(line).c_str(), &w, &h) == 0) widest = std::max(widest, w);
+  }
+  return {static_cast<float>(widest),
+          static_cast<float>(TTF_FontLineSkip(font)) * static_cast<float>(lines.size())};
+}
+
+const TextTexture* TextRenderer::Render(std::string_view line, const TextStyle& style) {
+  if (!m_ok || !m_renderer || line.empty()) return nullptr;
+  const float scale = RasterScale();
+  const int pixelSize =
+      std::clamp(static_cast<int>(std::lround(style.size * scale)), 1, kMaxPixelSize);
+  const int outline =
+      style.outline > 0.0f ? std::max(1, static_cast<int>(std::lround(style.outline * scale))) : 0;
+  const Rgba c = style.color;
+  const Rgba o = style.outlineColor;
+
+  std::string key;
+  key.reserve(line.size() + 40);
+  key += std::to_string(pixelSize);
+  key += style.bold ? "b" : "r";
+  key += std::to_string((c.r << 16) | (c.g << 8) | c.b);
+  if (outline > 0) {
+    key += "o" + std::to_string(outline) + ":" +
+           std::to_string((o.r << 24) | (o.g << 16) | (o.b << 8) | o.a);
+  }
+  key += '|';
+  key += line;
+
+  if (auto it = m_index.find(key); it != m_index.end()) {
+    m_entries.splice(m_entries.begin(), m_entries, it->second);
+    return &m_entries.front().texture;
+  }
+
+  TTF_Font* font = Font(pixelSize, style.bold, 0);
+  if (!font) return nullptr;
+  const std::string text(line);
+  // Alpha is applied at draw time (texture alpha mod), so a fade does not fill the cache.
+  SurfacePtr surface(TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{c.r, c.g, c.b, 255}));
+  if (surface && outline > 0) {
+    TTF_Font* outlineFont = Font(pixelSize, style.bold, outline);
+    SurfacePtr back(outlineFont ? TTF_RenderUTF8_Blended(outlineFont, text.c_str(),
+                                                         SDL_Color{o.r, o.g, o.b, o.a})
+                                : nullptr);
+    if (back) {
+      // SDL_ttf's outline font draws the same glyphs grown by `outline` on every side.
+      SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
+      SDL_Rect at{outline, outline, surface->w, surface->h};
+      SDL_BlitSurface(surface.get(), nullptr, back.get(), &at);
+      surface = std::move(back);
+    }
+  }
+  if (!surface) {
+    if (!m_renderErrorLogged) {
+      Debug::LogError(std::string("TEXT: cannot render text: ") + TTF_GetError());
+      m_renderErrorLogged = true;
+    }
+    return nullptr;
+  }
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(m_renderer, surface.get());
+  if (!texture) {
+    if (!m_renderErrorLogged) {
+      Debug::LogError(std::string("TEXT: cannot create a text texture: ") + SDL_GetError());
+      m_renderErrorLogged = true;
+    }
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+
+  Entry entry;
+  entry.key = key;
+  entry.owned.reset(texture);
+  entry.texture.texture = texture;
+  entry.texture.pixelWidth = surface->w;
+  entry.texture.pixelHeight = surface->h;
+  entry.texture.size = {surface->w / scale, surface->h / scale};
+  entry.texture.outline = outline / scale;
+  m_entries.push_front(std::move(entry));
+  m_index[key] = m_entries.begin();
+  while (m_entries.size() > m_capacity) {
+    m_index.erase(m_entries.back().key);
+    m_entries.pop_back();
+  }
+  return &m_entries.front().texture;
+}
+
+void TextRenderer::Draw(std::string_view utf8, Float2 anchor, const TextStyle& style) {
+  if (!m_ok || !m_renderer || style.color.a == 0) return;
+  TTF_Font* font = Font(static_cast<int>(std::lround(style.size)), style.bold, 0);
+  if (!font) return;
+  const auto lines = SplitLines(utf8);
+  const float lineHeight = static_cast<float>(TTF_FontLineSkip(font));
+  float top = anchor.y - VAlignFactor(style.valign) * lineHeight * static_cast<float>(lines.size());
+  for (std::string_view line : lines) {
+    if (!line.empty()) {
+      int w = 0;
+      int h = 0;
+      TTF_SizeUTF8(font, std::string(line).c_str(), &w, &h);
+      const float left = anchor.x - AlignFactor(style.align) * static_cast<float>(w);
+      if (const TextTexture* t = Render(line, style)) {
+        SDL_SetTextureAlphaMod(t->texture, style.color.a);
+        const SDL_FRect dst{left - t->outline, top - t->outline, t->size.x, t->size.y};
+        SDL_RenderCopyF(m_renderer, t->texture, nullptr, &dst);
+      }
+    }
+    top += lineHeight;
+  }
+}
+
+void TextRenderer::ClearCache() {
+  m_index.clear();
+  m_entries.clear();
+}
