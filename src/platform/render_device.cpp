@@ -103,7 +103,10 @@ bool RenderDevice::Setup() {
     return false;
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  if (IsHeadless()) {
+  SDL_RendererInfo info;
+  m_software = IsHeadless() || (SDL_GetRendererInfo(renderer, &info) == 0 &&
+                                (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+  if (m_software) {
     m_white.reset(
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1));
     const uint32_t white = 0xffffffffu;
@@ -176,7 +179,7 @@ void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
                                  std::span<const int> indices, SDL_Texture* texture) {
   const int count = static_cast<int>(indices.size() / 3 * 3);
   if (count == 0 || vertices.empty()) return;
-  if (texture || !IsHeadless()) {
+  if (texture || !m_software) {
     Submit(vertices, indices.data(), count, texture);
     return;
   }

@@ -144,10 +144,11 @@ class RenderDevice {
   std::unique_ptr<SDL_Window, WindowDeleter> m_window;
   std::unique_ptr<SDL_Surface, SurfaceDeleter> m_surface;
   std::unique_ptr<SDL_Renderer, RendererDeleter> m_renderer;
-  // One white texel: the software device draws translucent triangles through it (see
+  // One white texel: software rendering draws translucent triangles through it (see
   // DrawTriangles).
   std::unique_ptr<SDL_Texture, TextureDeleter> m_white;
   std::unique_ptr<TextRenderer> m_text;
+  bool m_software = false;  // SDL's software rasteriser (always headless; a window's last resort)
   bool m_inFrame = false;
   bool m_keepFrames = false;
   bool m_drawErrorLogged = false;

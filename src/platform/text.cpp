@@ -198,6 +198,13 @@ const TextTexture* TextRenderer::Render(std::string_view line, const TextStyle& 
   entry.texture.pixelHeight = surface->h;
   entry.texture.size = {surface->w / scale, surface->h / scale};
   entry.texture.outline = outline / scale;
+  // Layout uses the reference size (see Measure), whatever size the glyphs were drawn at.
+  if (TTF_Font* layout = Font(static_cast<int>(std::lround(style.size)), style.bold, 0)) {
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(layout, text.c_str(), &w, &h) == 0)
+      entry.texture.advance = static_cast<float>(w);
+  }
   m_entries.push_front(std::move(entry));
   m_index[key] = m_entries.begin();
   while (m_entries.size() > m_capacity) {
@@ -216,11 +223,8 @@ void TextRenderer::Draw(std::string_view utf8, Float2 anchor, const TextStyle& s
   float top = anchor.y - VAlignFactor(style.valign) * lineHeight * static_cast<float>(lines.size());
   for (std::string_view line : lines) {
     if (!line.empty()) {
-      int w = 0;
-      int h = 0;
-      TTF_SizeUTF8(font, std::string(line).c_str(), &w, &h);
-      const float left = anchor.x - AlignFactor(style.align) * static_cast<float>(w);
       if (const TextTexture* t = Render(line, style)) {
+        const float left = anchor.x - AlignFactor(style.align) * t->advance;
         SDL_SetTextureAlphaMod(t->texture, style.color.a);
         const SDL_FRect dst{left - t->outline, top - t->outline, t->size.x, t->size.y};
         SDL_RenderCopyF(m_renderer, t->texture, nullptr, &dst);

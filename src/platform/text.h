@@ -49,6 +49,7 @@ struct TextTexture {
   int pixelHeight = 0;
   Float2 size;           ///< the size it is drawn at, in reference pixels (outline included)
   float outline = 0.0f;  ///< outline thickness the texture includes on each side, reference pixels
+  float advance = 0.0f;  ///< the line's width for layout (as Measure gives it), reference pixels
 };
 
 class TextRenderer {
