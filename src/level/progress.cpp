@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "level/secure_prefs.h"
+#include "platform/log.h"
+#include "platform/messages.h"
+#include "platform/scene.h"
 
 namespace {
 std::string Key(const char* prefix, int n) {
@@ -93,6 +97,58 @@ int LevelController::GetSceneCurrent() {
 }
 void LevelController::SetSceneCurrent(int value) {
   CPlayerPrefs::SetInt(PrefKeys::SCENE_CURRENT, value);
+}
+
+namespace {
+GameObject* ObjectOf(Object* target) {
+  if (auto* obj = dynamic_cast<GameObject*>(target)) return obj;
+  if (auto* c = dynamic_cast<Component*>(target)) return c->gameObject();
+  return nullptr;
+}
+
+// The intro's curves are set in the editor by name, so a misspelt method must be loud once and
+// harmless otherwise: the tween keeps its real-time length and its completion either way.
+TweenId StartValueFromTo(Object* target, float from, float to, float time,
+                         std::string_view nameFunction,
+                         std::optional<std::string_view> nameFunctionComplete, EaseType type) {
+  Ref<GameObject> obj = ObjectOf(target);
+  TweenOptions options{.ease = type, .ignoreTimeScale = true};
+  if (nameFunctionComplete) {
+    options.onComplete = [obj, name = std::string(*nameFunctionComplete)] {
+      if (obj) SendMessage(obj, name);
+    };
+  }
+  auto onUpdate = [obj, name = std::string(nameFunction), warned = false](float a) mutable {
+    if (!obj) return;
+    if (SendMessage(obj, name, a, SendMessageOptions::DontRequireReceiver) == 0 && !warned) {
+      warned = true;
+      Debug::LogWarning("LEVEL: ValueFromTo: nothing on '" + obj->name + "' takes '" + name +
+                        "'; the tween runs without it");
+    }
+  };
+  return Tween::ValueTo(target, from, to, time, std::move(onUpdate), std::move(options));
+}
+}  // namespace
+
+TweenId LevelController::ValueFromTo(Object* target, float from, float to, float time,
+                                     std::string_view nameFunction, std::string_view type) {
+  return StartValueFromTo(target, from, to, time, nameFunction, std::nullopt,
+                          EaseTypeFromName(type));
+}
+TweenId LevelController::ValueFromTo(Object* target, float from, float to, float time,
+                                     std::string_view nameFunction, EaseType type) {
+  return StartValueFromTo(target, from, to, time, nameFunction, std::nullopt, type);
+}
+TweenId LevelController::ValueFromTo(Object* target, float from, float to, float time,
+                                     std::string_view nameFunction,
+                                     std::string_view nameFunctionComplete, std::string_view type) {
+  return StartValueFromTo(target, from, to, time, nameFunction, nameFunctionComplete,
+                          EaseTypeFromName(type));
+}
+TweenId LevelController::ValueFromTo(Object* target, float from, float to, float time,
+                                     std::string_view nameFunction,
+                                     std::string_view nameFunctionComplete, EaseType type) {
+  return StartValueFromTo(target, from, to, time, nameFunction, nameFunctionComplete, type);
 }
 
 namespace Tossa {

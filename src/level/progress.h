@@ -10,7 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#include "platform/easing.h"
+#include "platform/tween.h"
+
+class Object;
 
 class LevelController {
  public:
@@ -42,6 +48,25 @@ class LevelController {
   static void SetLanguage(int value);
   static int GetSceneCurrent();  // scene to return to from the shop, 0 when never stored
   static void SetSceneCurrent(int value);
+
+  /// Tweens a float from `from` to `to` over `time` seconds of real time (it runs while the
+  /// game is paused) along the curve `type` ("easeInCubic", or an EaseType), and sends the
+  /// message `nameFunction` with the value to `target`'s object at every step, the last one
+  /// with exactly `to` (platform/messages.h: every component of the object that exposes the
+  /// name gets it). The second form then sends `nameFunctionComplete`, without a value.
+  /// `target` is a GameObject or a Component; the tween dies with it. A name that nothing on
+  /// the object takes logs one line and the tween still runs. The steps follow the tween rules
+  /// of platform/tween.h: the first on the next frame, after LateUpdate.
+  static TweenId ValueFromTo(Object* target, float from, float to, float time,
+                             std::string_view nameFunction, std::string_view type);
+  static TweenId ValueFromTo(Object* target, float from, float to, float time,
+                             std::string_view nameFunction, EaseType type);
+  static TweenId ValueFromTo(Object* target, float from, float to, float time,
+                             std::string_view nameFunction, std::string_view nameFunctionComplete,
+                             std::string_view type);
+  static TweenId ValueFromTo(Object* target, float from, float to, float time,
+                             std::string_view nameFunction, std::string_view nameFunctionComplete,
+                             EaseType type);
 };
 
 namespace Tossa {
