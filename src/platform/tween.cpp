@@ -56,6 +56,8 @@ class Track {
   virtual void Apply(GameObject* obj, float p, float e) = 0;
   /// The tween was stopped or replaced after it had begun.
   virtual void Stopped(GameObject* /*obj*/) {}
+  /// How far a move goes, in world units, once begun (for moves timed by speed).
+  virtual float Length() const { return 0; }
 };
 
 Vector3 GetPosition(GameObject* obj, bool local) {
@@ -89,10 +91,52 @@ class MoveTrack final : public Track {
   void Apply(GameObject* obj, float p, float e) override {
     SetPosition(obj, m_local, Blend(m_start, m_end, p, e));
   }
+  float Length() const override { return Vector3::Distance(m_start, m_end); }
 
  private:
   Vector3 m_value, m_start, m_end;
   bool m_by, m_local;
+};
+
+class PathTrack final : public Track {
+ public:
+  PathTrack(std::vector<Vector3> path, bool local) : m_points(std::move(path)), m_local(local) {}
+  void Begin(GameObject* obj) override {
+    m_points.insert(m_points.begin(), GetPosition(obj, m_local));
+    m_ends.clear();
+    float total = 0;
+    for (size_t i = 1; i < m_points.size(); ++i) {
+      total += Vector3::Distance(m_points[i - 1], m_points[i]);
+      m_ends.push_back(total);
+    }
+  }
+  void Apply(GameObject* obj, float p, float e) override {
+    if (m_ends.empty()) return;
+    const float total = m_ends.back();
+    if (p >= 1 || total <= 0) {
+      SetPosition(obj, m_local, p <= 0 ? m_points.front() : m_points.back());
+      return;
+    }
+    if (p <= 0) {
+      SetPosition(obj, m_local, m_points.front());
+      return;
+    }
+    // An overshooting curve runs on past either end along the first or last segment.
+    const float d = e * total;
+    size_t i = 0;
+    while (i + 1 < m_ends.size() && d > m_ends[i])
+      ++i;
+    const float segStart = i == 0 ? 0 : m_ends[i - 1];
+    const float segLength = m_ends[i] - segStart;
+    const float t = segLength > 0 ? (d - segStart) / segLength : 1;
+    SetPosition(obj, m_local, Vector3::LerpUnclamped(m_points[i], m_points[i + 1], t));
+  }
+  float Length() const override { return m_ends.empty() ? 0 : m_ends.back(); }
+
+ private:
+  std::vector<Vector3> m_points;  // the start, once begun, then the path
+  std::vector<float> m_ends;      // distance along the way at the end of each segment
+  bool m_local;
 };
 
 class ScaleTrack final : public Track {
@@ -213,6 +257,7 @@ class TweenSystem final : public EngineSystem {
     e->time = std::isfinite(time) && time > 0 ? time : 0;
     e->options = std::move(options);
     if (!std::isfinite(e->options.delay) || e->options.delay < 0) e->options.delay = 0;
+    if (!std::isfinite(e->options.speed) || e->options.speed < 0) e->options.speed = 0;
     e->track = std::move(track);
     m_entries.push_back(std::move(e));
     return m_entries.back()->id;
@@ -313,6 +358,8 @@ class TweenSystem final : public EngineSystem {
     }
     // After the replaced tween let go, so a shake begun over a shake rests where the first did.
     e.track->Begin(obj);
+    if (e.type == TweenType::Move && e.options.speed > 0)
+      e.time = e.track->Length() / e.options.speed;
     if (e.options.onStart) {
       auto onStart = std::move(e.options.onStart);
       onStart();
@@ -349,6 +396,13 @@ TweenId MoveBy(GameObject* target, Vector3 amount, float time, TweenOptions opti
   const bool local = options.isLocal;
   return System().Add(TweenType::Move, target, time, std::move(options),
                       std::make_unique<MoveTrack>(amount, true, local));
+}
+
+TweenId MoveAlongPath(GameObject* target, std::vector<Vector3> path, float time,
+                      TweenOptions options) {
+  const bool local = options.isLocal;
+  return System().Add(TweenType::Move, target, time, std::move(options),
+                      std::make_unique<PathTrack>(std::move(path), local));
 }
 
 TweenId ScaleTo(GameObject* target, Vector3 scale, float time, TweenOptions options) {

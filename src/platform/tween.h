@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/easing.h"
 #include "platform/math.h"
@@ -71,6 +72,9 @@ struct TweenOptions {
   /// Moves, rotations and shakes act on the local pose (relative to the parent) instead of the
   /// world pose. Scales are always local.
   bool isLocal = false;
+  /// Moves only: when above 0, the move takes as long as its way (a straight line, or a path)
+  /// needs at this many world units per second, measured when it begins; `time` is ignored.
+  float speed = 0;
   /// Called once when the tween begins (after its delay), before its first step.
   std::function<void()> onStart = nullptr;
   /// Called once after the last step of a tween that ends; never for a stopped, replaced,
@@ -83,6 +87,11 @@ namespace Tween {
 TweenId MoveTo(GameObject* target, Vector3 position, float time, TweenOptions options = {});
 /// Moves `target` by `amount` from where it is when the tween begins.
 TweenId MoveBy(GameObject* target, Vector3 amount, float time, TweenOptions options = {});
+/// Moves `target` from where it is through each point of `path` in turn, along straight
+/// segments at an even pace (the ease shapes the pace over the whole way), ending exactly on
+/// the last point. An empty path makes a tween that only waits out its time.
+TweenId MoveAlongPath(GameObject* target, std::vector<Vector3> path, float time,
+                      TweenOptions options = {});
 /// Changes `target`'s local scale to `scale`.
 TweenId ScaleTo(GameObject* target, Vector3 scale, float time, TweenOptions options = {});
 /// Turns `target` to `eulerZ` degrees about z the short way round (at most 180 degrees); it

@@ -129,6 +129,24 @@ TEST(Tween, RotateToTakesTheShortWayRound) {
   EXPECT_FLOAT_EQ(obj->transform()->eulerZ(), 180);
 }
 
+TEST(Tween, PathMoveAtASpeedGoesThroughEveryPointAtAnEvenPace) {
+  GameHarness game;
+  GameObject* obj = At("Obj", {});
+  int done = 0;
+  // 3 + 4 = 7 units at 3.5 units a second: two seconds.
+  Tween::MoveAlongPath(obj, {{3, 0, 0}, {3, 4, 0}}, 99,
+                       {.speed = 3.5f, .onComplete = [&] { ++done; }});
+  for (int i = 0; i < 4; ++i)
+    game.Frame(kQuarter);
+  EXPECT_EQ(obj->transform()->position(), Vector3(3, 0.5f, 0));
+  for (int i = 0; i < 3; ++i)
+    game.Frame(kQuarter);
+  EXPECT_EQ(done, 0);
+  game.Frame(kQuarter);
+  EXPECT_EQ(obj->transform()->position(), Vector3(3, 4, 0));
+  EXPECT_EQ(done, 1);
+}
+
 TEST(Tween, DelayHoldsTheTweenAndItStartsFromWhereTheObjectIsThen) {
   GameHarness game;
   GameObject* obj = At("Obj", {});
