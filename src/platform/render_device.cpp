@@ -183,15 +183,26 @@ void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
     Submit(vertices, indices.data(), count, texture);
     return;
   }
-  // SDL's software rasteriser blends an untextured triangle through a temporary surface of its
-  // own, which costs far more than the pixels; textured triangles blend in place. So opaque runs
-  // are filled without blending (the same pixels, a fraction of the time) and translucent runs
-  // (anti-aliasing fringes, mostly) go through one white texel. Order between runs is kept.
+  // Two things about SDL's software rasteriser shape this path:
+  //  - it blends an untextured triangle through a temporary surface of its own, which costs far
+  //    more than the pixels, while textured triangles blend in place. So opaque runs are filled
+  //    without blending (the same pixels, a fraction of the time) and translucent runs (mostly
+  //    anti-aliasing fringes) go through one white texel;
+  //  - it redraws two consecutive triangles that share two indices and make an axis-aligned
+  //    rectangle as a filled rect, whose edges round differently from the triangles around it
+  //    and leave one-pixel seams. Giving every triangle vertices of its own rules that out.
+  // Order between runs is kept.
   SDL_Renderer* renderer = m_renderer.get();
   auto opaque = [&](int t) {
     return vertices[indices[t]].color.a == 255 && vertices[indices[t + 1]].color.a == 255 &&
            vertices[indices[t + 2]].color.a == 255;
   };
+  if (m_runIndices.size() < static_cast<size_t>(count)) {
+    const size_t from = m_runIndices.size();
+    m_runIndices.resize(static_cast<size_t>(count));
+    for (size_t i = from; i < m_runIndices.size(); ++i)
+      m_runIndices[i] = static_cast<int>(i);
+  }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   int start = 0;
   while (start < count) {
@@ -199,19 +210,11 @@ void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
     int end = start + 3;
     while (end < count && opaque(end) == runOpaque)
       end += 3;
-    // Hand SDL only the vertices this run uses: it checks every vertex it is given, and a run
-    // is usually a few triangles of a large batch.
-    int lo = indices[start];
-    int hi = lo;
-    for (int i = start; i < end; ++i) {
-      lo = std::min(lo, indices[i]);
-      hi = std::max(hi, indices[i]);
-    }
-    m_runIndices.assign(indices.begin() + start, indices.begin() + end);
-    for (int& i : m_runIndices)
-      i -= lo;
-    const auto run = vertices.subspan(static_cast<size_t>(lo), static_cast<size_t>(hi - lo + 1));
-    Submit(run, m_runIndices.data(), end - start, runOpaque ? nullptr : m_white.get(), !runOpaque);
+    m_runVertices.clear();
+    for (int i = start; i < end; ++i)
+      m_runVertices.push_back(vertices[indices[i]]);
+    Submit(m_runVertices, m_runIndices.data(), end - start, runOpaque ? nullptr : m_white.get(),
+           !runOpaque);
     start = end;
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);

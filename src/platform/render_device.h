@@ -153,5 +153,7 @@ class RenderDevice {
   bool m_keepFrames = false;
   bool m_drawErrorLogged = false;
   FrameImage m_lastFrame;
-  std::vector<int> m_runIndices;  // scratch for DrawTriangles, kept to avoid allocating per run
+  // Scratch for the software path of DrawTriangles, kept to avoid allocating per run.
+  std::vector<RenderVertex> m_runVertices;
+  std::vector<int> m_runIndices;
 };

@@ -84,6 +84,46 @@ TEST(RenderDevice, HeadlessNeedsNoDisplayAndPaintsInReferencePixels) {
   EXPECT_EQ(frame.At(260, 130), (Rgba{0, 255, 0, 255})) << "later triangles cover earlier";
 }
 
+TEST(RenderDevice, FilledShapesHaveNoSeamsInside) {
+  // Two triangles making an axis-aligned rectangle (as a tessellated disc or box often holds)
+  // sit on a third one. SDL's software renderer redraws such a pair as a rect with other edge
+  // rounding than its triangles, which left pixel-wide seams along the shared edge.
+  auto device = RenderDevice::CreateHeadless();
+  ASSERT_NE(device, nullptr);
+  for (float offset : {0.0f, 0.25f, 0.5f, 0.75f, 0.9f}) {
+    SCOPED_TRACE(testing::Message() << "offset " << offset);
+    const float x0 = 600.3f + offset;
+    const float x1 = 700.6f + offset;
+    const float y0 = 300.2f + offset;
+    const float y1 = 340.5f + offset;
+    const Rgba fill{200, 40, 40, 255};
+    TriangleBatch batch;
+    for (Float2 p : {Float2{x0, y0}, Float2{x1, y0}, Float2{x1, y1}, Float2{x0, y1},
+                     Float2{(x0 + x1) * 0.5f, y1 + 60.0f}, Float2{x0 - 40.0f, (y0 + y1) * 0.5f}}) {
+      batch.vertices.push_back({p, fill, {}});
+    }
+    batch.indices = {0, 1, 2, 0, 2, 3, 3, 2, 4, 5, 0, 3};
+    device->BeginFrame({255, 255, 255, 255});
+    device->DrawBatch(batch);
+    device->EndFrame();
+    FrameImage frame;
+    ASSERT_TRUE(device->ReadFrame(frame));
+    int gaps = 0;
+    // Along the shared bottom edge and the shared left edge.
+    for (int x = static_cast<int>(x0) + 20; x < static_cast<int>(x1) - 20; ++x) {
+      for (int y = static_cast<int>(y1) - 2; y <= static_cast<int>(y1) + 2; ++y) {
+        gaps += frame.At(x, y) != fill;
+      }
+    }
+    for (int y = static_cast<int>(y0) + 12; y < static_cast<int>(y1) - 12; ++y) {
+      for (int x = static_cast<int>(x0) - 2; x <= static_cast<int>(x0) + 2; ++x) {
+        gaps += frame.At(x, y) != fill;
+      }
+    }
+    EXPECT_EQ(gaps, 0);
+  }
+}
+
 TEST(RenderDevice, ALargerHeadlessOutputStillTakesReferencePixels) {
   auto device = RenderDevice::CreateHeadless(2560, 1440);
   ASSERT_NE(device, nullptr);
