@@ -424,7 +424,7 @@ class RecipeReader {
           !PaintField(shape, "fill", fill, false) || !OutlineField(shape, outline)) {
         return false;
       }
-      const int corner = std::clamp(SegmentsFor(radius) / 4, 2, 16);
+      const int corner = std::clamp(SegmentsFor(radius) / 4, 4, 16);
       return FillAndOutline(mesh, RoundedBoxPoints(centre, size, radius, rotation, corner), fill,
                             outline);
     }
