@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "level/secure_prefs.h"
 #include "support/harness.h"
 #include "ui/music.h"
@@ -56,14 +58,15 @@ TEST_F(SoundTest, TemplatesWireTheChannelsAndInstancesAndEveryEffectIdPlaysItsCl
   EXPECT_EQ(audio().played().back().clip, "Click");
 
   struct Route {
-    void (Sound::*play)(Sound::Others, float);
+    std::function<void(Sound&)> play;
     AudioSource* channel;
   };
-  const Route routes[] = {{&Sound::Play, sound->audioSource},
-                          {&Sound::PlayStar, sound->audioSourceStar},
-                          {&Sound::PlayLooping, sound->loopAudioSource}};
+  const Route routes[] = {
+      {[](Sound& s) { s.Play(Sound::Others::Star, 0.7f); }, sound->audioSource},
+      {[](Sound& s) { s.PlayStar(Sound::Others::Star, 0.7f); }, sound->audioSourceStar},
+      {[](Sound& s) { s.PlayLooping(Sound::Others::Star, 0.7f); }, sound->loopAudioSource}};
   for (const Route& r : routes) {
-    (sound->*r.play)(Sound::Others::Star, 0.7f);
+    r.play(*sound);
     EXPECT_EQ(audio().played().back().channel, r.channel->channelId());
     EXPECT_FLOAT_EQ(r.channel->volume(), 0.7f) << "the channel keeps the volume asked for";
   }
@@ -236,5 +239,23 @@ TEST_F(SoundTest, TheSoundSwitchLeavesTheMusicAlone) {
   sound->SetEnabled(false);
   EXPECT_FALSE(music->audioSource->mute());
   EXPECT_TRUE(AnythingHeard());
+}
+}  // namespace
+
+namespace {
+TEST(SoundTemplates, NestedInAServicesObjectTheyKeepTheirWiring) {
+  GameHarness game;
+  const Template* services = TestTemplate(
+      R"({"name": "Services", "children": [{"template": "Sound"}, {"template": "Music"}]})");
+  ASSERT_NE(services, nullptr);
+  GameObject* root = Instantiate(services);
+  ASSERT_NE(Sound::instance, nullptr);
+  ASSERT_NE(Music::instance, nullptr);
+  EXPECT_TRUE(Sound::instance->transform()->IsChildOf(root->transform()));
+  EXPECT_EQ(Sound::instance->audioSource->transform()->parent(), Sound::instance->transform());
+  EXPECT_EQ(Music::instance->audioSource->transform()->parent(), Music::instance->transform());
+  Music::instance->Play(Music::Type::Main2);
+  game.Seconds(1);
+  EXPECT_TRUE(Music::instance->audioSource->isPlaying());
 }
 }  // namespace
