@@ -152,7 +152,7 @@ TweenId LevelController::ValueFromTo(Object* target, float from, float to, float
 }
 
 namespace Tossa {
-Callback<int32_t> Utils::onBoosterNumberChanged;
+::Callback<int32_t> Utils::onBoosterNumberChanged;
 
 int Utils::GetBoosterNumber(int boosterID) {
   return CPlayerPrefs::GetInt(Key("booster_", boosterID), kDefaultBoosters);

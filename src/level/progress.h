@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/easing.h"
 #include "platform/tween.h"
 
@@ -70,50 +71,11 @@ class LevelController {
 };
 
 namespace Tossa {
-/// A multicast callback: listeners run in the order they subscribed. Subscribe returns a token
-/// that Unsubscribe takes; an unknown or spent token is ignored. Invoke calls the listeners
-/// subscribed when it starts, except those unsubscribed meanwhile, so a listener may unsubscribe
-/// itself or others from inside a call.
-template <typename... Args>
-class Callback {
- public:
-  using Token = uint64_t;
-  using Listener = std::function<void(Args...)>;
-
-  Token Subscribe(Listener listener) {
-    m_listeners.push_back({++m_lastToken, std::make_shared<Listener>(std::move(listener))});
-    return m_lastToken;
-  }
-  void Unsubscribe(Token token) {
-    std::erase_if(m_listeners, [token](const Entry& e) { return e.token == token; });
-  }
-  bool HasSubscribers() const { return !m_listeners.empty(); }
-  void Invoke(Args... args) {
-    std::vector<Entry> snapshot = m_listeners;
-    for (const Entry& e : snapshot) {
-      if (IsSubscribed(e.token)) (*e.listener)(args...);
-    }
-  }
-
- private:
-  struct Entry {
-    Token token;
-    std::shared_ptr<Listener> listener;  // shared, so a listener outlives its own removal
-  };
-  bool IsSubscribed(Token token) const {
-    for (const Entry& e : m_listeners) {
-      if (e.token == token) return true;
-    }
-    return false;
-  }
-  std::vector<Entry> m_listeners;
-  Token m_lastToken = 0;
-};
 
 class Utils {
  public:
   /// Raised with the booster id after every ChangeBoosterNumber.
-  static Callback<int32_t> onBoosterNumberChanged;
+  static ::Callback<int32_t> onBoosterNumberChanged;
 
   static int GetBoosterNumber(int boosterID);  // 3 when never stored
   static void SetBoosterNumber(int boosterID, int number);

@@ -94,7 +94,7 @@ TEST_F(PrefsTest, ChangingBoostersStoresTheSumAndNotifiesSubscribers) {
   EXPECT_EQ(first, std::vector<int>{1});
 
   // A listener may leave from inside the call; the others still hear it, in order.
-  Tossa::Callback<int32_t>::Token b = 0;
+  Callback<int32_t>::Token b = 0;
   b = Utils::onBoosterNumberChanged.Subscribe([&](int id) {
     second.push_back(id);
     Utils::onBoosterNumberChanged.Unsubscribe(b);
