@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/paths.h"
+#include "platform/render_system.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +74,68 @@ bool GameHarness::RunUntil(const std::function<bool()>& done, double maxSeconds)
     Frame();
   }
   return true;
+}
+
+void GameHarness::Inject(const InputEvent& e) {
+  input().Inject(e);
+}
+
+void GameHarness::Press(float x, float y) {
+  Inject({0, InputEvent::Kind::Down, x, y, KeyCode::None});
+  Frame();
+}
+
+void GameHarness::Move(float x, float y) {
+  Inject({0, InputEvent::Kind::Move, x, y, KeyCode::None});
+  Frame();
+}
+
+void GameHarness::Release() {
+  const Vector2 at = input().pointerReference();
+  Release(at.x, at.y);
+}
+
+void GameHarness::Release(float x, float y) {
+  Inject({0, InputEvent::Kind::Up, x, y, KeyCode::None});
+  Frame();
+}
+
+void GameHarness::Drag(float x0, float y0, float x1, float y1, double seconds, bool release) {
+  Press(x0, y0);
+  const int steps =
+      std::max(1, static_cast<int>(std::lround(seconds / GameSession::kHeadlessFrame)));
+  for (int i = 1; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    Move(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+  }
+  if (release) Release(x1, y1);
+}
+
+void GameHarness::Key(KeyCode key) {
+  Inject({0, InputEvent::Kind::Key, 0, 0, key});
+  Frame();
+}
+
+RenderDevice& GameHarness::AttachRenderDevice() {
+  if (!m_device) {
+    m_device = RenderDevice::CreateHeadless();
+    if (!m_device) {
+      ADD_FAILURE() << "cannot create a headless render device";
+      std::abort();
+    }
+  }
+  RenderSystem& render = engine().GetSystem<RenderSystem>();
+  render.SetDevice(m_device.get());
+  render.SetRenderEveryFrame(true);
+  return *m_device;
+}
+
+FrameImage GameHarness::Snapshot() {
+  AttachRenderDevice();
+  engine().GetSystem<RenderSystem>().RenderFrame();
+  FrameImage frame;
+  m_device->ReadFrame(frame);
+  return frame;
 }
 
 const Template* TestTemplate(const std::string& json) {

@@ -5,6 +5,10 @@
 //   GameHarness game;                 // engine only, no scene
 //   GameHarness game({.scene = 2});   // boots scene 2 from the assets
 //   game.Seconds(1.5);                // frames of 1/60 s until 1.5 s more have passed
+//   game.Press(640, 360);             // input in reference pixels (1280 x 720, top left origin)
+//   game.Drag(640, 360, 500, 420);    // press, move over a quarter second, release
+//   game.Key(KeyCode::Escape);
+//   game.AttachRenderDevice();        // frames are drawn into a headless software surface
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +18,8 @@
 #include "app/game_session.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/render_device.h"
 
 struct HarnessConfig {
   int scene = -1;
@@ -41,8 +47,34 @@ class GameHarness {
   /// Frames until `done()` holds; false if it did not within `maxSeconds`.
   bool RunUntil(const std::function<bool()>& done, double maxSeconds = 30);
 
+  // Input, through the same path as the window's events. Positions are reference pixels. Each
+  // helper queues its event and runs one frame, in which components see it.
+  /// The pointer (first touch, mouse button 0) goes down.
+  void Press(float x, float y);
+  /// The pointer moves (held or not).
+  void Move(float x, float y);
+  /// The pointer goes up where it is, or at (x, y).
+  void Release();
+  void Release(float x, float y);
+  /// Press at (x0, y0), move in a straight line to (x1, y1) over `seconds` (one move a frame),
+  /// then release there unless `release` is false.
+  void Drag(float x0, float y0, float x1, float y1, double seconds = 0.25, bool release = true);
+  /// A key press lasting one frame.
+  void Key(KeyCode key);
+  /// Queues any event for the next frame without running it.
+  void Inject(const InputEvent& e);
+  InputSystem& input() { return engine().GetSystem<InputSystem>(); }
+
+  /// Draws every later frame into a headless software device of the reference size, created on
+  /// the first call. The last frame can then be read or saved.
+  RenderDevice& AttachRenderDevice();
+  /// Draws the scene as it is now into the attached device (attaching one if needed) and reads
+  /// the frame back.
+  FrameImage Snapshot();
+
  private:
   std::filesystem::path m_dataDir;
+  std::unique_ptr<RenderDevice> m_device;  // declared before the session: freed after it
   GameSession m_session;
   std::string m_error;
 };
