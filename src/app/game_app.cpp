@@ -2,38 +2,152 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
 
 #include "app/game_session.h"
+#include "app/screenshots.h"
 #include "platform/application.h"
+#include "platform/input.h"
 #include "platform/log.h"
+#include "platform/render_device.h"
+#include "platform/render_system.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
+// A replay runs on this long after its last event, so what that event started can be seen.
+constexpr double kAfterLastEvent = 1.0;
+// Headless runs on game time; a run whose game time stands still (a pause that never closes)
+// still ends after this much more real time.
+constexpr double kRealTimeSlack = 600.0;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "grenadier: %s\n", message.c_str());
   return 1;
 }
 
-int RunHeadless(const Options& options) {
-  GameSession session;
+bool LoadInputFile(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "INPUT: cannot read " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseInputScript(text.str(), path, events, error);
+}
+
+SessionConfig MakeConfig(const Options& options, bool headless, RenderDevice* device) {
   SessionConfig config;
-  config.headless = true;
+  config.headless = headless;
   config.dataDir = options.dataDir;
   config.seed = options.seed.value_or(kDefaultSeed);
+  config.device = device;
+  return config;
+}
+
+// Saves the frame `device` shows now; false (logged by the device) when it cannot.
+bool Save(RenderDevice& device, const std::filesystem::path& file) {
+  if (!device.SavePng(file)) return false;
+  Debug::Log("APP: wrote " + file.string());
+  return true;
+}
+
+void ReportMissed(const ScreenshotSchedule& shots) {
+  for (double t : shots.Missed())
+    Debug::LogWarning("APP: the run ended before the screenshot at " + std::to_string(t) + " s");
+}
+
+// Ends a replay once its last event is a second behind.
+bool ReplayDone(const InputSystem& input) {
+  return input.scriptFinished() &&
+         InputSystem::Now() + 1e-9 >= input.scriptEndTime() + kAfterLastEvent;
+}
+
+int RunHeadless(const Options& options) {
+  std::vector<InputEvent> script;
   std::string error;
-  if (!session.Start(config, error)) return Fail(error);
+  const bool replay = !options.inputFile.empty();
+  if (replay && !LoadInputFile(options.inputFile, script, error)) return Fail(error);
+
+  // Only screenshot runs draw: the software rasteriser costs far more than the game logic, so
+  // they draw just the frames they keep.
+  std::unique_ptr<RenderDevice> device;
+  const bool shooting = !options.screenshot.empty();
+  if (shooting) {
+    device = RenderDevice::CreateHeadless();
+    if (!device) return Fail("cannot create the headless renderer");
+  }
+  GameSession session;
+  if (!session.Start(MakeConfig(options, true, device.get()), error)) return Fail(error);
+  RenderSystem& render = session.engine().GetSystem<RenderSystem>();
+  render.SetRenderEveryFrame(false);
+  InputSystem& input = session.engine().GetSystem<InputSystem>();
+  if (replay) input.PlayScript(std::move(script));
+
+  ScreenshotSchedule shots(options.screenshotAt);
   const double seconds = options.seconds.value_or(0);
-  // Game time may be frozen (a pause dialog); the real-time cap keeps the run finite.
-  while (!Application::isQuitting() && Time::timeAsDouble() + 1e-9 < seconds &&
-         Time::realtimeSinceStartupAsDouble() < seconds + 600)
+  // Without --seconds or --input a run is over at once; a screenshot still needs one frame.
+  const int minimumFrames = shooting ? 1 : 0;
+  const double realLimit =
+      std::max(seconds, replay ? input.scriptEndTime() + kAfterLastEvent : 0.0) + kRealTimeSlack;
+  int frames = 0;
+  while (!Application::isQuitting()) {
+    if (options.seconds && Time::timeAsDouble() + 1e-9 >= seconds) break;
+    if (replay && ReplayDone(input)) break;
+    if (!options.seconds && !replay && frames >= minimumFrames) break;
+    if (Time::realtimeSinceStartupAsDouble() > realLimit) break;
     session.Step();
+    ++frames;
+    if (shooting) {
+      const auto due = shots.TakeDue(InputSystem::Now());
+      if (!due.empty()) render.RenderFrame();
+      for (double t : due)
+        if (!Save(*device, ScreenshotPathAt(options.screenshot, t))) return 1;
+    }
+  }
+  if (shooting) {
+    render.RenderFrame();
+    if (!Save(*device, options.screenshot)) return 1;
+    ReportMissed(shots);
+  }
   return 0;
 }
 
+// Writes each event the window's input step takes in, one line each, flushed as it goes so a
+// crash keeps what came before it.
+class Recorder {
+ public:
+  bool Open(const std::string& path) {
+    m_out.open(path, std::ios::binary | std::ios::trunc);
+    if (!m_out) return false;
+    m_out << "# grenadier input: TIME KIND ARGS; seconds since start, reference pixels "
+             "(1280 x 720, origin top left)\n";
+    m_out.flush();
+    return true;
+  }
+  void Write(const InputEvent& e) {
+    m_out << FormatInputEvent(e) << '\n';
+    m_out.flush();
+  }
+
+ private:
+  std::ofstream m_out;
+};
+
 // SDL's window and event loop; the renderer draws into it.
 int RunWindow(const Options& options) {
+  std::vector<InputEvent> script;
+  std::string error;
+  const bool replay = !options.inputFile.empty();
+  if (replay && !LoadInputFile(options.inputFile, script, error)) return Fail(error);
+  Recorder recorder;
+  if (!options.recordFile.empty() && !recorder.Open(options.recordFile))
+    return Fail("cannot write the input recording " + options.recordFile);
+
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return Fail(std::string("no display available (") + SDL_GetError() +
                 "); run with --headless to play without a window");
@@ -44,39 +158,59 @@ int RunWindow(const Options& options) {
     SDL_Quit();
     return Fail("no display available; run with --headless to play without a window");
   }
-  SDL_Window* window = SDL_CreateWindow("Grenadier", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        1280, 720, SDL_WINDOW_RESIZABLE);
-  if (!window) {
-    std::string why = SDL_GetError();
-    SDL_Quit();
-    return Fail("cannot open the window (" + why + ")");
-  }
-  GameSession session;
-  SessionConfig config;
-  config.headless = false;
-  config.dataDir = options.dataDir;
-  config.seed = options.seed.value_or(kDefaultSeed);
-  std::string error;
   int status = 0;
-  if (!session.Start(config, error)) {
-    status = Fail(error);
-  } else {
-    while (!Application::isQuitting()) {
-      SDL_Event e;
-      while (SDL_PollEvent(&e))
-        if (e.type == SDL_QUIT) Application::Quit();
-      const uint64_t begin = SDL_GetPerformanceCounter();
-      session.Step();
-      const int fps = Application::targetFrameRate();
-      if (fps > 0) {
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - begin) /
-                       static_cast<double>(SDL_GetPerformanceFrequency());
-        double wait = 1.0 / fps - spent;
-        if (wait > 0) SDL_Delay(static_cast<uint32_t>(wait * 1000));
+  {
+    std::unique_ptr<RenderDevice> device =
+        RenderDevice::OpenWindow(kReferenceWidth, kReferenceHeight, true);
+    if (!device) {
+      SDL_Quit();
+      return Fail("cannot open the window (" + std::string(SDL_GetError()) + ")");
+    }
+    const bool shooting = !options.screenshot.empty();
+    // A window's frame is gone once presented; screenshot runs keep a copy of each.
+    if (shooting) device->SetKeepFrames(true);
+    ScreenshotSchedule shots(options.screenshotAt);
+
+    // The session goes before the device: its drawables and text textures use the renderer.
+    GameSession session;
+    if (!session.Start(MakeConfig(options, false, device.get()), error)) {
+      status = Fail(error);
+    } else {
+      InputSystem& input = session.engine().GetSystem<InputSystem>();
+      if (replay) input.PlayScript(std::move(script));
+      if (!options.recordFile.empty())
+        input.SetRecorder([&recorder](const InputEvent& e) { recorder.Write(e); });
+      bool closing = false;
+      while (!Application::isQuitting()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+          if (e.type == SDL_QUIT && !closing) {
+            // Through the input step, so a recording ends where the player closed the window.
+            closing = true;
+            input.Inject({0, InputEvent::Kind::Quit, 0, 0, KeyCode::None});
+          } else {
+            input.HandleSdlEvent(e, *device);
+          }
+        }
+        if (replay && ReplayDone(input)) break;
+        const uint64_t begin = SDL_GetPerformanceCounter();
+        session.Step();
+        for (double t : shots.TakeDue(InputSystem::Now()))
+          if (!Save(*device, ScreenshotPathAt(options.screenshot, t))) status = 1;
+        const int fps = Application::targetFrameRate();
+        if (fps > 0) {
+          const double spent = static_cast<double>(SDL_GetPerformanceCounter() - begin) /
+                               static_cast<double>(SDL_GetPerformanceFrequency());
+          const double wait = 1.0 / fps - spent;
+          if (wait > 0) SDL_Delay(static_cast<uint32_t>(wait * 1000));
+        }
+      }
+      if (shooting) {
+        if (!Save(*device, options.screenshot)) status = 1;
+        ReportMissed(shots);
       }
     }
   }
-  SDL_DestroyWindow(window);
   SDL_Quit();
   return status;
 }
@@ -85,8 +219,7 @@ int RunWindow(const Options& options) {
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))
     return Fail("cannot write the log file " + options.logFile);
-  if (options.checkLevels || options.level || !options.inputFile.empty() ||
-      !options.recordFile.empty() || !options.screenshot.empty()) {
+  if (options.checkLevels || options.level) {
     std::fprintf(stderr, "grenadier: this build cannot do that yet\n\n%s", Usage().c_str());
     return 2;
   }

@@ -1,10 +1,12 @@
 #include "app/game_session.h"
 
 #include "platform/application.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/prefs_store.h"
 #include "platform/random.h"
+#include "platform/render_system.h"
 #include "platform/scene_manager.h"
 #include "platform/settings.h"
 
@@ -33,6 +35,11 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   } else {
     m_engine = std::make_unique<Engine>(std::make_unique<RealClock>());
   }
+  // The frame's systems exist before any object does, so none is created in the middle of a
+  // frame's walk over them.
+  m_engine->GetSystem<InputSystem>();
+  RenderSystem& render = m_engine->GetSystem<RenderSystem>();
+  render.SetDevice(config.device);
   SceneManager::LoadRegistry();
   if (config.startScene < 0) return true;
   return SceneManager::LoadSceneNow(config.startScene, error);

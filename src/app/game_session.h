@@ -10,11 +10,16 @@
 
 #include "platform/engine.h"
 
+class RenderDevice;
+
 struct SessionConfig {
   bool headless = true;
   std::filesystem::path dataDir;  // empty: the default data folder
   uint64_t seed = 1;
   int startScene = 0;  // -1: load nothing
+  /// Where frames are drawn (a window or a headless device; null: nowhere). Borrowed: it must
+  /// outlive the session. Attached before the start scene loads, so the scene sees its screen.
+  RenderDevice* device = nullptr;
 };
 
 class GameSession {

@@ -1,0 +1,181 @@
+// The program's screenshot, replay and window features, run as CI and tools run them.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "app/screenshots.h"
+#include "platform/input.h"
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct RunResult {
+  int status = -1;
+  std::string output;  // stdout and stderr
+  double seconds = 0;  // wall-clock time the run took
+};
+
+RunResult Program(const std::string& args, const std::string& prefix = "") {
+  TempDir data;
+  const std::string cmd = prefix + std::string(GRENADIER_BINARY) + " --data-dir " +
+                          data.path().string() + " " + args + " 2>&1";
+  RunResult run;
+  const auto start = std::chrono::steady_clock::now();
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return run;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p))
+    run.output += buf;
+  const int status = pclose(p);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct Png {
+  int width = 0;
+  int height = 0;
+  size_t colours = 0;  // distinct colours on a coarse grid
+};
+
+Png ReadPng(const fs::path& file) {
+  Png png;
+  SDL_Surface* loaded = IMG_Load(file.string().c_str());
+  if (!loaded) return png;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) return png;
+  png.width = rgba->w;
+  png.height = rgba->h;
+  std::set<uint32_t> seen;
+  for (int y = 0; y < rgba->h; y += 8)
+    for (int x = 0; x < rgba->w; x += 8)
+      seen.insert(*reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgba->pixels) +
+                                                     y * rgba->pitch + x * 4));
+  png.colours = seen.size();
+  SDL_FreeSurface(rgba);
+  return png;
+}
+
+bool HaveXvfb() {
+  return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+}  // namespace
+
+TEST(Screenshots, TimedShotsAreNamedAfterTheirTime) {
+  const struct {
+    const char* file;
+    double time;
+    const char* expected;
+  } cases[] = {
+      {"shot.png", 1.5, "shot-1.5.png"},
+      {"out/title.png", 3, "out/title-3.png"},
+      {"/tmp/a.b.png", 0.25, "/tmp/a.b-0.25.png"},
+      {"noext", 12, "noext-12.png"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(ScreenshotPathAt(c.file, c.time), fs::path(c.expected));
+
+  ScreenshotSchedule shots({3, 1.5, 1.5});
+  EXPECT_TRUE(shots.TakeDue(1.0).empty());
+  EXPECT_EQ(shots.TakeDue(1.4999999), (std::vector<double>{1.5}));
+  EXPECT_TRUE(shots.TakeDue(2).empty());
+  EXPECT_EQ(shots.Missed(), (std::vector<double>{3}));
+}
+
+TEST(Program, HeadlessScreenshotsShowTheStartScene) {
+  TempDir out;
+  const fs::path shot = out.path() / "shot.png";
+  const RunResult run =
+      Program("--headless --seconds 1 --screenshot " + shot.string() + " --screenshot-at 0.5,0.75");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const fs::path& file : {shot, out.path() / "shot-0.5.png", out.path() / "shot-0.75.png"}) {
+    const Png png = ReadPng(file);
+    EXPECT_EQ(png.width, 1280) << file;
+    EXPECT_EQ(png.height, 720) << file;
+    EXPECT_GT(png.colours, 100u) << file << " looks blank";
+  }
+}
+
+TEST(Program, HeadlessReplayEndsAtQuitOrASecondAfterTheLastEvent) {
+  TempDir dir;
+  dir.Write("quit.txt", "0.2 down 640 360\n0.3 move 600 380\n0.4 up 600 380\n1 quit\n");
+  dir.Write("open.txt", "0.5 key escape\n");
+  dir.Write("bad.txt", "0.5 down 640 360\n0.6 wiggle\n");
+  const fs::path shot = dir.path() / "end.png";
+  RunResult run = Program("--headless --input " + (dir.path() / "quit.txt").string() +
+                          " --screenshot " + shot.string() + " --screenshot-at 0.9,5");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(dir.path() / "end-0.9.png"));
+  EXPECT_EQ(ReadPng(shot).width, 1280);
+  // The quit came first: the shot at 5 s was never reached, and the log says so.
+  EXPECT_FALSE(fs::exists(dir.path() / "end-5.png"));
+  EXPECT_NE(run.output.find("ended before the screenshot at 5"), std::string::npos) << run.output;
+
+  run = Program("--headless --input " + (dir.path() / "open.txt").string() + " --screenshot " +
+                shot.string() + " --screenshot-at 1.4,1.6");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(dir.path() / "end-1.4.png"));
+  EXPECT_FALSE(fs::exists(dir.path() / "end-1.6.png")) << "ran past the last event + 1 s";
+
+  run = Program("--headless --input " + (dir.path() / "bad.txt").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("bad.txt:2: unknown event 'wiggle'"), std::string::npos) << run.output;
+  run = Program("--headless --input " + (dir.path() / "missing.txt").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("cannot read"), std::string::npos) << run.output;
+}
+
+TEST(Program, HeadlessGameLogicStaysFastWithoutScreenshots) {
+  // A minute of game time without drawing takes a small part of a minute.
+  const RunResult run = Program("--headless --seconds 60");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_LT(run.seconds, 20.0);
+}
+
+TEST(Program, LevelFlagsAreStillRefused) {
+  const RunResult run = Program("--headless --level 1 --throws 45:0.5");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("cannot do that yet"), std::string::npos) << run.output;
+}
+
+TEST(Program, RealWindowOpensRendersAndClosesUnderXvfb) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed; the real-window test needs it";
+  TempDir dir;
+  dir.Write("quit.txt", "0.3 down 400 300\n0.5 move 500 320\n0.6 up\n1 quit\n");
+  const fs::path shot = dir.path() / "window.png";
+  const fs::path record = dir.path() / "recorded.txt";
+  // Recording while replaying writes what the input step took in: the replay itself.
+  const RunResult run = Program("--input " + (dir.path() / "quit.txt").string() + " --record " +
+                                    record.string() + " --screenshot " + shot.string(),
+                                "env -u WAYLAND_DISPLAY xvfb-run -a -s '-screen 0 1280x800x24' ");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_LT(run.seconds, 30.0);
+  const Png png = ReadPng(shot);
+  EXPECT_EQ(png.width, 1280) << run.output;
+  EXPECT_EQ(png.height, 720);
+  EXPECT_GT(png.colours, 100u) << "the window showed nothing";
+
+  std::ifstream in(record);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<InputEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript(text, "recorded.txt", events, error)) << error << "\n" << text;
+  EXPECT_NE(text.find(" down 400 300\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" up 500 320\n"), std::string::npos) << text;
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, InputEvent::Kind::Quit);
+  EXPECT_NEAR(events.back().time, 1.0, 0.1);
+}
