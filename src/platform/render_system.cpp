@@ -66,7 +66,17 @@ void RenderSystem::Render() {
 void RenderSystem::RenderFrame() {
   if (!m_device) return;
   Camera* camera = Camera::main();
-  m_device->BeginFrame(camera ? ToRgba(camera->backgroundColor) : clearColor);
+  // The whole output takes the bar colour; the view is then filled with the background, so a
+  // sky-blue background does not run on under the ground in the bars.
+  m_device->BeginFrame(letterboxColor);
+  const Rgba background = camera ? ToRgba(camera->backgroundColor) : clearColor;
+  m_batch.Clear();
+  const float w = static_cast<float>(kReferenceWidth);
+  const float h = static_cast<float>(kReferenceHeight);
+  for (Float2 p : {Float2{0, 0}, Float2{w, 0}, Float2{w, h}, Float2{0, h}})
+    m_batch.vertices.push_back({p, background, {}});
+  m_batch.indices = {0, 1, 2, 0, 2, 3};
+  m_device->DrawBatch(m_batch);
   if (camera) DrawPass(RenderPass::World, camera->WorldToReference());
   DrawPass(RenderPass::Screen, Affine2::Identity());
   m_device->EndFrame();

@@ -97,6 +97,8 @@ class RenderSystem final : public EngineSystem {
   static SpriteLibrary& sprites();
   /// The background colour of frames drawn without a main camera.
   Rgba clearColor{170, 220, 245, 255};
+  /// The bars beside or above and below the reference view when the screen's shape differs.
+  Rgba letterboxColor{24, 18, 28, 255};
 
   void Register(Drawable* d);
   void Unregister(Drawable* d);

@@ -136,6 +136,22 @@ TEST(RenderSystem, ADrawableSwitchedOffAndOnKeepsItsPlace) {
   EXPECT_TRUE(Near(game.Snapshot().At(640, 360), {0, 0, 255, 255}));
 }
 
+TEST(RenderSystem, BarsOfAnotherScreenShapeKeepTheLetterboxColour) {
+  GameHarness game;
+  SpawnCamera();
+  auto device = RenderDevice::CreateHeadless(1000, 1000);  // the view is 1000 x 562.5, centred
+  ASSERT_NE(device, nullptr);
+  RenderSystem& render = game.engine().GetSystem<RenderSystem>();
+  render.SetDevice(device.get());
+  render.RenderFrame();
+  render.SetDevice(nullptr);
+  FrameImage frame;
+  ASSERT_TRUE(device->ReadFrame(frame));
+  EXPECT_TRUE(Near(frame.At(500, 100), render.letterboxColor)) << Str(frame.At(500, 100));
+  EXPECT_TRUE(Near(frame.At(500, 900), render.letterboxColor)) << Str(frame.At(500, 900));
+  EXPECT_TRUE(Near(frame.At(500, 500), {255, 255, 255, 255})) << Str(frame.At(500, 500));
+}
+
 TEST(RenderSystem, WithoutAMainCameraOnlyTheScreenPassDraws) {
   GameHarness game;
   Spawn(Square("#ff0000", 0, 0));
