@@ -1,0 +1,59 @@
+#include "ui/fps.h"
+
+#include <cmath>
+
+#include "platform/application.h"
+#include "platform/format.h"
+#include "platform/screen.h"
+#include "platform/time.h"
+
+REGISTER_COMPONENT(FPSComponent);
+REGISTER_COMPONENT(FPSDisplay);
+
+void FPSComponent::Bind(Binder<FPSComponent> &b) {
+  b.Field("frequency", &FPSComponent::frequency);
+}
+
+void FPSComponent::Start() { StartCoroutine(Sample()); }
+
+Coroutine FPSComponent::Sample() {
+  for (;;) {
+    const int64_t firstFrame = Time::frameCount();
+    const double firstTime = Time::realtimeSinceStartupAsDouble();
+    co_await WaitForSeconds{frequency};
+    const double span = Time::realtimeSinceStartupAsDouble() - firstTime;
+    const int64_t frames = Time::frameCount() - firstFrame;
+    if (span > 0)
+      m_framesPerSec =
+          static_cast<int>(std::lround(static_cast<double>(frames) / span));
+  }
+}
+
+void FPSDisplay::Bind(Binder<FPSDisplay> &b) { b.Inherit<Drawable>(); }
+
+void FPSDisplay::Start() { Application::SetTargetFrameRate(60); }
+
+void FPSDisplay::Update() {
+  deltaTime += (Time::unscaledDeltaTime() - deltaTime) * 0.1f;
+}
+
+std::string FPSDisplay::Label(float deltaTime) {
+  // Before the first frame has been timed there is no rate to show.
+  const float fps = deltaTime > 0 ? 1.0f / deltaTime : 0.0f;
+  return StringFormat("{0:0.0} ms ({1:0.} fps)", deltaTime * 1000.0f, fps);
+}
+
+void FPSDisplay::Draw(RenderContext &ctx) {
+  // The label's size is given in real screen pixels; the device draws in
+  // reference pixels.
+  const int pixels = Screen::height() / 50;
+  const float scale =
+      Screen::referenceScale() > 0 ? Screen::referenceScale() : 1.0f;
+  TextStyle style;
+  style.size = static_cast<float>(pixels) / scale;
+  style.color = {255, 255, 0, 255};
+  style.align = TextAlign::Left;
+  style.valign = TextVAlign::Top;
+  ctx.Flush();
+  ctx.device.DrawText(Label(deltaTime), {0, 0}, style);
+}

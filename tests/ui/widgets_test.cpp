@@ -1,0 +1,172 @@
+// The small widgets and development aids: frame-rate probes, the particle
+// colour tool and the tween helpers.
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/log.h"
+#include "platform/messages.h"
+#include "support/harness.h"
+#include "ui/fps.h"
+#include "ui/move_tween.h"
+#include "ui/particle_easy_config.h"
+
+namespace {
+GameObject *Spawn(const std::string &json) {
+  const Template *t = TestTemplate(json);
+  return t ? Instantiate(t) : nullptr;
+}
+} // namespace
+
+// --- Frame-rate probes
+// ---------------------------------------------------------------------
+
+TEST(FPSComponent, SamplesFramesOverRealTimeAndPausesWithTheGame) {
+  GameHarness game;
+  auto *fps =
+      Spawn(R"({"components": [{"type": "FPSComponent", "frequency": 0.5}]})")
+          ->GetComponent<FPSComponent>();
+  game.Seconds(0.3);
+  EXPECT_EQ(fps->FramesPerSec(), 0) << "no sample yet";
+  game.Seconds(0.3);
+  EXPECT_EQ(fps->FramesPerSec(), 60);
+  for (int i = 0; i < 30; ++i)
+    game.Frame(1.0 / 30);
+  EXPECT_EQ(fps->FramesPerSec(), 30);
+  Time::SetTimeScale(0);
+  for (int i = 0; i < 60; ++i)
+    game.Frame(1.0 / 20);
+  EXPECT_EQ(fps->FramesPerSec(), 30) << "game-time waits hold while paused";
+  Time::SetTimeScale(1);
+}
+
+TEST(FPSDisplay, SmoothsTheFrameTimeAndDrawsAYellowLabelTopLeft) {
+  const struct {
+    float deltaTime;
+    const char *label;
+  } labels[] = {{1.0f / 60, "16.7 ms (60 fps)"},
+                {0.05f, "50.0 ms (20 fps)"},
+                {0, "0.0 ms (0 fps)"}};
+  for (const auto &l : labels)
+    EXPECT_EQ(FPSDisplay::Label(l.deltaTime), l.label);
+
+  GameHarness game;
+  Application::SetTargetFrameRate(-1);
+  auto *display = Spawn(R"({"components": [{"type": "FPSDisplay"}]})")
+                      ->GetComponent<FPSDisplay>();
+  game.Frame(0.1);
+  EXPECT_EQ(Application::targetFrameRate(), 60);
+  EXPECT_NEAR(display->deltaTime, 0.01f, 1e-6) << "a tenth of the way to 0.1 s";
+  game.Frame(0.1);
+  EXPECT_NEAR(display->deltaTime, 0.019f, 1e-6);
+  Time::SetTimeScale(0);
+  game.Frame(0.1);
+  EXPECT_NEAR(display->deltaTime, 0.0271f, 1e-6)
+      << "real time, also while paused";
+  Time::SetTimeScale(1);
+
+  const FrameImage frame = game.Snapshot();
+  int yellow = 0, yellowBelow = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const Rgba c = frame.At(x, y);
+      if (c.r > 200 && c.g > 200 && c.b < 80)
+        ++(y < 20 ? yellow : yellowBelow);
+    }
+  EXPECT_GT(yellow, 20) << "text 720 / 50 = 14 pixels tall at the top";
+  EXPECT_EQ(yellowBelow, 0);
+}
+
+// --- Particle colour tool
+// ------------------------------------------------------------------
+
+TEST(particleEasyConfig, AppliesGradientAndSpeedOnceOrEveryFrame) {
+  GameHarness game;
+  GameObject *root =
+      Spawn(R"({"name": "Fx", "components": [{"type": "particleEasyConfig",
+      "Speed_custom": 2.5,
+      "colorChangeList": [
+        {"Name": "sparks", "colored_ParticleSystem": ["A", "B"],
+         "Gradient_custom": {"keys": [{"time": 0, "color": "#ff0000"}, {"time": 1, "color": "#0000ff"}]}},
+        {"Name": "smoke", "colored_ParticleSystem": ["C"],
+         "Gradient_custom": {"keys": [{"time": 0, "color": "#808080"}]}}]}],
+      "children": [{"name": "A", "components": [{"type": "ParticleSystem"}]},
+                   {"name": "B", "components": [{"type": "ParticleSystem"}]},
+                   {"name": "C", "components": [{"type": "ParticleSystem"}]}]})");
+  ASSERT_NE(root, nullptr);
+  auto *tool = root->GetComponent<particleEasyConfig>();
+  auto system = [&](const char *name) {
+    return root->transform()
+        ->Find(name)
+        ->gameObject()
+        ->GetComponent<ParticleSystem>();
+  };
+  const Gradient sparks = tool->colorChangeList[0].Gradient_custom;
+  const Gradient smoke = tool->colorChangeList[1].Gradient_custom;
+
+  game.Frame();
+  EXPECT_EQ(system("A")->playbackSpeed, 1) << "nothing until asked";
+
+  tool->applyChanges = true;
+  game.Frame();
+  EXPECT_FALSE(tool->applyChanges);
+  for (const char *name : {"A", "B"})
+    EXPECT_EQ(system(name)->colorOverLifetime, sparks) << name;
+  EXPECT_EQ(system("C")->colorOverLifetime, smoke);
+  for (const char *name : {"A", "B", "C"})
+    EXPECT_EQ(system(name)->playbackSpeed, 2.5f) << name;
+
+  system("A")->playbackSpeed = 1;
+  game.Frame();
+  EXPECT_EQ(system("A")->playbackSpeed, 1) << "applied once only";
+
+  tool->Keep_applyChanges = true;
+  Destroy(system("B")->gameObject());
+  game.Frame();
+  EXPECT_EQ(system("A")->playbackSpeed, 2.5f);
+  system("A")->colorOverLifetime = {};
+  game.Frame();
+  EXPECT_EQ(system("A")->colorOverLifetime, sparks)
+      << "reapplied every frame, gone ones skipped";
+}
+
+// --- Tween helpers
+// -------------------------------------------------------------------------
+
+TEST(TweenArgs, DefaultsAndTemplateFields) {
+  const TweenArgs defaults;
+  EXPECT_FLOAT_EQ(defaults.speed, 0.7f);
+  EXPECT_EQ(defaults.loopType, LoopType::none);
+  EXPECT_EQ(defaults.easeType, EaseType::Linear);
+  const TweenOptions o = defaults.Options();
+  EXPECT_FLOAT_EQ(o.speed, 0.7f);
+  EXPECT_EQ(o.loopType, LoopType::none);
+  EXPECT_EQ(o.ease, EaseType::Linear);
+  EXPECT_FALSE(o.ignoreTimeScale);
+
+  std::string error;
+  auto args = Assets::RecordFromJson<TweenArgs>(
+      "args.json",
+      Json::parse(
+          R"({"speed": 2, "loopType": "pingPong", "easeType": "easeInCubic"})"),
+      error);
+  ASSERT_TRUE(args) << error;
+  EXPECT_EQ(args->loopType, LoopType::pingPong);
+  EXPECT_EQ(args->easeType, EaseType::EaseInCubic);
+  EXPECT_FALSE(Assets::RecordFromJson<TweenArgs>(
+      "args.json", Json::parse(R"({"easeType": "wobbly"})"), error));
+  EXPECT_NE(error.find("/easeType"), std::string::npos) << error;
+}
+
+TEST(OnComplete, APathMoveAtTweenArgsSpeedDestroysItsObjectOnArrival) {
+  GameHarness game;
+  GameObject *coin =
+      Spawn(R"({"name": "Coin", "components": [{"type": "OnComplete"}]})");
+  Ref<GameObject> ref = coin;
+  TweenOptions options = TweenArgs{}.Options();
+  options.onComplete = [ref] { SendMessage(ref.get(), "OnMoveComplete"); };
+  Tween::MoveAlongPath(coin, {{0.7f, 0, 0}, {0.7f, 0.7f, 0}}, 0, options);
+  game.Seconds(1.9);
+  ASSERT_TRUE(ref) << "1.4 units at 0.7 per second take 2 s";
+  game.Seconds(0.2);
+  EXPECT_FALSE(ref);
+}
