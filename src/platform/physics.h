@@ -10,7 +10,9 @@
 //
 // Layers: an object's layer (0..31) decides what its colliders touch (the 32 x 32 matrix of
 // IgnoreLayerCollision) and which queries see them (layer masks, bit i = layer i). Layer names
-// come from assets/layers.json.
+// come from assets/layers.json: the usual 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast",
+// 4 "Water", 5 "UI", and the game's pair 13 "Held" and 14 "Holder", whose contacts hold until
+// the first grenade blast of a run switches them off.
 //
 // Queries see every collider that is in the world: enabled, on an active object, attached to a
 // simulated body (or to none). Colliders on objects marked with Destroy() (or whose own component

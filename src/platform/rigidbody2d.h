@@ -133,10 +133,12 @@ class Rigidbody2D : public Component {
   int m_index = -1;  // slot in the world's body list
   // Transform chain (object to root) with change counters when last synced.
   std::vector<std::pair<const Transform*, uint32_t>> m_stamp;
-  bool m_jumpNext = true;    // first sync after (re)entering the world jumps
-  bool m_driven = false;     // driven towards its transform during the current step
-  bool m_wasAwake = false;   // awake when the current step began
-  Vector2 m_savedVelocity;   // own velocity while driven; the velocity to start with before the
-  float m_savedAngular = 0;  // Box2D body exists (radians per second)
+  bool m_jumpNext = true;   // first sync after (re)entering the world jumps
+  bool m_driven = false;    // driven towards its transform during the current step
+  bool m_wasAwake = false;  // awake when the current step began
+  // The body's own velocity (m/s, rad/s) while it is driven, and the one it starts with when set
+  // before the Box2D body exists.
+  Vector2 m_savedVelocity;
+  float m_savedAngular = 0;
   bool m_releasing = false;
 };

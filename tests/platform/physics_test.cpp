@@ -451,6 +451,37 @@ TEST_F(PhysicsTest, KinematicBodyUnderAMovingTransformFollowsItAndPushesWhatItMe
   EXPECT_GT(crate->position().x, rb->position().x + 0.3f);
 }
 
+TEST_F(PhysicsTest, AHeldBodyRidesTheHandUnseenAndFliesFromWhereTheHandIsWhenReleased) {
+  GameObject* hand = Object("Hand", {0, 2});
+  GameObject* registry = Object("Registry", {0, 0});
+  GameObject* grenade = Object("Grenade", {0.5f, 2}, hand->transform());
+  auto* rb = grenade->AddComponent<Rigidbody2D>();
+  CircleCollider2D* collider = Circle(grenade, 0.1f);
+  rb->SetIsKinematic(true);
+  collider->SetEnabled(false);
+  for (int i = 1; i <= 10; ++i) {
+    hand->transform()->SetPosition({0.01f * i, 2});
+    Step();
+    EXPECT_EQ(rb->velocity(), Vector2(0, 0));
+    EXPECT_TRUE(Physics2D::OverlapCircleAll(rb->position(), 0.2f).empty());
+  }
+  ExpectNear(rb->position(), {0.6f, 2}, 1e-4f);
+
+  // The hand moves once more before the release: the throw starts from where it is now.
+  hand->transform()->SetPosition({0.2f, 2});
+  rb->SetIsKinematic(false);
+  collider->SetEnabled(true);
+  rb->AddForce({3, 3}, ForceMode2D::Impulse);
+  grenade->transform()->SetParent(registry->transform());
+  Step();
+  EXPECT_NEAR(rb->position().x, 0.7f + 3 * 0.02f, 1e-4);
+  EXPECT_EQ(Physics2D::OverlapCircle(rb->position(), 0.05f), collider);
+  hand->transform()->SetPosition({-5, 2});  // no longer its parent: no effect
+  Step(10);
+  EXPECT_NEAR(rb->velocity().x, 3, 1e-3);
+  EXPECT_GT(rb->position().x, 1.2f);
+}
+
 TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackUnderARotatedScaledParent) {
   GameObject* parent = Object("Parent", {5, 5});
   parent->transform()->SetLocalEulerZ(90);
