@@ -125,19 +125,20 @@ void BuildEngineScene(std::vector<Rigidbody2D*>& bodies, std::vector<ContactCoun
 }
 
 void BM_EngineScene(benchmark::State& state) {
-  auto clock = std::make_unique<ManualClock>();
-  ManualClock* manual = clock.get();
-  Engine engine(std::move(clock));
   double checksum = 0, enters = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // A fresh engine (and so a fresh b2World) each time, as the bare run gets.
+    auto clock = std::make_unique<ManualClock>();
+    ManualClock* manual = clock.get();
+    auto engine = std::make_unique<Engine>(std::move(clock));
     std::vector<Rigidbody2D*> bodies;
     std::vector<ContactCounter*> scripts;
     BuildEngineScene(bodies, scripts);
     state.ResumeTiming();
     for (int i = 0; i < kSteps; ++i) {
       manual->Advance(Time::kFixedDeltaTime);
-      engine.Frame();
+      engine->Frame();
     }
     state.PauseTiming();
     checksum = enters = 0;
@@ -145,7 +146,7 @@ void BM_EngineScene(benchmark::State& state) {
       checksum += b->position().y;
     for (ContactCounter* s : scripts)
       enters += s->enters;
-    engine.DestroyAll();
+    engine.reset();
     state.ResumeTiming();
   }
   state.counters["checksum"] = checksum;
