@@ -62,6 +62,7 @@ b2Body* Rigidbody2D::EnsureBody() {
   def.angularDamping = m_angularDrag;
   def.gravityScale = m_gravityScale;
   def.fixedRotation = m_freezeRotation;
+  def.allowSleep = m_sleepingAllowed;
   def.bullet = m_detection == CollisionDetectionMode2D::Continuous;
   def.enabled = ShouldBeInWorld();
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
@@ -284,6 +285,12 @@ void Rigidbody2D::SetFreezeRotation(bool freeze) {
   ApplyMass();
 }
 
+void Rigidbody2D::SetSleepingAllowed(bool allowed) {
+  if (allowed == m_sleepingAllowed) return;
+  m_sleepingAllowed = allowed;
+  if (m_body) m_body->SetSleepingAllowed(allowed);
+}
+
 void Rigidbody2D::SetCollisionDetectionMode(CollisionDetectionMode2D mode) {
   m_detection = mode;
   if (m_body) m_body->SetBullet(mode == CollisionDetectionMode2D::Continuous);
@@ -382,6 +389,7 @@ void Rigidbody2D::Bind(Binder<Rigidbody2D>& b) {
   b.Custom("drag", FloatIn(&Rigidbody2D::m_drag, 0, INFINITY));
   b.Custom("angularDrag", FloatIn(&Rigidbody2D::m_angularDrag, 0, INFINITY));
   b.Field("freezeRotation", &Rigidbody2D::m_freezeRotation);
+  b.Field("sleepingAllowed", &Rigidbody2D::m_sleepingAllowed);
   b.Field("simulated", &Rigidbody2D::m_simulated);
   b.Custom("collisionDetectionMode", Enum(&Rigidbody2D::m_detection, kDetectionNames));
   b.Custom("enabled", Enabled<Rigidbody2D>());

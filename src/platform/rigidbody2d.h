@@ -61,6 +61,10 @@ class Rigidbody2D : public Component {
   float angularDrag() const { return m_angularDrag; }
   void SetAngularDrag(float drag);
   bool freezeRotation() const { return m_freezeRotation; }
+  /// Whether the body may fall asleep when it comes to rest (an asleep body reads a velocity of
+  /// exactly 0). Bodies whose scripts watch for a slow but non-zero speed turn it off.
+  bool sleepingAllowed() const { return m_sleepingAllowed; }
+  void SetSleepingAllowed(bool allowed);
   void SetFreezeRotation(bool freeze);
   /// Continuous: swept against other moving bodies too (fast projectiles).
   CollisionDetectionMode2D collisionDetectionMode() const { return m_detection; }
@@ -124,6 +128,7 @@ class Rigidbody2D : public Component {
   float m_drag = 0;
   float m_angularDrag = 0.05f;
   bool m_freezeRotation = false;
+  bool m_sleepingAllowed = true;
   bool m_simulated = true;
   CollisionDetectionMode2D m_detection = CollisionDetectionMode2D::Discrete;
 
