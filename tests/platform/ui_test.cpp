@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/render_device.h"
 #include "platform/render_system.h"
@@ -708,5 +709,32 @@ TEST(Canvas, DrawsInHierarchyOrderWithMasksGroupsAndLabels) {
   EXPECT_EQ(GUI::PendingLabels(), 0);
   const FrameImage& gone = shot.Take();
   EXPECT_NEAR(gone.At(600, 355).r, half.r, 6);
+}
+}  // namespace
+
+namespace {
+// The start scene's demo interface: a level list that scrolls and a button that lurches.
+TEST(StartScene, DemoInterfaceScrollsAndItsButtonLurches) {
+  GameHarness game({.scene = 0});
+  GameObject* demo = GameObject::Find("DemoUI");
+  ASSERT_TRUE(demo);
+  auto* levels = Find<ScrollRect>(demo, "Levels");
+  auto* play = Find<Animation>(demo, "Play");
+  ASSERT_TRUE(levels && play);
+  game.Frame();
+  const Rect button = Find<RectTransform>(demo, "Play")->ScreenRect();
+  const Rect list = Find<RectTransform>(demo, "Levels")->ScreenRect();
+  EXPECT_GT(list.yMin(), 720 * 0.75f) << "along the bottom of the screen";
+  EXPECT_GT(button.yMin(), 720 * 0.75f);
+  EXPECT_FALSE(list.Overlaps(button));
+
+  EXPECT_EQ(levels->horizontalNormalizedPosition(), 0);
+  Drag(game, list.center(), list.center() - Vector2{300, 0}, 6);
+  game.Seconds(2);
+  EXPECT_GT(levels->horizontalNormalizedPosition(), 0.5f);
+
+  Tap(game, button.center());
+  EXPECT_TRUE(play->IsPlaying("Lurch"));
+  EXPECT_LT(Find<RectTransform>(demo, "Play")->transform()->localScale().x, 1);
 }
 }  // namespace
