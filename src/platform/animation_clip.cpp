@@ -67,7 +67,7 @@ int ParseValue(const Json& v, LoadContext& ctx, const PropertyName& p, Animation
   if (v.is_number()) {
     if (p.dims == 2) ctx.Fail("expected [x, y]");
     key.value[0] = key.value[1] = v.get<float>();
-    return 1;
+    return p.dims == 0 ? 2 : 1;  // a uniform scale is x and y alike
   }
   if (v.is_array() && v.size() == 2 && p.dims != 1) {
     for (int i = 0; i < 2; ++i) {
@@ -173,13 +173,10 @@ const AnimationClip* AnimationClip::Parse(const Json& j, LoadContext& ctx, std::
           if (!curve.keys.empty() && key.time < curve.keys.back().time)
             ctx.Fail("keys must be in time order");
         }
-        int n;
         {
           PathSegment v(ctx, "1");
-          n = ParseValue(kj[1], ctx, *prop, key);
-          if (dims >= 0 && n != dims) ctx.Fail("every key of a curve needs the same kind of value");
+          dims = ParseValue(kj[1], ctx, *prop, key);
         }
-        dims = n;
         key.ease = ease;
         key.stepped = stepped;
         if (kj.size() == 3) {

@@ -7,6 +7,8 @@
 
 #include "platform/animation.h"
 #include "platform/log.h"
+#include "platform/skeleton.h"
+#include "platform/sprite_renderer.h"
 #include "platform/ui.h"
 #include "support/harness.h"
 
@@ -155,8 +157,6 @@ TEST(Animator, ControllerErrorsNameTheJsonPath) {
        "/states/A/clip: clip 'no_such_clip' does not load"},
       {R"({"states": {"A": {"clip": {"curves": [{"property": "glow", "keys": [[0, 1]]}]}}}, "defaultState": "A"})",
        "/states/A/clip/curves/0/property: unknown property 'glow'"},
-      {R"({"states": {"A": {"clip": {"curves": [{"property": "scale", "keys": [[0, 1], [1, [1, 2]]]}]}}}, "defaultState": "A"})",
-       "/states/A/clip/curves/0/keys/1/1: every key of a curve needs the same kind of value"},
       {R"({"states": {"A": {"clip": {"curves": [{"property": "position", "keys": [[0, 1]]}]}}}, "defaultState": "A"})",
        "/states/A/clip/curves/0/keys/0/1: expected [x, y]"},
   };
@@ -175,6 +175,48 @@ TEST(Animator, ControllerErrorsNameTheJsonPath) {
     std::string error;
     EXPECT_TRUE(AnimatorController::Load(name, error)) << error;
   }
+}
+
+// Each property a clip can animate lands on the object it names, whatever carries the colour.
+TEST(AnimationClip, PropertiesLandOnTheirTargets) {
+  GameHarness game;
+  const Template* t = TestTemplate(R"({"name": "Root", "children": [
+      {"name": "Group", "components": [{"type": "CanvasGroup"}, {"type": "Image"}]},
+      {"name": "Picture", "components": [{"type": "Image"}]},
+      {"name": "Sprite", "components": [{"type": "SpriteRenderer", "sprite": "coin"}]},
+      {"name": "Enemy", "components": [{"type": "SkeletonAnimation", "skeletonDataAsset": "enemy"}]},
+      {"name": "Flag"}]})");
+  GameObject* root = Instantiate(t);
+  std::string error;
+  const AnimationClip* clip = AnimationClip::FromJson("all.json", Json::parse(R"({"curves": [
+      {"path": "", "property": "position", "keys": [[0, [0, 0]], [1, [4, -2]]]},
+      {"path": "", "property": "scale", "keys": [[0, 1], [1, [2, 3]]]},
+      {"path": "", "property": "rotation", "keys": [[0, 0], [1, 90]]},
+      {"path": "Group", "property": "alpha", "keys": [[0, 1], [1, 0]]},
+      {"path": "Picture", "property": "alpha", "keys": [[0, 1], [1, 0]]},
+      {"path": "Sprite", "property": "color", "keys": [[0, "#ffffff"], [1, "#00000000"]]},
+      {"path": "Enemy", "property": "alpha", "keys": [[0, 1], [1, 0]]},
+      {"path": "Flag", "property": "active", "ease": "stepped", "keys": [[0, 1], [0.6, 0]]},
+      {"path": "Missing", "property": "alpha", "keys": [[0, 1]]}]})"),
+                                                      error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_FLOAT_EQ(clip->length(), 1);
+  clip->SampleAnimation(root, 0.5f);
+  auto at = [&](const char* path) { return root->transform()->Find(path)->gameObject(); };
+  EXPECT_EQ(root->transform()->localPosition(), Vector3(2, -1, 0));
+  EXPECT_EQ(root->transform()->localScale(), Vector3(1.5f, 2, 1));
+  EXPECT_FLOAT_EQ(root->transform()->localEulerZ(), 45);
+  EXPECT_FLOAT_EQ(at("Group")->GetComponent<CanvasGroup>()->alpha, 0.5f);
+  EXPECT_FLOAT_EQ(at("Group")->GetComponent<Image>()->color.a, 1) << "the group takes the alpha";
+  EXPECT_FLOAT_EQ(at("Picture")->GetComponent<Image>()->color.a, 0.5f);
+  EXPECT_EQ(at("Sprite")->GetComponent<SpriteRenderer>()->color, Color(0.5f, 0.5f, 0.5f, 0.5f));
+  EXPECT_FLOAT_EQ(at("Enemy")->GetComponent<SkeletonAnimation>()->skeleton().GetColor().a, 0.5f);
+  EXPECT_TRUE(at("Flag")->activeSelf());
+  clip->SampleAnimation(root, 0.7f);
+  EXPECT_FALSE(at("Flag")->activeSelf());
+  EXPECT_FLOAT_EQ(clip->WrapTime(2.5f, WrapMode::Loop), 0.5f);
+  EXPECT_FLOAT_EQ(clip->WrapTime(1.25f, WrapMode::PingPong), 0.75f);
+  EXPECT_FLOAT_EQ(clip->WrapTime(7, WrapMode::Once), 1);
 }
 
 // --- Legacy clips ----------------------------------------------------------------------------
