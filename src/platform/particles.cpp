@@ -7,36 +7,30 @@
 
 REGISTER_COMPONENT(ParticleSystem);
 
-// --- Gradient
-// --------------------------------------------------------------------------------
+// --- Gradient --------------------------------------------------------------------------------
 
-void GradientKey::Bind(Binder<GradientKey> &b) {
+void GradientKey::Bind(Binder<GradientKey>& b) {
   b.Field("time", &GradientKey::time);
   b.Field("color", &GradientKey::color);
 }
 
-void Gradient::Bind(Binder<Gradient> &b) { b.Field("keys", &Gradient::keys); }
+void Gradient::Bind(Binder<Gradient>& b) {
+  b.Field("keys", &Gradient::keys);
+}
 
 Color Gradient::Evaluate(float t) const {
-  if (keys.empty())
-    return Color::white();
-  // Few keys, evaluated per particle per frame: a linear walk beats sorting a
-  // copy.
-  const GradientKey *below = nullptr;
-  const GradientKey *above = nullptr;
-  for (const GradientKey &k : keys) {
-    if (k.time <= t && (!below || k.time >= below->time))
-      below = &k;
-    if (k.time >= t && (!above || k.time < above->time))
-      above = &k;
+  if (keys.empty()) return Color::white();
+  // Few keys, evaluated per particle per frame: a linear walk beats sorting a copy.
+  const GradientKey* below = nullptr;
+  const GradientKey* above = nullptr;
+  for (const GradientKey& k : keys) {
+    if (k.time <= t && (!below || k.time >= below->time)) below = &k;
+    if (k.time >= t && (!above || k.time < above->time)) above = &k;
   }
-  if (!below)
-    return above->color;
-  if (!above)
-    return below->color;
+  if (!below) return above->color;
+  if (!above) return below->color;
   const float span = above->time - below->time;
-  if (span <= 0)
-    return below->color;
+  if (span <= 0) return below->color;
   return Color::Lerp(below->color, above->color, (t - below->time) / span);
 }
 
@@ -44,19 +38,16 @@ Gradient Gradient::FromTo(Color from, Color to) {
   return Gradient{{{0, from}, {1, to}}};
 }
 
-bool Gradient::operator==(const Gradient &o) const {
-  if (keys.size() != o.keys.size())
-    return false;
+bool Gradient::operator==(const Gradient& o) const {
+  if (keys.size() != o.keys.size()) return false;
   for (size_t i = 0; i < keys.size(); ++i)
-    if (keys[i].time != o.keys[i].time || !(keys[i].color == o.keys[i].color))
-      return false;
+    if (keys[i].time != o.keys[i].time || !(keys[i].color == o.keys[i].color)) return false;
   return true;
 }
 
-// --- ParticleSystem
-// --------------------------------------------------------------------------
+// --- ParticleSystem --------------------------------------------------------------------------
 
-void ParticleSystem::Bind(Binder<ParticleSystem> &b) {
+void ParticleSystem::Bind(Binder<ParticleSystem>& b) {
   b.Inherit<Drawable>();
   b.Field("emissionRate", &ParticleSystem::emissionRate);
   b.Field("burst", &ParticleSystem::burst);
@@ -80,12 +71,9 @@ void ParticleSystem::Bind(Binder<ParticleSystem> &b) {
 }
 
 void ParticleSystem::Awake() {
-  m_rng = seed != 0 ? seed
-                    : static_cast<uint32_t>(GetInstanceID() * 2654435761u + 1u);
-  if (m_rng == 0)
-    m_rng = 1;
-  if (playOnAwake)
-    Play();
+  m_rng = seed != 0 ? seed : static_cast<uint32_t>(GetInstanceID() * 2654435761u + 1u);
+  if (m_rng == 0) m_rng = 1;
+  if (playOnAwake) Play();
 }
 
 void ParticleSystem::Play() {
@@ -97,8 +85,7 @@ void ParticleSystem::Play() {
 
 void ParticleSystem::Stop(bool clear) {
   m_playing = false;
-  if (clear)
-    Clear();
+  if (clear) Clear();
 }
 
 float ParticleSystem::NextRandom() {
@@ -115,10 +102,8 @@ void ParticleSystem::Emit(int count) {
 }
 
 void ParticleSystem::EmitOne() {
-  if (static_cast<int>(m_particles.size()) >= maxParticles)
-    return;
-  const float angle =
-      (direction + (NextRandom() - 0.5f) * spread) * Mathf::Deg2Rad;
+  if (static_cast<int>(m_particles.size()) >= maxParticles) return;
+  const float angle = (direction + (NextRandom() - 0.5f) * spread) * Mathf::Deg2Rad;
   const float minSpeed = startSpeedMin < 0 ? startSpeed : startSpeedMin;
   const float speed = minSpeed + (startSpeed - minSpeed) * NextRandom();
   Particle p;
@@ -131,24 +116,23 @@ void ParticleSystem::EmitOne() {
   m_particles.push_back(p);
 }
 
-void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+void ParticleSystem::Update() {
+  Simulate(Time::deltaTime());
+}
 
 void ParticleSystem::Simulate(float seconds) {
   const float dt = seconds * std::max(playbackSpeed, 0.0f);
-  if (dt <= 0)
-    return;
+  if (dt <= 0) return;
 
-  for (Particle &p : m_particles) {
+  for (Particle& p : m_particles) {
     p.age += dt;
     p.velocity.y -= gravity * dt;
     p.position += p.velocity * dt;
     p.size = Mathf::Lerp(startSize, endSize, p.age / p.lifetime);
   }
-  std::erase_if(m_particles,
-                [](const Particle &p) { return p.age >= p.lifetime; });
+  std::erase_if(m_particles, [](const Particle& p) { return p.age >= p.lifetime; });
 
-  if (!m_playing)
-    return;
+  if (!m_playing) return;
   float emitTime = dt;
   if (!loop && m_cycleTime + dt >= duration) {
     emitTime = std::max(duration - m_cycleTime, 0.0f);
@@ -165,28 +149,25 @@ void ParticleSystem::Simulate(float seconds) {
   Emit(due);
 }
 
-Color ParticleSystem::ColorOf(const Particle &p) const {
-  return p.startColor *
-         colorOverLifetime.Evaluate(Mathf::Clamp01(p.age / p.lifetime));
+Color ParticleSystem::ColorOf(const Particle& p) const {
+  return p.startColor * colorOverLifetime.Evaluate(Mathf::Clamp01(p.age / p.lifetime));
 }
 
-void ParticleSystem::Draw(RenderContext &ctx) {
+void ParticleSystem::Draw(RenderContext& ctx) {
   constexpr int kCircleSegments = 12;
-  for (const Particle &p : m_particles) {
+  for (const Particle& p : m_particles) {
     const Rgba color = ToRgba(ColorOf(p));
-    if (color.a == 0)
-      continue;
+    if (color.a == 0) continue;
     const Float2 c = ctx.worldToScreen.Apply({p.position.x, p.position.y});
     const float half = p.size * 0.5f;
     auto at = [&](float dx, float dy) {
       return ctx.worldToScreen.Apply({p.position.x + dx, p.position.y + dy});
     };
-    auto &v = ctx.batch.vertices;
-    auto &idx = ctx.batch.indices;
+    auto& v = ctx.batch.vertices;
+    auto& idx = ctx.batch.indices;
     const int base = static_cast<int>(v.size());
     if (shape == ParticleShape::Quad) {
-      for (Float2 q :
-           {at(-half, -half), at(half, -half), at(half, half), at(-half, half)})
+      for (Float2 q : {at(-half, -half), at(half, -half), at(half, half), at(-half, half)})
         v.push_back({q, color, {}});
       for (int i : {0, 1, 2, 0, 2, 3})
         idx.push_back(base + i);

@@ -10,11 +10,13 @@
 REGISTER_COMPONENT(FPSComponent);
 REGISTER_COMPONENT(FPSDisplay);
 
-void FPSComponent::Bind(Binder<FPSComponent> &b) {
+void FPSComponent::Bind(Binder<FPSComponent>& b) {
   b.Field("frequency", &FPSComponent::frequency);
 }
 
-void FPSComponent::Start() { StartCoroutine(Sample()); }
+void FPSComponent::Start() {
+  StartCoroutine(Sample());
+}
 
 Coroutine FPSComponent::Sample() {
   for (;;) {
@@ -24,14 +26,17 @@ Coroutine FPSComponent::Sample() {
     const double span = Time::realtimeSinceStartupAsDouble() - firstTime;
     const int64_t frames = Time::frameCount() - firstFrame;
     if (span > 0)
-      m_framesPerSec =
-          static_cast<int>(std::lround(static_cast<double>(frames) / span));
+      m_framesPerSec = static_cast<int>(std::lround(static_cast<double>(frames) / span));
   }
 }
 
-void FPSDisplay::Bind(Binder<FPSDisplay> &b) { b.Inherit<Drawable>(); }
+void FPSDisplay::Bind(Binder<FPSDisplay>& b) {
+  b.Inherit<Drawable>();
+}
 
-void FPSDisplay::Start() { Application::SetTargetFrameRate(60); }
+void FPSDisplay::Start() {
+  Application::SetTargetFrameRate(60);
+}
 
 void FPSDisplay::Update() {
   deltaTime += (Time::unscaledDeltaTime() - deltaTime) * 0.1f;
@@ -43,12 +48,10 @@ std::string FPSDisplay::Label(float deltaTime) {
   return StringFormat("{0:0.0} ms ({1:0.} fps)", deltaTime * 1000.0f, fps);
 }
 
-void FPSDisplay::Draw(RenderContext &ctx) {
-  // The label's size is given in real screen pixels; the device draws in
-  // reference pixels.
+void FPSDisplay::Draw(RenderContext& ctx) {
+  // The label's size is given in real screen pixels; the device draws in reference pixels.
   const int pixels = Screen::height() / 50;
-  const float scale =
-      Screen::referenceScale() > 0 ? Screen::referenceScale() : 1.0f;
+  const float scale = Screen::referenceScale() > 0 ? Screen::referenceScale() : 1.0f;
   TextStyle style;
   style.size = static_cast<float>(pixels) / scale;
   style.color = {255, 255, 0, 255};

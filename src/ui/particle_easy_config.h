@@ -1,10 +1,9 @@
 #pragma once
-// particleEasyConfig: a designer's tool that recolours groups of particle
-// systems at once. Each entry of colorChangeList names a group of systems and
-// the colour-over-lifetime gradient they should take; ticking applyChanges
-// applies every entry once (in the frame's Update), and Keep_applyChanges
-// reapplies them every frame while it is set, so a gradient edited live shows
-// at once.
+// particleEasyConfig: a designer's tool that recolours groups of particle systems at once. Each
+// entry of colorChangeList names a group of systems and the colour-over-lifetime gradient they
+// should take; ticking applyChanges applies every entry once (in the frame's Update), and
+// Keep_applyChanges reapplies them every frame while it is set, so a gradient edited live shows at
+// once.
 
 #include <string>
 #include <vector>
@@ -14,13 +13,13 @@
 #include "platform/scene.h"
 
 class particleEasyConfig : public Component {
-public:
+ public:
   struct ColorChange {
     std::string Name;
     std::vector<Ref<ParticleSystem>> colored_ParticleSystem;
     Gradient Gradient_custom;
 
-    static void Bind(Binder<ColorChange> &b);
+    static void Bind(Binder<ColorChange>& b);
   };
 
   /// Playback speed given to every listed system.
@@ -31,9 +30,8 @@ public:
   /// Apply every frame while set.
   bool Keep_applyChanges = false;
 
-  static void Bind(Binder<particleEasyConfig> &b);
+  static void Bind(Binder<particleEasyConfig>& b);
   void Update() override;
-  /// Gives every listed system its entry's gradient and Speed_custom (destroyed
-  /// ones are skipped).
+  /// Gives every listed system its entry's gradient and Speed_custom (destroyed ones are skipped).
   void Apply();
 };

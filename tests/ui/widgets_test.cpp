@@ -1,5 +1,5 @@
-// The small widgets and development aids: frame-rate probes, the particle
-// colour tool and the tween helpers.
+// The small widgets and development aids: frame-rate probes, the particle colour tool and the tween
+// helpers.
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
@@ -11,20 +11,18 @@
 #include "ui/particle_easy_config.h"
 
 namespace {
-GameObject *Spawn(const std::string &json) {
-  const Template *t = TestTemplate(json);
+GameObject* Spawn(const std::string& json) {
+  const Template* t = TestTemplate(json);
   return t ? Instantiate(t) : nullptr;
 }
-} // namespace
+}  // namespace
 
-// --- Frame-rate probes
-// ---------------------------------------------------------------------
+// --- Frame-rate probes ---------------------------------------------------------------------
 
 TEST(FPSComponent, SamplesFramesOverRealTimeAndPausesWithTheGame) {
   GameHarness game;
-  auto *fps =
-      Spawn(R"({"components": [{"type": "FPSComponent", "frequency": 0.5}]})")
-          ->GetComponent<FPSComponent>();
+  auto* fps = Spawn(R"({"components": [{"type": "FPSComponent", "frequency": 0.5}]})")
+                  ->GetComponent<FPSComponent>();
   game.Seconds(0.3);
   EXPECT_EQ(fps->FramesPerSec(), 0) << "no sample yet";
   game.Seconds(0.3);
@@ -42,17 +40,15 @@ TEST(FPSComponent, SamplesFramesOverRealTimeAndPausesWithTheGame) {
 TEST(FPSDisplay, SmoothsTheFrameTimeAndDrawsAYellowLabelTopLeft) {
   const struct {
     float deltaTime;
-    const char *label;
-  } labels[] = {{1.0f / 60, "16.7 ms (60 fps)"},
-                {0.05f, "50.0 ms (20 fps)"},
-                {0, "0.0 ms (0 fps)"}};
-  for (const auto &l : labels)
+    const char* label;
+  } labels[] = {
+      {1.0f / 60, "16.7 ms (60 fps)"}, {0.05f, "50.0 ms (20 fps)"}, {0, "0.0 ms (0 fps)"}};
+  for (const auto& l : labels)
     EXPECT_EQ(FPSDisplay::Label(l.deltaTime), l.label);
 
   GameHarness game;
   Application::SetTargetFrameRate(-1);
-  auto *display = Spawn(R"({"components": [{"type": "FPSDisplay"}]})")
-                      ->GetComponent<FPSDisplay>();
+  auto* display = Spawn(R"({"components": [{"type": "FPSDisplay"}]})")->GetComponent<FPSDisplay>();
   game.Frame(0.1);
   EXPECT_EQ(Application::targetFrameRate(), 60);
   EXPECT_NEAR(display->deltaTime, 0.01f, 1e-6) << "a tenth of the way to 0.1 s";
@@ -60,8 +56,7 @@ TEST(FPSDisplay, SmoothsTheFrameTimeAndDrawsAYellowLabelTopLeft) {
   EXPECT_NEAR(display->deltaTime, 0.019f, 1e-6);
   Time::SetTimeScale(0);
   game.Frame(0.1);
-  EXPECT_NEAR(display->deltaTime, 0.0271f, 1e-6)
-      << "real time, also while paused";
+  EXPECT_NEAR(display->deltaTime, 0.0271f, 1e-6) << "real time, also while paused";
   Time::SetTimeScale(1);
 
   const FrameImage frame = game.Snapshot();
@@ -69,20 +64,17 @@ TEST(FPSDisplay, SmoothsTheFrameTimeAndDrawsAYellowLabelTopLeft) {
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 400; ++x) {
       const Rgba c = frame.At(x, y);
-      if (c.r > 200 && c.g > 200 && c.b < 80)
-        ++(y < 20 ? yellow : yellowBelow);
+      if (c.r > 200 && c.g > 200 && c.b < 80) ++(y < 20 ? yellow : yellowBelow);
     }
   EXPECT_GT(yellow, 20) << "text 720 / 50 = 14 pixels tall at the top";
   EXPECT_EQ(yellowBelow, 0);
 }
 
-// --- Particle colour tool
-// ------------------------------------------------------------------
+// --- Particle colour tool ------------------------------------------------------------------
 
 TEST(particleEasyConfig, AppliesGradientAndSpeedOnceOrEveryFrame) {
   GameHarness game;
-  GameObject *root =
-      Spawn(R"({"name": "Fx", "components": [{"type": "particleEasyConfig",
+  GameObject* root = Spawn(R"({"name": "Fx", "components": [{"type": "particleEasyConfig",
       "Speed_custom": 2.5,
       "colorChangeList": [
         {"Name": "sparks", "colored_ParticleSystem": ["A", "B"],
@@ -93,12 +85,9 @@ TEST(particleEasyConfig, AppliesGradientAndSpeedOnceOrEveryFrame) {
                    {"name": "B", "components": [{"type": "ParticleSystem"}]},
                    {"name": "C", "components": [{"type": "ParticleSystem"}]}]})");
   ASSERT_NE(root, nullptr);
-  auto *tool = root->GetComponent<particleEasyConfig>();
-  auto system = [&](const char *name) {
-    return root->transform()
-        ->Find(name)
-        ->gameObject()
-        ->GetComponent<ParticleSystem>();
+  auto* tool = root->GetComponent<particleEasyConfig>();
+  auto system = [&](const char* name) {
+    return root->transform()->Find(name)->gameObject()->GetComponent<ParticleSystem>();
   };
   const Gradient sparks = tool->colorChangeList[0].Gradient_custom;
   const Gradient smoke = tool->colorChangeList[1].Gradient_custom;
@@ -109,10 +98,10 @@ TEST(particleEasyConfig, AppliesGradientAndSpeedOnceOrEveryFrame) {
   tool->applyChanges = true;
   game.Frame();
   EXPECT_FALSE(tool->applyChanges);
-  for (const char *name : {"A", "B"})
+  for (const char* name : {"A", "B"})
     EXPECT_EQ(system(name)->colorOverLifetime, sparks) << name;
   EXPECT_EQ(system("C")->colorOverLifetime, smoke);
-  for (const char *name : {"A", "B", "C"})
+  for (const char* name : {"A", "B", "C"})
     EXPECT_EQ(system(name)->playbackSpeed, 2.5f) << name;
 
   system("A")->playbackSpeed = 1;
@@ -125,12 +114,10 @@ TEST(particleEasyConfig, AppliesGradientAndSpeedOnceOrEveryFrame) {
   EXPECT_EQ(system("A")->playbackSpeed, 2.5f);
   system("A")->colorOverLifetime = {};
   game.Frame();
-  EXPECT_EQ(system("A")->colorOverLifetime, sparks)
-      << "reapplied every frame, gone ones skipped";
+  EXPECT_EQ(system("A")->colorOverLifetime, sparks) << "reapplied every frame, gone ones skipped";
 }
 
-// --- Tween helpers
-// -------------------------------------------------------------------------
+// --- Tween helpers -------------------------------------------------------------------------
 
 TEST(TweenArgs, DefaultsAndTemplateFields) {
   const TweenArgs defaults;
@@ -146,21 +133,18 @@ TEST(TweenArgs, DefaultsAndTemplateFields) {
   std::string error;
   auto args = Assets::RecordFromJson<TweenArgs>(
       "args.json",
-      Json::parse(
-          R"({"speed": 2, "loopType": "pingPong", "easeType": "easeInCubic"})"),
-      error);
+      Json::parse(R"({"speed": 2, "loopType": "pingPong", "easeType": "easeInCubic"})"), error);
   ASSERT_TRUE(args) << error;
   EXPECT_EQ(args->loopType, LoopType::pingPong);
   EXPECT_EQ(args->easeType, EaseType::EaseInCubic);
-  EXPECT_FALSE(Assets::RecordFromJson<TweenArgs>(
-      "args.json", Json::parse(R"({"easeType": "wobbly"})"), error));
+  EXPECT_FALSE(Assets::RecordFromJson<TweenArgs>("args.json",
+                                                 Json::parse(R"({"easeType": "wobbly"})"), error));
   EXPECT_NE(error.find("/easeType"), std::string::npos) << error;
 }
 
 TEST(OnComplete, APathMoveAtTweenArgsSpeedDestroysItsObjectOnArrival) {
   GameHarness game;
-  GameObject *coin =
-      Spawn(R"({"name": "Coin", "components": [{"type": "OnComplete"}]})");
+  GameObject* coin = Spawn(R"({"name": "Coin", "components": [{"type": "OnComplete"}]})");
   Ref<GameObject> ref = coin;
   TweenOptions options = TweenArgs{}.Options();
   options.onComplete = [ref] { SendMessage(ref.get(), "OnMoveComplete"); };
