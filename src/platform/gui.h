@@ -23,7 +23,8 @@ struct GUIStyle {
 };
 
 namespace GUI {
-/// Draws `text` in `position` this frame, on top of all canvases, in the order of the calls.
+/// Draws `text` in `position` this frame, on top of all canvases, in the order of the calls. The
+/// text is placed in the rectangle by the style's alignment but not clipped to it.
 void Label(Rect position, std::string text, const GUIStyle& style = {});
 /// Labels asked for in the current frame so far.
 int PendingLabels();
