@@ -8,14 +8,87 @@
 #include "support/harness.h"
 #include "ui/fps.h"
 #include "ui/move_tween.h"
+#include "ui/my_button.h"
 #include "ui/particle_easy_config.h"
+#include "ui/sound.h"
 
 namespace {
 GameObject* Spawn(const std::string& json) {
   const Template* t = TestTemplate(json);
   return t ? Instantiate(t) : nullptr;
 }
+
+// A button behaviour that counts its clicks after the base's click sound.
+class CountingButton : public MyButton {
+ public:
+  static void Bind(Binder<CountingButton>& b) { b.template Inherit<MyButton>(); }
+  void OnButtonClick() override {
+    MyButton::OnButtonClick();
+    ++clicks;
+  }
+  int clicks = 0;
+};
+REGISTER_COMPONENT(CountingButton);
+
+// A 200 x 100 button centred on the screen, with `components` after its Image and Button.
+std::string ButtonCanvas(const std::string& components,
+                         const std::string& button = R"({"type": "Button"},)") {
+  return R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [{"name": "B",
+      "components": [{"type": "RectTransform", "sizeDelta": [200, 100]}, {"type": "Image"}, )" +
+         button + components + "]}]}";
+}
+
+template <class T>
+T* Find(GameObject* root, const char* path) {
+  Transform* t = root->transform()->Find(path);
+  return t ? t->gameObject()->GetComponent<T>() : nullptr;
+}
+
+int Clicks(AudioSystem& audio) {
+  int n = 0;
+  for (const PlayRecord& r : audio.played())
+    n += r.clip == "Click" ? 1 : 0;
+  return n;
+}
+
+void Tap(GameHarness& game, float x, float y) {
+  game.Press(x, y);
+  game.Release(x, y);
+}
 }  // namespace
+
+// --- MyButton ------------------------------------------------------------------------------
+
+TEST(MyButton, AClickPlaysTheClickSoundBeforeTheSubclassActs) {
+  GameHarness game;
+  Instantiate(Assets::LoadTemplate("Sound"));
+  GameObject* ui = Spawn(ButtonCanvas(R"({"type": "CountingButton"})"));
+  auto* counting = Find<CountingButton>(ui, "B");
+  AudioSystem& audio = AudioSystem::Get();
+  game.Frame();  // Start takes the button
+  Tap(game, 640, 360);
+  EXPECT_EQ(counting->clicks, 1);
+  EXPECT_EQ(Clicks(audio), 1);
+  Tap(game, 900, 360);
+  EXPECT_EQ(counting->clicks, 1) << "a tap beside the button is no click";
+  counting->Start();  // taking the button twice must not double the listener
+  Tap(game, 640, 360);
+  EXPECT_EQ(counting->clicks, 2);
+  EXPECT_EQ(Clicks(audio), 2);
+
+  // Without a Sound the click is silent; without a Button nothing listens.
+  Destroy(Sound::instance->gameObject());
+  game.Frame();
+  Tap(game, 640, 360);
+  EXPECT_EQ(counting->clicks, 3);
+  EXPECT_EQ(Clicks(audio), 2);
+  GameObject* bare = Spawn(ButtonCanvas(R"({"type": "CountingButton"})", ""));
+  game.Frame();
+  Destroy(ui);
+  game.Frame();
+  Tap(game, 640, 360);
+  EXPECT_EQ(Find<CountingButton>(bare, "B")->clicks, 0);
+}
 
 // --- Frame-rate probes ---------------------------------------------------------------------
 
