@@ -447,12 +447,10 @@ const AnimatorTransition* Animator::NextTransition() const {
   return nullptr;
 }
 
-void Animator::Evaluate(float deltaTime) {
-  if (!runtimeAnimatorController || m_state < 0) return;
-  m_time += deltaTime * runtimeAnimatorController->states()[m_state].speed;
+void Animator::TakeTransitions() {
   for (int hop = 0; hop < 8; ++hop) {
     const AnimatorTransition* t = NextTransition();
-    if (!t) break;
+    if (!t) return;
     for (const auto& cond : t->conditions)
       if (runtimeAnimatorController->parameters()[cond.parameter].type ==
           AnimatorControllerParameterType::Trigger)
@@ -464,6 +462,15 @@ void Animator::Evaluate(float deltaTime) {
           0.0f, m_time - t->exitTime * runtimeAnimatorController->states()[m_state].length());
     Enter(t->to, carry);
   }
+}
+
+void Animator::Evaluate(float deltaTime) {
+  if (!runtimeAnimatorController || m_state < 0) return;
+  // Parameters set since the last evaluation act first, so the state they lead to gets this
+  // step's time; exit times are then checked against the advanced time.
+  TakeTransitions();
+  m_time += deltaTime * runtimeAnimatorController->states()[m_state].speed;
+  TakeTransitions();
   const AnimatorStateData& s = runtimeAnimatorController->states()[m_state];
   if (s.clip)
     s.clip->Apply(m_bindings,

@@ -12,6 +12,9 @@
 // the state's normalized time (time / clip length, counting up past 1) has reached it; the
 // triggers it used are then consumed. A trigger stays set until a transition consumes it (or
 // ResetTrigger). Several transitions may follow one another in one evaluation (at most 8).
+// An evaluation first takes the transitions that parameters set since the last one call for,
+// then advances the (new) state by the step's time, then takes those whose exit time has come:
+// a trigger set in an Update plays its state's first frame of time in that frame.
 //
 // Clock: every Animator is evaluated once per frame after LateUpdate (step 4, before tweens), by
 // the frame's game time (Normal) or real time (UnscaledTime: the state machine runs while the
@@ -164,6 +167,7 @@ class Animator final : public Component {
   int Parameter(std::string_view name, AnimatorControllerParameterType type) const;
   bool Holds(const AnimatorCondition& c) const;
   const AnimatorTransition* NextTransition() const;
+  void TakeTransitions();
   void Enter(int state, float time);
   void Setup();
 

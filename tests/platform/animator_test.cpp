@@ -43,14 +43,12 @@ TEST(Animator, DialogShowsThenRestsInIdleThenHides) {
   game.Frame();
   anim->SetTrigger("show");
   game.Frame();
-  // The frame the trigger is taken shows the opening's first pose.
+  // The frame that takes the trigger plays the opening's first frame of time.
   AnimatorStateInfo info = anim->GetCurrentAnimatorStateInfo(0);
   EXPECT_TRUE(info.IsName("show"));
-  EXPECT_EQ(info.normalizedTime, 0);
-  EXPECT_FLOAT_EQ(WindowScale(dialog), 0.6f);
-  EXPECT_FLOAT_EQ(Alpha(dialog), 0);
-  game.Frame();
-  EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo(0).normalizedTime, (1.0f / 60) / 0.3f, 1e-3f);
+  EXPECT_NEAR(info.normalizedTime, (1.0f / 60) / 0.3f, 1e-4f);
+  EXPECT_LT(WindowScale(dialog), 0.7f);
+  EXPECT_LT(Alpha(dialog), 0.2f);
   game.Seconds(0.1);
   EXPECT_GT(WindowScale(dialog), 0.7f);
   game.Seconds(0.3);
