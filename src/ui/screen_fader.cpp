@@ -1,0 +1,51 @@
+#include "ui/screen_fader.h"
+
+#include "platform/animator.h"
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+
+void ScreenFader::Bind(Binder<ScreenFader>& b) {
+  b.Field("image", &ScreenFader::image);
+  b.Field("animator", &ScreenFader::animator);
+}
+
+void ScreenFader::Awake() {
+  instance = this;
+  if (!animator) animator = GetComponent<Animator>();
+  Ref<ScreenFader> self(this);
+  m_sceneListener = SceneManager::AddSceneLoadedListener([self](int) {
+    if (self) self->OnSceneLoaded();
+  });
+}
+
+void ScreenFader::OnDestroy() {
+  if (m_sceneListener >= 0) SceneManager::RemoveSceneLoadedListener(m_sceneListener);
+  m_sceneListener = -1;
+  if (instance == this) instance = nullptr;
+}
+
+void ScreenFader::FadeOut(std::function<void()> onComplete) {
+  if (animator) animator->SetTrigger("fade_out");
+  if (image) image->SetEnabled(true);
+  Invoke("FadeOut", DURATION, [onComplete = std::move(onComplete)] {
+    if (onComplete) onComplete();
+  });
+}
+
+void ScreenFader::FadeIn(std::function<void()> onComplete) {
+  if (animator) animator->SetTrigger("fade_in");
+  Invoke("FadeIn", DURATION, [this, onComplete = std::move(onComplete)] {
+    if (image) image->SetEnabled(false);
+    if (onComplete) onComplete();
+  });
+}
+
+void ScreenFader::GotoScene(int sceneIndex) {
+  FadeOut([sceneIndex] { SceneManager::LoadScene(sceneIndex); });
+}
+
+void ScreenFader::OnSceneLoaded() {
+  if (animator && animator->GetCurrentAnimatorStateInfo(0).IsName(kCoveredState)) FadeIn(nullptr);
+}
+
+REGISTER_COMPONENT(ScreenFader);
