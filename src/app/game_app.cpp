@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/game_session.h"
+#include "app/level_run.h"
 #include "app/screenshots.h"
 #include "platform/application.h"
 #include "platform/input.h"
@@ -117,6 +118,55 @@ int RunHeadless(const Options& options) {
   return 0;
 }
 
+// One level attempt headless, from a script of throws; exit 2 when the level does not load.
+int RunLevelHeadless(const Options& options) {
+  std::vector<ScriptedThrow> throws;
+  std::string error;
+  if (options.throws && !ParseThrows(*options.throws, throws, error)) {
+    std::fprintf(stderr, "grenadier: %s\n", error.c_str());
+    return 2;
+  }
+  std::unique_ptr<RenderDevice> device;
+  const bool shooting = !options.screenshot.empty();
+  if (shooting) {
+    device = RenderDevice::CreateHeadless();
+    if (!device) return Fail("cannot create the headless renderer");
+  }
+  GameSession session;
+  SessionConfig config = MakeConfig(options, true, device.get());
+  config.startScene = -1;
+  if (!session.Start(config, error)) return Fail(error);
+  RenderSystem& render = session.engine().GetSystem<RenderSystem>();
+  render.SetRenderEveryFrame(false);
+  if (!OpenLevel(session, *options.level, error)) {
+    std::fprintf(stderr, "grenadier: %s\n", error.c_str());
+    return 2;
+  }
+  ScreenshotSchedule shots(options.screenshotAt);
+  bool saved = true;
+  auto onFrame = [&] {
+    if (!shooting) return;
+    const auto due = shots.TakeDue(InputSystem::Now());
+    if (!due.empty()) render.RenderFrame();
+    for (double t : due)
+      saved = Save(*device, ScreenshotPathAt(options.screenshot, t)) && saved;
+  };
+  const LevelResult result = PlayThrows(session, throws, 200, onFrame);
+  if (shooting) {
+    render.RenderFrame();
+    saved = Save(*device, options.screenshot) && saved;
+    ReportMissed(shots);
+  }
+  if (options.json) {
+    std::printf("%s\n", result.ToJson().c_str());
+  } else {
+    std::printf("level %d: %s, %d stars, score %d, %d kills, %d grenades left, %d s left\n",
+                result.level, result.won ? "won" : "lost", result.stars, result.score, result.kills,
+                result.grenades_left, result.time_left);
+  }
+  return saved ? 0 : 1;
+}
+
 // Writes each event the window's input step takes in, one line each, flushed as it goes so a
 // crash keeps what came before it.
 class Recorder {
@@ -219,10 +269,11 @@ int RunWindow(const Options& options) {
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))
     return Fail("cannot write the log file " + options.logFile);
-  if (options.checkLevels || options.level) {
+  if (options.checkLevels) {
     std::fprintf(stderr, "grenadier: this build cannot do that yet\n\n%s", Usage().c_str());
     return 2;
   }
+  if (options.headless && options.level) return RunLevelHeadless(options);
   if (options.headless) return RunHeadless(options);
   return RunWindow(options);
 }

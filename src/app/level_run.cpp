@@ -1,0 +1,117 @@
+#include "app/level_run.h"
+
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "level/main_controller.h"
+#include "level/mono_utils.h"
+#include "level/progress.h"
+#include "level/score_meter.h"
+#include "platform/scene_manager.h"
+#include "play/grenade.h"
+#include "play/thrower.h"
+
+bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error) {
+  out.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t colon = item.find(':');
+    ScriptedThrow t;
+    bool ok = colon != std::string::npos;
+    if (ok) {
+      std::string a = item.substr(0, colon), l = item.substr(colon + 1);
+      char* end = nullptr;
+      double angle = std::strtod(a.c_str(), &end);
+      ok = !a.empty() && end && *end == '\0';
+      double length = std::strtod(l.c_str(), &end);
+      ok = ok && !l.empty() && end && *end == '\0' && length >= 0 && length <= 1;
+      t.angle = static_cast<int>(angle);
+      t.length = static_cast<float>(length);
+    }
+    if (!ok) {
+      error =
+          "--throws needs items like 45:0.6 (angle in degrees : length 0..1), not '" + item + "'";
+      return false;
+    }
+    out.push_back(t);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
+std::string LevelResult::ToJson() const {
+  nlohmann::json j = {{"level", level},         {"won", won},
+                      {"stars", stars},         {"score", score},
+                      {"kills", kills},         {"grenades_left", grenades_left},
+                      {"time_left", time_left}, {"game_seconds", game_seconds}};
+  return j.dump();
+}
+
+bool OpenLevel(GameSession& session, int level, std::string& error) {
+  LevelController::SetCurrentLevel(level);
+  if (!SceneManager::LoadSceneNow(kGameScene, error)) return false;
+  // The controller loads the level on its first run, in the first frame.
+  session.Step();
+  MainController* main = MainController::instance;
+  if (!main) {
+    error = "LEVEL: the game scene has no MainController";
+    return false;
+  }
+  if (main->levelFailed()) {
+    error = main->loadError();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+bool ReadyToThrow() {
+  ShootScripts* thrower = ShootScripts::instance;
+  return thrower && thrower->isCanShoot && thrower->slot._grenade && !thrower->slot._grenade->shoot;
+}
+}  // namespace
+
+LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
+                       double maxSeconds, const std::function<void()>& onFrame) {
+  size_t next = 0;
+  double readySince = -1;
+  const double start = Time::timeAsDouble();
+  auto completed = [] {
+    return MainController::instance &&
+           MainController::instance->status == MainController::Status::Completed;
+  };
+  while (!completed() && Time::timeAsDouble() - start < maxSeconds) {
+    if (next < throws.size() && ReadyToThrow()) {
+      if (readySince < 0) readySince = Time::timeAsDouble();
+      if (Time::timeAsDouble() - readySince + 1e-9 >= throws[next].delay) {
+        ShootScripts* thrower = ShootScripts::instance;
+        thrower->AimAt(throws[next].angle, throws[next].length);
+        thrower->Shooting();
+        ++next;
+        readySince = -1;
+      }
+    }
+    session.Step();
+    if (onFrame) onFrame();
+  }
+  LevelResult r;
+  r.completed = completed();
+  r.game_seconds = Time::timeAsDouble() - start;
+  if (MainController* main = MainController::instance) {
+    r.level = main->level;
+    r.won = r.completed && main->isWin;
+    r.stars = main->numStars;
+    r.score = main->progress ? static_cast<int>(main->progress->Current()) : 0;
+  }
+  if (ShootScripts* thrower = ShootScripts::instance) {
+    r.kills = thrower->_eliminateDestroy;
+    r.grenades_left = thrower->_GrenadeCount + thrower->_GrenadeCountHero;
+  }
+  if (MonoUtils::instance) r.time_left = MonoUtils::instance->time;
+  return r;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Playing one level attempt from a script of throws: the headless --level runs, the level check
+// and tests all go through here.
+
+#include <string>
+#include <vector>
+
+#include "app/game_session.h"
+
+/// One scripted throw: aim angle in degrees, throw length 0..1, and seconds to wait once a
+/// grenade is in hand.
+struct ScriptedThrow {
+  int angle = 45;
+  float length = 0.6f;
+  float delay = 0;
+};
+
+/// "45:0.6,30:1" -> throws; false with a reason in `error` for a malformed list.
+bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error);
+
+struct LevelResult {
+  int level = 0;
+  bool won = false;
+  int stars = 0;
+  int score = 0;
+  int kills = 0;
+  int grenades_left = 0;
+  int time_left = 0;
+  double game_seconds = 0;
+  /// The attempt reached its completion step (else it ran out of time).
+  bool completed = false;
+
+  /// {"level":..,"won":..,...} on one line.
+  std::string ToJson() const;
+};
+
+/// The scene index of the game scene.
+inline constexpr int kGameScene = 2;
+
+/// Opens level `level` in the game scene of a started session (it replaces whatever scene is
+/// open). False with a message naming the file and field when the level does not load.
+bool OpenLevel(GameSession& session, int level, std::string& error);
+
+/// Plays the open level: makes each throw when a grenade is in hand, and steps frames of 1/60 s
+/// until the completion step ran or `maxSeconds` of game time passed. `onFrame` runs after every
+/// frame (screenshots).
+LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
+                       double maxSeconds = 200, const std::function<void()>& onFrame = {});

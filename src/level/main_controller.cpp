@@ -1,0 +1,233 @@
+#include "level/main_controller.h"
+
+#include "level/game_state.h"
+#include "level/mono_utils.h"
+#include "level/progress.h"
+#include "level/score_meter.h"
+#include "level/secure_prefs.h"
+#include "level/timer.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/ui.h"
+#include "play/grenade.h"
+#include "play/score_number.h"
+#include "play/thrower.h"
+#include "ui/complete_dialog.h"
+#include "ui/currency.h"
+#include "ui/dialog.h"
+#include "ui/sound.h"
+#include "ui/utils.h"
+
+REGISTER_COMPONENT(HomeController);
+REGISTER_COMPONENT(DonotDestroyOnLoad);
+REGISTER_COMPONENT(MainController);
+
+// --- BaseController ------------------------------------------------------------------------------
+
+void BaseController::Awake() {
+  if (!DonotDestroyOnLoad::instance && donotDestroyOnLoad) Instantiate(donotDestroyOnLoad);
+  CPlayerPrefs::useRijndael(true);
+  numofEnterScene = CUtils::IncreaseNumofEnterScene(sceneName);
+}
+
+void BaseController::Start() {
+  CPlayerPrefs::Save();
+  if (Music::instance) Music::instance->Play(music);
+}
+
+void BaseController::OnApplicationPause(bool) {
+  Debug::Log("On Application Pause");
+  CPlayerPrefs::Save();
+}
+
+// --- DonotDestroyOnLoad --------------------------------------------------------------------------
+
+void DonotDestroyOnLoad::Awake() {
+  if (!instance) {
+    instance = this;
+  } else if (instance != this) {
+    Destroy(gameObject());
+  }
+  DontDestroyOnLoad(gameObject());
+}
+
+void DonotDestroyOnLoad::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+// --- MainController ------------------------------------------------------------------------------
+
+void MainController::Bind(Binder<MainController>& b) {
+  BindBase(b);
+  b.Field("grenadeControllerObject", &MainController::grenadeControllerObject);
+  b.Field("progress", &MainController::progress);
+}
+
+void MainController::Awake() {
+  BaseController::Awake();
+  instance = this;
+}
+
+void MainController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+  if (GrenadeController::attacks == &attacks) GrenadeController::attacks = nullptr;
+  if (ShootScripts::attacks == &attacks) ShootScripts::attacks = nullptr;
+}
+
+void MainController::Start() {
+  BaseController::Start();
+  LoadLevel();
+  GameState::Init();
+  Timer::Schedule(this, 1, [this] {
+    static const Music::Type kTracks[] = {Music::Type::Main1, Music::Type::Main1,
+                                          Music::Type::Main3};
+    music = kTracks[Random::Range(0, 3)];
+    if (Music::instance) Music::instance->Play(music);
+  });
+  Tossa::Utils::IncreaseNumAttempts(level);
+}
+
+void MainController::LoadLevel() {
+  level = LevelController::GetCurrentLevel();
+  std::string error;
+  auto loaded = Attacks::Load(level, error);
+  if (!loaded) {
+    // A broken level never half-builds: the scene reports it and the app leaves for the map.
+    m_loadError = error;
+    Debug::LogError("LEVEL: " + error);
+    return;
+  }
+  attacks = std::move(*loaded);
+  MonoUtils* mono = MonoUtils::instance;
+  if (!mono || mono->_grenadeFrefabs.empty()) {
+    m_loadError = "LEVEL: the game scene has no grenade kinds";
+    Debug::LogError(m_loadError);
+    return;
+  }
+  mono->_grenadeFrefabs[0]._countGrena = attacks.GrenadeCount;
+  if (!mono->_grenadeSelect.empty() && mono->_grenadeSelect[0]._textCount)
+    mono->_grenadeSelect[0]._textCount->text = std::to_string(attacks.GrenadeCount);
+
+  int id = Tossa::Utils::GetCharacterID();
+  if (id < 0 || id >= static_cast<int>(mono->_bodyHero.size()) ||
+      !mono->_bodyHero[static_cast<size_t>(id)]) {
+    Debug::LogWarning("LEVEL: no thrower for character " + std::to_string(id) + "; using 0");
+    id = 0;
+  }
+  GameObject* body =
+      mono->_bodyHero.empty() ? nullptr : Instantiate(mono->_bodyHero[static_cast<size_t>(id)]);
+  ShootScripts* thrower = body ? body->GetComponentInChildren<ShootScripts>() : nullptr;
+  if (!thrower) {
+    m_loadError = "LEVEL: the thrower template has no ShootScripts";
+    Debug::LogError(m_loadError);
+    return;
+  }
+  thrower->_GrenadeCount = attacks.GrenadeCount;
+  thrower->_eliminateCount = attacks.EliminateCount;
+  thrower->_watchRight = attacks.watchRight;
+  thrower->SetUp(attacks);
+  GrenadeController::attacks = &attacks;
+  ShootScripts::attacks = &attacks;
+  // Its first run, next frame, spawns the level layout.
+  if (grenadeControllerObject)
+    GrenadeManager = grenadeControllerObject->AddComponent<GrenadeController>();
+  if (progress) progress->maxProgress = static_cast<float>(attacks.score);
+}
+
+void MainController::Update() {
+  if (Input::GetKeyDown(KeyCode::Escape) && status == Status::Playing && DialogController::instance)
+    DialogController::instance->ShowDialog(DialogType::Pause, DialogShow::REPLACE_CURRENT);
+  if (MonoUtils::instance && MonoUtils::instance->time == 0) Lose();
+}
+
+void MainController::CheckWon() {
+  ShootScripts* thrower = ShootScripts::instance;
+  MonoUtils* mono = MonoUtils::instance;
+  if (!thrower) return;
+  const int clock = mono ? mono->time : 1;
+  if (thrower->_eliminateCount == 0 && clock != 0) {
+    Won();
+    if (mono) mono->isTime = false;
+  } else if (thrower->_GrenadeCount + thrower->_GrenadeCountHero == 0 && !isGameOver) {
+    isGameOver = true;
+    Lose();
+  }
+}
+
+void MainController::Won() {
+  isWin = true;
+  if (ShootScripts* thrower = ShootScripts::instance) {
+    const int left = thrower->_GrenadeCount + thrower->_GrenadeCountHero;
+    if (left > 0 && ScoreNumber::instance) ScoreNumber::instance->AddScore(left * 1000);
+  }
+  Invoke("OnComplete", 2, [this] { OnComplete(); });
+}
+
+void MainController::Lose() {
+  isWin = false;
+  if (ShootScripts::instance) ShootScripts::instance->ChangeWhenLose();
+  Invoke("OnComplete", 2, [this] { OnComplete(); });
+}
+
+int MainController::StarsFor(int r, int t, int current) {
+  auto band = [t](int high, int mid, int low, int none) {
+    if (t >= 121) return high;
+    if (t >= 61) return mid;
+    if (t >= 1) return low;
+    return none;
+  };
+  switch (r) {
+    case 3:
+      return band(3, 2, 1, 1);
+    case 2:
+      return band(2, 2, 1, 1);
+    case 1:
+      return band(1, 1, 1, current);
+    default:
+      return current;
+  }
+}
+
+void MainController::OnComplete() {
+  if (status == Status::Completed) return;
+  status = Status::Completed;
+  const int r = progress ? progress->GetReachedTarget() : 1;
+  const int t = MonoUtils::instance ? MonoUtils::instance->time : 0;
+  numStars = StarsFor(r, t, numStars);
+  const float current = progress ? progress->Current() : 0;
+  if (isWin) {
+    _score = static_cast<int>(current);
+    LevelController::SetHightScore(level, _score);
+    if (Sound::instance) Sound::instance->Play(Sound::Others::Win, 1);
+  } else {
+    if (Sound::instance) Sound::instance->Play(Sound::Others::Fail, 1);
+  }
+  DialogController* dialogs = DialogController::instance;
+  if (!dialogs) return;
+  Dialog* dialog = dialogs->GetDialog(DialogType::Complete);
+  if (auto* complete = dynamic_cast<CompleteDialog*>(dialog)) {
+    complete->numStars = numStars;
+    complete->score = static_cast<int>(current);
+    complete->isWin = isWin;
+  }
+  dialogs->ShowDialog(dialog, DialogShow::REPLACE_CURRENT);
+}
+
+void MainController::PlusCoin(float time, int coins) {
+  StartCoroutine(AddCoins(time, coins));
+}
+
+Coroutine MainController::AddCoins(float time, int coins) {
+  co_await WaitForSecondsRealtime{time};
+  int current = CurrencyController::GetBalance();
+  const int total = current + coins;
+  // Callers pass at least 10 coins; a smaller amount still arrives, one coin at a time.
+  const int step = std::max(1, coins / 10);
+  while (current < total) {
+    const int add = std::min(step, total - current);
+    current += add;
+    CurrencyController::CreditBalance(add);
+    co_await WaitForSecondsRealtime{0.03f};
+  }
+}

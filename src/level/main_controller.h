@@ -1,0 +1,97 @@
+#pragma once
+// Scene controllers: the common base, the game scene's controller (one level attempt: level
+// load, win and loss, stars, the completion dialog) and the persistent-services object.
+
+#include <string>
+
+#include "platform/assets.h"
+#include "platform/scene.h"
+#include "play/attacks.h"
+#include "ui/music.h"
+
+class CProgress;
+class GrenadeController;
+
+/// The base of every scene controller.
+class BaseController : public Component {
+ public:
+  /// Template of the persistent-services object (made once, survives scene loads).
+  const Template* donotDestroyOnLoad = nullptr;
+  /// The scene's name; keys the scene-entry counter.
+  std::string sceneName;
+  Music::Type music = Music::Type::None;
+  int numofEnterScene = 0;
+
+  template <class T>
+  static void BindBase(Binder<T>& b) {
+    b.Field("donotDestroyOnLoad", &BaseController::donotDestroyOnLoad);
+    b.Field("sceneName", &BaseController::sceneName);
+    b.Field("music", &BaseController::music);
+  }
+  static void Bind(Binder<BaseController>& b) { BindBase(b); }
+
+  void Awake() override;
+  void Start() override;
+  void OnApplicationPause(bool paused) override;
+};
+
+/// A scene that needs only the base behaviour.
+class HomeController : public BaseController {
+ public:
+  static void Bind(Binder<HomeController>& b) { BindBase(b); }
+};
+
+/// The persistent-services object: the first one made lives on, later copies destroy themselves.
+class DonotDestroyOnLoad : public Component {
+ public:
+  static inline DonotDestroyOnLoad* instance = nullptr;
+  void Awake() override;
+  void OnDestroy() override;
+};
+
+class MainController : public BaseController {
+ public:
+  enum class Status { Playing = 0, Completed = 1 };
+
+  static inline MainController* instance = nullptr;
+
+  /// Receives the attempt's GrenadeController at level load.
+  Ref<GameObject> grenadeControllerObject;
+  Ref<CProgress> progress;
+  Ref<GrenadeController> GrenadeManager;
+  Attacks attacks;
+  int level = 1;
+  bool isWin = false;
+  Status status = Status::Playing;
+  int numStars = 0;
+  int _score = 0;
+  bool isGameOver = false;
+
+  static void Bind(Binder<MainController>& b);
+
+  /// Loads the current level's definition and places the thrower.
+  void LoadLevel();
+  /// Decides win, loss or nothing after an explosive has finished.
+  void CheckWon();
+  void Won();
+  void Lose();
+  /// The completion step (2 s of game time after Won or Lose): stars, high score, dialog.
+  void OnComplete();
+  /// Credits `coins` in about ten steps, starting `time` seconds of real time from now.
+  void PlusCoin(float time, int coins);
+
+  /// True when the level definition failed to load (the error is in loadError()).
+  bool levelFailed() const { return !m_loadError.empty(); }
+  const std::string& loadError() const { return m_loadError; }
+  /// Stars for `reachedTargets` (GetReachedTarget) and `secondsLeft`; `current` when unchanged.
+  static int StarsFor(int reachedTargets, int secondsLeft, int current);
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  Coroutine AddCoins(float time, int coins);
+  std::string m_loadError;
+};

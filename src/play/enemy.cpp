@@ -1,0 +1,3 @@
+#include "play/enemy.h"
+
+REGISTER_COMPONENT(EliminateScript);

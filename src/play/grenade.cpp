@@ -1,0 +1,189 @@
+#include "play/grenade.h"
+
+#include <algorithm>
+
+#include "level/main_controller.h"
+#include "level/mono_utils.h"
+#include "platform/collider2d.h"
+#include "platform/effector2d.h"
+#include "platform/random.h"
+#include "platform/rigidbody2d.h"
+#include "platform/tween.h"
+#include "play/blast.h"
+#include "play/enemy.h"
+#include "play/score_number.h"
+#include "ui/sound.h"
+#include "ui/toast.h"
+
+REGISTER_COMPONENT(GrenadeScripts);
+REGISTER_COMPONENT(GrenadeController);
+
+// --- GrenadeScripts ----------------------------------------------------------------------------
+
+void GrenadeScripts::Bind(Binder<GrenadeScripts>& b) {
+  b.Field("ID", &GrenadeScripts::ID);
+  b.Field("radius", &GrenadeScripts::radius);
+  b.Field("layer_taget", &GrenadeScripts::layer_taget);
+  b.Field("shakeAmount", &GrenadeScripts::shakeAmount);
+  b.Field("shakeDuration", &GrenadeScripts::shakeDuration);
+}
+
+void GrenadeScripts::Awake() {
+  myBody = GetComponent<Rigidbody2D>();
+  myCollider = GetComponent<Collider2D>();
+  _cam = GameObject::FindWithTag("MainCamera");
+}
+
+void GrenadeScripts::Start() {
+  // In the hand the grenade rides along, touches nothing and no blast finds it.
+  if (myBody) {
+    myBody->SetIsKinematic(true);
+    myBody->SetVelocity({0, 0});
+    myBody->SetAngularVelocity(0);
+  }
+  if (myCollider) myCollider->SetEnabled(false);
+}
+
+void GrenadeScripts::FixedUpdate() {
+  if (!myBody) return;
+  // The rest rule: a grenade that has all but stopped goes off 0.6 s later. An exact stop
+  // (still in the hand, or stopped dead in one step) never arms it.
+  const float s = myBody->velocity().magnitude();
+  if (s > 0 && s < 0.001f && !abc) {
+    abc = true;
+    Invoke("noboom", 0.6f, [this] { noboom(); });
+  }
+}
+
+void GrenadeScripts::OnCollisionEnter2D(const Collision2D& collision) {
+  GameObject* other = collision.gameObject;
+  if (!other) return;
+  if (other->CompareTag("Box Arrow") || other->CompareTag("Bomb")) {
+    isCollision = true;
+    if (myBody) myBody->SetVelocity({0, 0});
+    return;
+  }
+  if (!isCollision && other->CompareTag("Eliminate")) {
+    Transform* head = other->transform()->GetChild(1);
+    if (head && head->gameObject()->name == "Head") {
+      isCollision = true;
+      if (auto* enemy = other->GetComponent<EliminateScript>(); enemy && !enemy->isHead) {
+        enemy->isHead = true;
+        addScore(other, Random::Range(100, 200));
+      }
+      return;
+    }
+  }
+  isCollision = true;
+}
+
+void GrenadeScripts::OnTriggerEnter2D(Collider2D* other) {
+  isCollision = true;
+  if (!other) return;
+  if (other->CompareTag("Collider")) {
+    if (Toast::instance) Toast::instance->ShowMessage("GRENADE  LOST", 1, 100);
+    if (MainController::instance) MainController::instance->CheckWon();
+    destroy(gameObject());
+    return;
+  }
+  if (other->CompareTag("Magnet")) StartCoroutine(MagnetShutDown(other->gameObject()));
+}
+
+void GrenadeScripts::kichhoat() {
+  if (shoot) noboom();
+}
+
+void GrenadeScripts::noboom() {
+  if (m_exploded) return;
+  m_exploded = true;
+  CancelInvoke("noboom");
+  Blast::Grenade(*this);
+  destroy(gameObject());
+}
+
+void GrenadeScripts::addScore(GameObject* /*item*/, int score) {
+  if (ScoreNumber::instance) ScoreNumber::instance->AddScore(score);
+}
+
+void GrenadeScripts::destroy(GameObject* item) {
+  StartCoroutine(_destroy(item));
+}
+
+Coroutine GrenadeScripts::_destroy(Ref<GameObject> item) {
+  co_await WaitForEndOfFrame{};
+  if (GrenadeController::instance) GrenadeController::instance->Unregister(this);
+  if (MainController::instance) MainController::instance->CheckWon();
+  if (_cam) Tween::ShakePosition(_cam.get(), Vector3::one() * shakeAmount, shakeDuration);
+  if (item) Destroy(item.get());
+}
+
+Coroutine GrenadeScripts::MagnetShutDown(Ref<GameObject> magnet) {
+  co_await WaitForSeconds{1};
+  if (!magnet) co_return;
+  if (auto* effector = magnet->GetComponent<PointEffector2D>()) effector->forceMagnitude = 0;
+  destroy(magnet.get());
+}
+
+// --- GrenadeController -------------------------------------------------------------------------
+
+void GrenadeController::Awake() {
+  instance = this;
+}
+
+void GrenadeController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void GrenadeController::Start() {
+  _parent = transform();
+  SetUp();
+}
+
+void GrenadeController::SetUp() {
+  if (GameObject* old = GameObject::FindWithTag("Topographic")) DestroyImmediate(old);
+  if (!attacks || !attacks->topographic) return;
+  // At the layout's own position, with no rotation.
+  GameObject* layout = Instantiate(attacks->topographic);
+  if (layout) layout->transform()->SetEulerZ(0);
+}
+
+void GrenadeController::destroyMagnet() {
+  if (GameObject* magnet = GameObject::FindWithTag("Magnet")) StartCoroutine(DestroyLater(magnet));
+}
+
+Coroutine GrenadeController::DestroyLater(Ref<GameObject> magnet) {
+  co_await WaitForSeconds{3.5f};
+  if (magnet) Destroy(magnet.get());
+}
+
+void GrenadeController::Creator() {
+  auto enemies = FindObjectsOfType<EliminateScript>();
+  // Between the last kill and the completion dialog there may be no enemy left: nothing to do.
+  if (enemies.empty() || !MonoUtils::instance || !MonoUtils::instance->Magnet) return;
+  EliminateScript* chosen =
+      enemies[static_cast<size_t>(Random::Range(0, static_cast<int>(enemies.size())))];
+  GameObject* magnet = Instantiate(MonoUtils::instance->Magnet);
+  if (!magnet) return;
+  Transform* head = chosen->transform()->GetChild(1);
+  magnet->transform()->SetPosition(head ? head->position() : chosen->transform()->position());
+  magnet->transform()->SetParent(chosen->transform(), true);
+}
+
+void GrenadeController::Fly() {
+  if (!MonoUtils::instance || !MonoUtils::instance->rocket) return;
+  GameObject* rocket = Instantiate(MonoUtils::instance->rocket);
+  if (rocket) rocket->transform()->SetPosition({-12, 6, 0});
+  if (Sound::instance) Sound::instance->Play(Sound::Others::FlyMissile, 1);
+}
+
+void GrenadeController::DestroyGrenade() {
+  for (auto& g : grenades)
+    if (g) Destroy(g->gameObject());
+  grenades.clear();
+}
+
+void GrenadeController::Unregister(GrenadeScripts* g) {
+  grenades.erase(std::remove_if(grenades.begin(), grenades.end(),
+                                [g](const Ref<GrenadeScripts>& r) { return !r || r.get() == g; }),
+                 grenades.end());
+}
