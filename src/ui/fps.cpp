@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/format.h"
+#include "platform/gui.h"
 #include "platform/screen.h"
 #include "platform/time.h"
 
@@ -30,16 +31,8 @@ Coroutine FPSComponent::Sample() {
   }
 }
 
-void FPSDisplay::Bind(Binder<FPSDisplay>& b) {
-  b.Inherit<Drawable>();
-}
-
 void FPSDisplay::Start() {
   Application::SetTargetFrameRate(60);
-}
-
-void FPSDisplay::Update() {
-  deltaTime += (Time::unscaledDeltaTime() - deltaTime) * 0.1f;
 }
 
 std::string FPSDisplay::Label(float deltaTime) {
@@ -48,15 +41,15 @@ std::string FPSDisplay::Label(float deltaTime) {
   return StringFormat("{0:0.0} ms ({1:0.} fps)", deltaTime * 1000.0f, fps);
 }
 
-void FPSDisplay::Draw(RenderContext& ctx) {
-  // The label's size is given in real screen pixels; the device draws in reference pixels.
+void FPSDisplay::Update() {
+  deltaTime += (Time::unscaledDeltaTime() - deltaTime) * 0.1f;
+  // The label's size is in real screen pixels; labels are laid out in reference pixels.
   const int pixels = Screen::height() / 50;
   const float scale = Screen::referenceScale() > 0 ? Screen::referenceScale() : 1.0f;
-  TextStyle style;
-  style.size = static_cast<float>(pixels) / scale;
-  style.color = {255, 255, 0, 255};
-  style.align = TextAlign::Left;
-  style.valign = TextVAlign::Top;
-  ctx.Flush();
-  ctx.device.DrawText(Label(deltaTime), {0, 0}, style);
+  const float height = static_cast<float>(pixels) / scale;
+  GUIStyle style;
+  style.fontSize = static_cast<int>(std::lround(height));
+  style.textColor = {1, 1, 0, 1};
+  style.alignment = TextAnchor::UpperLeft;
+  GUI::Label({0, 0, Canvas::kReferenceWidth, height}, Label(deltaTime), style);
 }

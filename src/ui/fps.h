@@ -3,8 +3,9 @@
 // FPSDisplay draws the smoothed frame time at the top left of the screen. Nothing in the game reads
 // either; put them on a debug object of a scene when you want to watch the frame rate.
 
+#include <string>
+
 #include "platform/assets.h"
-#include "platform/render_system.h"
 #include "platform/scene.h"
 
 /// Every `frequency` seconds of game time, counts the frames run and the real time passed since the
@@ -26,11 +27,11 @@ class FPSComponent : public Component {
   int m_framesPerSec = 0;
 };
 
-/// Draws "12.3 ms (81 fps)" in yellow at the top left, over everything: the frame time smoothed
-/// over about ten frames (real time), and its inverse. Asks for 60 frames per second when it first
-/// runs. The label is as wide as the screen and screen height / 50 pixels tall (integer division),
-/// with text of that size.
-class FPSDisplay : public Drawable {
+/// Shows "12.3 ms (81 fps)" in yellow at the top left, over everything, through an
+/// immediate-mode label asked for every frame: the frame time smoothed over about ten frames (real
+/// time), and its inverse. Asks for 60 frames per second when it first runs. The label is as wide
+/// as the screen and screen height / 50 pixels tall (integer division), with text of that size.
+class FPSDisplay : public Component {
  public:
   /// The smoothed frame time, seconds of real time.
   float deltaTime = 0;
@@ -38,9 +39,6 @@ class FPSDisplay : public Drawable {
   /// The label's text for a smoothed frame time.
   static std::string Label(float deltaTime);
 
-  static void Bind(Binder<FPSDisplay>& b);
   void Start() override;
   void Update() override;
-  RenderPass Pass() const override { return RenderPass::Screen; }
-  void Draw(RenderContext& ctx) override;
 };
