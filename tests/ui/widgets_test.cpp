@@ -5,12 +5,15 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "platform/ui.h"
 #include "support/harness.h"
 #include "ui/fps.h"
 #include "ui/move_tween.h"
+#include "ui/music.h"
 #include "ui/my_button.h"
 #include "ui/particle_easy_config.h"
 #include "ui/sound.h"
+#include "ui/t_button.h"
 
 namespace {
 GameObject* Spawn(const std::string& json) {
@@ -226,4 +229,123 @@ TEST(OnComplete, APathMoveAtTweenArgsSpeedDestroysItsObjectOnArrival) {
   ASSERT_TRUE(ref) << "1.4 units at 0.7 per second take 2 s";
   game.Seconds(0.2);
   EXPECT_FALSE(ref);
+}
+
+// --- On/off buttons ------------------------------------------------------------------------
+
+TEST(TButton, EachStateShowsItsSpriteOnTheButtonsImage) {
+  // The image shown is the button's target graphic when set, else the image beside the button.
+  const struct {
+    const char* button;
+    const char* shown;  // path of the image that changes
+  } layouts[] = {
+      {R"({"type": "Button"},)", "B"},
+      {R"({"type": "Button", "targetGraphic": "B/Icon"},)", "B/Icon"},
+  };
+  for (const auto& layout : layouts) {
+    GameHarness game;
+    GameObject* ui = Spawn(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+        "children": [{"name": "B", "components": [{"type": "RectTransform", "sizeDelta": [200, 100]},
+          {"type": "Image"}, )" +
+                           std::string(layout.button) +
+                           R"({"type": "TButton", "on": "icon_sound_on", "off": "icon_sound_off"}],
+          "children": [{"name": "Icon", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]}]})");
+    auto* toggle = Find<TButton>(ui, "B");
+    Image* shown = Find<Image>(ui, layout.shown);
+    const Sprite* on = FindSprite("icon_sound_on");
+    const Sprite* off = FindSprite("icon_sound_off");
+    toggle->SetIsOn(true);
+    EXPECT_EQ(shown->sprite, on) << layout.shown << ": shows at once, before it first runs";
+    game.Frame();
+    Tap(game, 640, 360);
+    EXPECT_FALSE(toggle->IsOn());
+    EXPECT_EQ(shown->sprite, off) << layout.shown;
+    Tap(game, 640, 360);
+    EXPECT_TRUE(toggle->IsOn());
+    EXPECT_EQ(shown->sprite, on) << layout.shown;
+  }
+}
+
+namespace {
+// The sound and music objects from their templates, and a switch from its template on a canvas.
+class SwitchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sound = Instantiate(Assets::LoadTemplate("Sound"))->GetComponent<Sound>();
+    music = Instantiate(Assets::LoadTemplate("Music"))->GetComponent<Music>();
+    canvas = Spawn(R"({"name": "Canvas", "components": [{"type": "Canvas"}]})");
+    game.Frame();
+    audio().ClearPlayed();
+  }
+  template <class T>
+  T* MakeSwitch(const char* name) {
+    GameObject* obj = Instantiate(Assets::LoadTemplate(name), canvas->transform());
+    game.Frame();  // first run: the switch reads the setting
+    return obj->GetComponent<T>();
+  }
+  AudioSystem& audio() { return AudioSystem::Get(); }
+  // Clicks since the last call: how many were played, and how many were heard.
+  std::pair<int, int> TakeClicks() {
+    int played = 0, heard = 0;
+    for (const PlayRecord& r : audio().played())
+      if (r.clip == "Click") {
+        ++played;
+        heard += r.audible() ? 1 : 0;
+      }
+    audio().ClearPlayed();
+    return {played, heard};
+  }
+
+  GameHarness game;
+  Sound* sound = nullptr;
+  Music* music = nullptr;
+  GameObject* canvas = nullptr;
+};
+}  // namespace
+
+TEST_F(SwitchTest, TheSoundSwitchMutesEveryChannelAndExactlyOneClickIsHeardEitherWay) {
+  auto* button = MakeSwitch<ButtonSoundToggle>("ButtonSoundToggle");
+  EXPECT_TRUE(button->IsOn()) << "on when never stored";
+  Image* image = button->GetComponent<Image>();
+  EXPECT_EQ(image->sprite, FindSprite("icon_sound_on"));
+
+  for (bool on : {false, true}) {
+    Tap(game, 640, 360);
+    EXPECT_EQ(button->IsOn(), on);
+    EXPECT_EQ(Sound::IsEnabled(), on) << "stored";
+    for (AudioSource* c :
+         {sound->audioSource.get(), sound->loopAudioSource.get(), sound->audioSourceStar.get()})
+      EXPECT_EQ(c->mute(), !on);
+    EXPECT_EQ(image->sprite, FindSprite(on ? "icon_sound_on" : "icon_sound_off"));
+    EXPECT_EQ(TakeClicks(), std::make_pair(2, 1)) << (on ? "switching on" : "switching off");
+  }
+
+  // A switch made on another screen shows the stored setting.
+  sound->SetEnabled(false);
+  auto* other = MakeSwitch<ButtonSoundToggle>("ButtonSoundToggle");
+  EXPECT_FALSE(other->IsOn());
+  EXPECT_EQ(other->GetComponent<Image>()->sprite, FindSprite("icon_sound_off"));
+}
+
+TEST_F(SwitchTest, TheMusicSwitchStopsAndRestartsTheMusicAndLeavesTheSoundAlone) {
+  music->Play(Music::Type::Home);
+  game.Seconds(1);  // past the cross-fade
+  ASSERT_TRUE(music->audioSource->isPlaying());
+  auto* button = MakeSwitch<ButtonMusicToggle>("ButtonMusicToggle");
+  EXPECT_TRUE(button->IsOn());
+  TakeClicks();
+
+  Tap(game, 640, 360);
+  EXPECT_FALSE(button->IsOn());
+  EXPECT_FALSE(Music::IsEnabled());
+  EXPECT_FALSE(music->audioSource->isPlaying()) << "stopped at once";
+  EXPECT_EQ(button->GetComponent<Image>()->sprite, FindSprite("icon_music_off"));
+  EXPECT_EQ(TakeClicks(), std::make_pair(2, 2)) << "the click, before and after the change";
+  EXPECT_TRUE(Sound::IsEnabled());
+
+  Tap(game, 640, 360);
+  EXPECT_TRUE(Music::IsEnabled());
+  game.Seconds(1);
+  EXPECT_TRUE(music->audioSource->isPlaying()) << "the current track comes back";
+  EXPECT_EQ(music->currentType, Music::Type::Home);
 }
