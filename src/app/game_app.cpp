@@ -10,6 +10,7 @@
 
 #include "app/game_session.h"
 #include "app/level_run.h"
+#include "platform/scene_manager.h"
 #include "app/screenshots.h"
 #include "platform/application.h"
 #include "platform/input.h"
@@ -223,7 +224,13 @@ int RunWindow(const Options& options) {
 
     // The session goes before the device: its drawables and text textures use the renderer.
     GameSession session;
-    if (!session.Start(MakeConfig(options, false, device.get()), error)) {
+    SessionConfig config = MakeConfig(options, false, device.get());
+    if (options.level) config.startScene = -1;
+    if (!session.Start(config, error)) {
+      status = Fail(error);
+    } else if (options.level && !OpenLevel(session, *options.level, error) &&
+               !SceneManager::LoadSceneNow(kMenuScene, error)) {
+      // A level that does not load leaves the player on the level map.
       status = Fail(error);
     } else {
       InputSystem& input = session.engine().GetSystem<InputSystem>();

@@ -34,7 +34,8 @@ struct LevelResult {
   std::string ToJson() const;
 };
 
-/// The scene index of the game scene.
+/// Scene indices: the level map and the game scene.
+inline constexpr int kMenuScene = 1;
 inline constexpr int kGameScene = 2;
 
 /// Opens level `level` in the game scene of a started session (it replaces whatever scene is

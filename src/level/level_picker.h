@@ -1,0 +1,16 @@
+#pragma once
+// A simple way into the levels until the level map arrives: buttons wired to "PlayLevel" (with
+// the level number) or "PlayCurrent" open the game scene on that level.
+
+#include "platform/assets.h"
+#include "platform/messages.h"
+#include "platform/scene.h"
+
+class LevelPicker : public Component, public MessageReceiver {
+ public:
+  LevelPicker();
+  /// Stores `level` as the current level and opens the game scene.
+  void PlayLevel(int level);
+  /// Opens the game scene on the stored current level.
+  void PlayCurrent();
+};
