@@ -12,6 +12,7 @@
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "ui/complete_dialog.h"
 #include "ui/dialog.h"
 
 namespace {
@@ -21,8 +22,10 @@ struct Shown {
   const char* name;
 };
 constexpr Shown kDialogs[] = {
-    {DialogType::QuitGame, "quit"}, {DialogType::Pause, "pause"}, {DialogType::YesNo, "yesno"},
-    {DialogType::Ok, "ok"},         {DialogType::Rate, "rate"},   {DialogType::Option, "option"},
+    {DialogType::QuitGame, "quit"},     {DialogType::Pause, "pause"},
+    {DialogType::YesNo, "yesno"},       {DialogType::Ok, "ok"},
+    {DialogType::Rate, "rate"},         {DialogType::Option, "option"},
+    {DialogType::Complete, "complete"},
 };
 
 class DialogLook : public ::testing::Test {
@@ -46,8 +49,14 @@ class DialogLook : public ::testing::Test {
     else if (type == DialogType::Ok)
       controller->ShowOkDialog(Localization::Get("ok.title"), Localization::Get("quit.message"),
                                nullptr, DialogShow::REPLACE_CURRENT);
-    else
+    else {
+      if (auto* complete = dynamic_cast<CompleteDialog*>(d)) {
+        complete->numStars = 2;
+        complete->score = 12345;
+        complete->isWin = true;
+      }
       controller->ShowDialog(d, DialogShow::REPLACE_CURRENT);
+    }
     if (type == DialogType::YesNo || type == DialogType::Ok) {
       Destroy(d->gameObject());
       d = controller->current;

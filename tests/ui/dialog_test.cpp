@@ -45,13 +45,6 @@ struct HeldInterstitial : Tarnix::IAdsMediation, Tarnix::ICommunity {
   }
 };
 
-// A level-complete dialog for these tests: the dialog animator on its root, as the real one.
-constexpr const char* kCompleteJson = R"({"name": "Complete", "components": [
-  {"type": "Canvas", "sortingOrder": 100}, {"type": "CanvasGroup"},
-  {"type": "Animator", "controller": "dialog", "updateMode": "UnscaledTime"},
-  {"type": "CompleteDialog", "anim": "", "hidingAnimation": "dialog_hide"}],
-  "children": [{"name": "Window", "components": [{"type": "RectTransform"}]}]})";
-
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,8 +54,6 @@ class DialogTest : public ::testing::Test {
     controller = Instantiate(t)->GetComponent<DialogController>();
     ASSERT_NE(controller, nullptr);
     ASSERT_EQ(DialogController::instance, controller);
-    controller->baseDialogs.resize(kDialogTypeCount);
-    controller->baseDialogs[static_cast<int>(DialogType::Complete)] = TestTemplate(kCompleteJson);
     game.Frame();
   }
   void TearDown() override { Tarnix::ServiceHooks::Reset(); }
