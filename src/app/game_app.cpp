@@ -10,13 +10,14 @@
 
 #include "app/game_session.h"
 #include "app/level_run.h"
-#include "platform/scene_manager.h"
 #include "app/screenshots.h"
+#include "level/main_controller.h"
 #include "platform/application.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/render_device.h"
 #include "platform/render_system.h"
+#include "platform/scene_manager.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
@@ -228,11 +229,14 @@ int RunWindow(const Options& options) {
     if (options.level) config.startScene = -1;
     if (!session.Start(config, error)) {
       status = Fail(error);
-    } else if (options.level && !OpenLevel(session, *options.level, error) &&
-               !SceneManager::LoadSceneNow(kMenuScene, error)) {
-      // A level that does not load leaves the player on the level map.
-      status = Fail(error);
-    } else {
+    } else if (options.level && !OpenLevel(session, *options.level, error)) {
+      // The game scene itself sends the player to the level map; only a scene that cannot load
+      // at all ends the run.
+      if (!MainController::instance && SceneManager::GetActiveSceneIndex() != kMenuScene &&
+          !SceneManager::LoadSceneNow(kMenuScene, error))
+        status = Fail(error);
+    }
+    if (status == 0) {
       InputSystem& input = session.engine().GetSystem<InputSystem>();
       if (replay) input.PlayScript(std::move(script));
       if (!options.recordFile.empty())

@@ -15,7 +15,13 @@ LevelPicker::LevelPicker() {
 }
 
 void LevelPicker::PlayLevel(int level) {
-  if (level < 1) return;
+  if (level < 1 || m_opening) return;
+  m_opening = true;
+  StartCoroutine(OpenSoon(level));
+}
+
+Coroutine LevelPicker::OpenSoon(int level) {
+  co_await WaitForSecondsRealtime{0.25f};
   LevelController::SetCurrentLevel(level);
   CUtils::LoadScene(kGameScene, true);
 }

@@ -9,8 +9,13 @@
 class LevelPicker : public Component, public MessageReceiver {
  public:
   LevelPicker();
-  /// Stores `level` as the current level and opens the game scene.
+  /// Stores `level` as the current level and opens the game scene a moment later (real time),
+  /// so the button's press shows first.
   void PlayLevel(int level);
   /// Opens the game scene on the stored current level.
   void PlayCurrent();
+
+ private:
+  Coroutine OpenSoon(int level);
+  bool m_opening = false;
 };

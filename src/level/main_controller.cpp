@@ -6,9 +6,11 @@
 #include "level/score_meter.h"
 #include "level/secure_prefs.h"
 #include "level/timer.h"
+#include "platform/application.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/scene_manager.h"
 #include "platform/ui.h"
 #include "play/grenade.h"
 #include "play/score_number.h"
@@ -22,6 +24,10 @@
 REGISTER_COMPONENT(HomeController);
 REGISTER_COMPONENT(DonotDestroyOnLoad);
 REGISTER_COMPONENT(MainController);
+
+namespace {
+constexpr int kMenuSceneIndex = 1;
+}
 
 // --- BaseController ------------------------------------------------------------------------------
 
@@ -78,6 +84,11 @@ void MainController::OnDestroy() {
 void MainController::Start() {
   BaseController::Start();
   LoadLevel();
+  if (levelFailed()) {
+    // The player goes back to the level map; a headless run reports the error instead.
+    if (!Application::isHeadless()) SceneManager::LoadScene(kMenuSceneIndex);
+    return;
+  }
   GameState::Init();
   Timer::Schedule(this, 1, [this] {
     static const Music::Type kTracks[] = {Music::Type::Main1, Music::Type::Main1,
