@@ -19,6 +19,19 @@ void SetLabelText(const Ref<GameObject>& holder, const std::string& text) {
   if (Text* label = holder->GetComponent<Text>()) label->text = text;
 }
 
+// A created dialog as the kind its type promises; a template of another kind is a layout error,
+// and the stray copy goes at once instead of lingering unshown.
+template <class T>
+T* As(Dialog* dialog) {
+  if (!dialog) return nullptr;
+  if (auto* d = dynamic_cast<T*>(dialog)) return d;
+  Debug::LogError("DIALOG: template of type " +
+                  std::to_string(static_cast<int>(dialog->dialogType)) +
+                  " does not make the dialog its type needs");
+  Destroy(dialog->gameObject());
+  return nullptr;
+}
+
 // Every way out of a dialog that waits for an interstitial goes through here. Without a bridge
 // (a scene laid out without the services) nothing could ever run the action, so it runs at once,
 // as it would after an interstitial that was not shown.
@@ -183,7 +196,7 @@ void DialogController::ShowDialog(int type) {
 Dialog* DialogController::ShowYesNoDialog(const std::string& title, const std::string& content,
                                           std::function<void()> onYesListener,
                                           std::function<void()> onNoListenter, DialogShow option) {
-  auto* dialog = dynamic_cast<YesNoDialog*>(GetDialog(DialogType::YesNo));
+  auto* dialog = As<YesNoDialog>(GetDialog(DialogType::YesNo));
   if (!dialog) return nullptr;
   SetLabelText(dialog->title, title);
   SetLabelText(dialog->message, content);
@@ -195,7 +208,7 @@ Dialog* DialogController::ShowYesNoDialog(const std::string& title, const std::s
 
 Dialog* DialogController::ShowOkDialog(const std::string& title, const std::string& content,
                                        std::function<void()> onOkListener, DialogShow option) {
-  auto* dialog = dynamic_cast<OkDialog*>(GetDialog(DialogType::Ok));
+  auto* dialog = As<OkDialog>(GetDialog(DialogType::Ok));
   if (!dialog) return nullptr;
   SetLabelText(dialog->title, title);
   SetLabelText(dialog->message, content);
