@@ -11,12 +11,14 @@
 #include "platform/physics.h"
 #include "platform/rigidbody2d.h"
 #include "platform/sprite_renderer.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
 #include "support/harness.h"
 #include "ui/currency.h"
+#include "ui/toast.h"
 
 namespace {
 // World point -> reference pixels for the game camera (centre 0, half-height 6).
@@ -257,4 +259,69 @@ TEST(LevelFiles, MissingOrBrokenLevelNamesFileAndField) {
   EXPECT_NE(error.find("levels/Level_x.json: /GrenadeCount: expected an integer"),
             std::string::npos)
       << error;
+}
+
+namespace {
+// Releases the held grenade from `from` with `velocity`, as a throw would.
+GrenadeScripts* LaunchFrom(ShootScripts* thrower, Vector2 from, Vector2 velocity) {
+  GrenadeScripts* g = thrower->slot._grenade.get();
+  thrower->slot._grenade.reset();
+  g->transform()->SetParent(GrenadeController::instance->_parent, true);
+  g->transform()->SetPosition(from);
+  g->shoot = g->isShoot = true;
+  g->myBody->SetIsKinematic(false);
+  g->myCollider->SetEnabled(true);
+  g->myBody->SetVelocity(velocity);
+  GrenadeController::instance->grenades.emplace_back(g);
+  return g;
+}
+}  // namespace
+
+TEST_F(ThrowerTest, GrenadeStopsDeadOnABombAndArmsWhenItSettles) {
+  const Template* bomb = TestTemplate(R"({"name": "Bomb", "tag": "Bomb", "position": [0, -3.5],
+      "components": [{"type": "BoxCollider2D", "size": [0.6, 1]}]})");
+  Instantiate(bomb);
+  GrenadeScripts* g = LaunchFrom(thrower, {-1.5f, -3.3f}, {8, 0});
+  ASSERT_TRUE(game.RunUntil([&] { return g->isCollision; }, 1));
+  EXPECT_LT(std::fabs(g->myBody->velocity().x), 0.5f);  // stopped dead, then falls
+  EXPECT_FALSE(g->abc);
+  ASSERT_TRUE(game.RunUntil([&] { return g->abc; }, 8));
+}
+
+TEST_F(ThrowerTest, BonusOnlyWhenTheEnemyIsTheFirstContact) {
+  auto* enemy = FindObjectOfType<EliminateScript>();
+  const Vector3 e = enemy->transform()->position();
+  // Lands on the ground first, then rolls into the enemy: no bonus.
+  GrenadeScripts* g = LaunchFrom(thrower, {e.x - 2.5f, -3.6f}, {5, -1});
+  game.Seconds(1);
+  EXPECT_TRUE(g->isCollision);
+  EXPECT_FALSE(enemy->isHead);
+  EXPECT_FLOAT_EQ(MainController::instance->progress->Current(), 0);
+}
+
+TEST_F(ThrowerTest, LostGrenadeToastsChecksTheWinAndGoesAtTheEndOfTheFrame) {
+  auto* toast = GameObject::Create("Toast")->AddComponent<Toast>();
+  thrower->_GrenadeCount = 0;  // the lost grenade was the last one
+  GrenadeScripts* g = LaunchFrom(thrower, {11.8f, -1}, {12, 0});
+  Ref<GrenadeScripts> ref = g;
+  ASSERT_TRUE(game.RunUntil([&] { return !ref; }, 2));
+  EXPECT_TRUE(toast->isShowing || !toast->queue.empty());
+  EXPECT_TRUE(MainController::instance->isGameOver);  // the win check ran: no grenade, a loss
+  EXPECT_TRUE(GrenadeController::instance->grenades.empty());
+  EXPECT_GT(Tween::Count(GameObject::FindWithTag("MainCamera")),
+            0);  // shaken, though it never blew
+}
+
+TEST_F(ThrowerTest, MidAimShowsArrowGaugeAndDots) {
+  RenderDevice& device = game.AttachRenderDevice();
+  thrower->ShowPath();
+  Aim({2, 1}, {3, 2.2f}, false);
+  const FrameImage frame = game.Snapshot();
+  ASSERT_EQ(frame.width, 1280);
+  // The dots are drawn where the path says.
+  const Vector2 dot = Px(thrower->projectilesPath[10]->transform()->position());
+  const Rgba c = frame.At(static_cast<int>(dot.x), static_cast<int>(dot.y));
+  EXPECT_GT(c.r + c.g + c.b, 600) << "a light dot over the sky";
+  if (const char* dir = std::getenv("GRENADIER_SHOTS"))
+    device.SavePng(std::string(dir) + "/mid_aim.png");
 }
