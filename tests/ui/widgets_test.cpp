@@ -2,11 +2,14 @@
 // helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "ui/button_lurch_controller.h"
 #include "ui/fps.h"
 #include "ui/move_tween.h"
 #include "ui/music.h"
@@ -348,4 +351,94 @@ TEST_F(SwitchTest, TheMusicSwitchStopsAndRestartsTheMusicAndLeavesTheSoundAlone)
   game.Seconds(1);
   EXPECT_TRUE(music->audioSource->isPlaying()) << "the current track comes back";
   EXPECT_EQ(music->currentType, Music::Type::Home);
+}
+
+// --- Press animation -----------------------------------------------------------------------
+
+namespace {
+// A 200 x 100 lurching element centred on the screen, counting its onClicked.
+struct LurchButton {
+  explicit LurchButton(bool eventTrigger) {
+    Instantiate(TestTemplate(R"({"name": "Main Camera", "tag": "MainCamera",
+        "position": [0, 0, -10], "components": [{"type": "Camera"}]})"));
+    GameObject* ui = Spawn(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+        "children": [{"name": "B", "components": [{"type": "RectTransform", "sizeDelta": [200, 100]},
+          {"type": "ButtonLurchController", "animateonEventTrigger": )" +
+                           std::string(eventTrigger ? "true" : "false") + "}]}]}");
+    lurch = Find<ButtonLurchController>(ui, "B");
+    lurch->onClicked.AddListener([this] { ++clicks; });
+  }
+  float scale() const { return lurch->transform()->localScale().x; }
+  ButtonLurchController* lurch;
+  int clicks = 0;
+};
+}  // namespace
+
+TEST(ButtonLurchController, APressLurchesInRealTimeWhilePausedAndAClickRaisesOnClicked) {
+  GameHarness game;
+  LurchButton b(true);
+  ButtonLurchController* lurch = b.lurch;
+  ASSERT_NE(lurch->clip, nullptr);
+  ASSERT_NE(lurch->anim, nullptr) << "an Animation is added when missing";
+  AnimationClipState* state = lurch->anim->GetState("Lurch");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->layer, 100);
+  EXPECT_EQ(state->wrapMode, WrapMode::Once);
+  Image* hit = lurch->GetComponent<Image>();
+  ASSERT_NE(hit, nullptr) << "an image is added so the pointer can hit it";
+  EXPECT_EQ(hit->color.a, 0) << "and it is fully transparent";
+  EXPECT_NE(lurch->GetComponent<EventTrigger>(), nullptr);
+
+  Time::SetTimeScale(0);
+  game.Press(640, 360);
+  EXPECT_TRUE(lurch->isLurching());
+  float smallest = b.scale();
+  int frames = 0;
+  while (lurch->isLurching() && frames < 60) {
+    game.Frame();
+    smallest = std::min(smallest, b.scale());
+    ++frames;
+  }
+  Time::SetTimeScale(1);
+  EXPECT_NEAR(smallest, 0.9f, 0.01f) << "the punch went down to 0.9 with the game paused";
+  EXPECT_NEAR(frames, 0.3 * 60 + 1, 1) << "its 0.3 s of real time, then one more frame";
+  EXPECT_FLOAT_EQ(b.scale(), 1) << "back at rest";
+  EXPECT_EQ(b.clicks, 0) << "a press alone is no click";
+
+  game.Release(640, 360);
+  EXPECT_EQ(b.clicks, 1);
+  game.Press(640, 360);
+  game.Release(900, 360);
+  EXPECT_EQ(b.clicks, 1) << "released off the button";
+}
+
+TEST(ButtonLurchController, PollingModeClicksOnlyForAPressAndReleaseInside) {
+  const Vector2 inside{640, 360}, inside2{700, 390}, outside{760, 360}, above{640, 300};
+  const struct {
+    Vector2 press, release;
+    bool canLurch;
+    bool lurches, clicks;
+  } cases[] = {
+      {inside, inside2, true, true, true},   {inside, outside, true, true, false},
+      {outside, inside, true, false, false}, {above, inside, true, false, false},
+      {inside, inside, false, false, false},
+  };
+  for (const auto& c : cases) {
+    GameHarness game;
+    LurchButton b(false);
+    b.lurch->canLurch = c.canLurch;
+    EXPECT_EQ(b.lurch->GetComponent<EventTrigger>(), nullptr) << "polling takes no pointer events";
+    game.Frame();
+    Time::SetTimeScale(0);
+    game.Press(c.press.x, c.press.y);
+    EXPECT_EQ(b.lurch->isLurching(), c.lurches) << c.press.x << "," << c.press.y;
+    EXPECT_EQ(b.lurch->handon, c.lurches);
+    game.Seconds(0.1);
+    EXPECT_EQ(b.scale() < 0.99f, c.lurches) << "the lurch runs with the game paused";
+    game.Release(c.release.x, c.release.y);
+    Time::SetTimeScale(1);
+    EXPECT_EQ(b.clicks, c.clicks ? 1 : 0)
+        << c.press.x << "," << c.press.y << " -> " << c.release.x << "," << c.release.y;
+    EXPECT_FALSE(b.lurch->handon);
+  }
 }
