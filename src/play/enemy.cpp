@@ -1,3 +1,115 @@
 #include "play/enemy.h"
 
+#include <deque>
+
+#include "platform/collider2d.h"
+#include "platform/rigidbody2d.h"
+#include "platform/skeleton.h"
+#include "platform/sprite_renderer.h"
+#include "play/blast.h"
+#include "play/grenade.h"
+
 REGISTER_COMPONENT(EliminateScript);
+REGISTER_COMPONENT(BodyEnemy);
+
+namespace UniGOFunc {
+std::vector<GameObject*> getAllChildren(GameObject* obj) {
+  std::vector<GameObject*> out;
+  if (!obj) return out;
+  std::deque<Transform*> open{obj->transform()};
+  while (!open.empty()) {
+    Transform* t = open.front();
+    open.pop_front();
+    for (int i = 0; i < t->childCount(); ++i) {
+      Transform* c = t->GetChild(i);
+      out.push_back(c->gameObject());
+      open.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::vector<Collider2D*> getAllCollider2D(const std::vector<GameObject*>& list, bool enable) {
+  std::vector<Collider2D*> out;
+  for (GameObject* o : list) {
+    if (!o) continue;
+    for (Collider2D* c : o->GetComponents<Collider2D>())
+      if (!enable || c->enabled()) out.push_back(c);
+  }
+  return out;
+}
+}  // namespace UniGOFunc
+
+void EliminateScript::Bind(Binder<EliminateScript>& b) {
+  b.Field("IdEnemy", &EliminateScript::IdEnemy);
+  b.Field("skeletonAnimation", &EliminateScript::skeletonAnimation);
+  b.Field("radius", &EliminateScript::radius);
+  b.Field("layer_taget", &EliminateScript::layer_taget);
+}
+
+void EliminateScript::ignoreAllCollider(const std::vector<Collider2D*>& list) {
+  auto active = [](const Collider2D* c) {
+    return c->gameObject()->activeInHierarchy() && c->gameObject()->activeSelf();
+  };
+  for (size_t i = 0; i < list.size(); ++i)
+    for (size_t j = i + 1; j < list.size(); ++j)
+      if (active(list[i]) && active(list[j])) Physics2D::IgnoreCollision(list[i], list[j], true);
+}
+
+void EliminateScript::Awake() {
+  myBody = GetComponent<Rigidbody2D>();
+  const std::vector<GameObject*> below = UniGOFunc::getAllChildren(gameObject());
+  childs.assign(below.begin(), below.end());
+  const std::vector<Collider2D*> parts =
+      UniGOFunc::getAllCollider2D(getAllTransformOfComponent<Collider2D>(below), false);
+  colliders.assign(parts.begin(), parts.end());
+  ignoreAllCollider(parts);
+  if (!skeletonAnimation) skeletonAnimation = GetComponentInChildren<SkeletonAnimation>();
+}
+
+void EliminateScript::Start() {
+  _isIdle = true;
+  if (skeletonAnimation) skeletonAnimation->state().SetAnimation(0, "idle", true);
+}
+
+void EliminateScript::Update() {
+  CheckEmilinateExplosion();
+}
+
+void EliminateScript::Play(bool idle) {
+  if (_isIdle == idle) return;
+  _isIdle = idle;
+  if (skeletonAnimation)
+    skeletonAnimation->state().SetAnimation(0, idle ? "idle" : "start_die", true);
+}
+
+void EliminateScript::CheckEmilinateExplosion() {
+  const auto found = Physics2D::OverlapCircleAll(transform()->position(), radius, layer_taget);
+  if (found.empty()) {
+    Play(true);
+    return;
+  }
+  for (Collider2D* c : found) {
+    GameObject* o = c->gameObject();
+    if (!o->GetComponent<Rigidbody2D>()) continue;
+    bool threat = false;
+    if (o->CompareTag("Grenade")) {
+      auto* g = o->GetComponent<GrenadeScripts>();
+      threat = g && g->isShoot;
+    } else if (o->CompareTag("Box Arrow") || o->CompareTag("Bomb")) {
+      for (const auto& comp : o->components())
+        if (auto* e = dynamic_cast<BlastExplosive*>(comp.get())) threat = e->IsExploded();
+    }
+    Play(!threat);
+    return;
+  }
+}
+
+void EliminateScript::ChangeSprite() {
+  Transform* figure = transform()->GetChild(0);
+  if (!figure || !BodyEnemy::instance) return;
+  const auto& fear = BodyEnemy::instance->_spriteBodyFear;
+  if (IdEnemy < 0 || IdEnemy >= static_cast<int>(fear.size())) return;
+  if (auto* r = figure->gameObject()->GetComponent<SpriteRenderer>())
+    r->sprite = fear[static_cast<size_t>(IdEnemy)];
+}

@@ -1,13 +1,54 @@
 #include "play/score_number.h"
 
+#include <algorithm>
+#include <string>
+
 #include "level/main_controller.h"
 #include "level/score_meter.h"
+#include "platform/time.h"
+#include "platform/ui.h"
 
 REGISTER_COMPONENT(ScoreNumber);
 
-void ScoreNumber::AddScore(int score) {
-  m_total += score;
-  if (MainController::instance && MainController::instance->progress)
-    MainController::instance->progress->SetCurrent(MainController::instance->progress->Current() +
-                                                   static_cast<float>(score));
+void ScoreNumber::Bind(Binder<ScoreNumber>& b) {
+  b.Field("progress", &ScoreNumber::progress);
+  b.Field("text", &ScoreNumber::text);
+}
+
+void ScoreNumber::Awake() {
+  instance = this;
+  if (!text) text = GetComponent<Text>();
+}
+
+void ScoreNumber::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void ScoreNumber::Start() {
+  _total = 0;
+  _score = 0;
+  UpdateUI();
+}
+
+void ScoreNumber::AddScore(int value) {
+  CProgress* meter = progress.get();
+  if (!meter && MainController::instance) meter = MainController::instance->progress;
+  if (meter) meter->SetCurrent(meter->Current() + static_cast<float>(value));
+  StartCoroutine(Counting(value));
+}
+
+Coroutine ScoreNumber::Counting(int value) {
+  _total += value;
+  float t = 0;
+  while (_score < _total) {
+    const float k = std::clamp(t, 0.0f, 1.0f);
+    _score = static_cast<int>(static_cast<float>(_score) + static_cast<float>(_total - _score) * k);
+    t += Time::deltaTime() * 0.5f;
+    UpdateUI();
+    co_await WaitForSecondsRealtime{0.02f};
+  }
+}
+
+void ScoreNumber::UpdateUI() {
+  if (text) text->text = std::to_string(_score);
 }

@@ -1,22 +1,45 @@
 #pragma once
-// The attempt's score counter.
+// The attempt's score counter: every kill and bonus adds its points here. The score meter rises
+// at once; the shown number counts up toward the total.
 
 #include "platform/assets.h"
+#include "platform/coroutine.h"
 #include "platform/scene.h"
+
+class CProgress;
+class Text;
 
 class ScoreNumber : public Component {
  public:
   static inline ScoreNumber* instance = nullptr;
 
-  /// Adds points: the score meter of the game scene rises by `score`.
-  void AddScore(int score);
-  int total() const { return m_total; }
+  /// The score meter of the attempt; when not set, the game scene controller's.
+  Ref<CProgress> progress;
+  /// Where the number is shown; when not set, a Text on this object (or none).
+  Ref<Text> text;
 
-  void Awake() override { instance = this; }
-  void OnDestroy() override {
-    if (instance == this) instance = nullptr;
-  }
+  static void Bind(Binder<ScoreNumber>& b);
+
+  /// Adds points: the score meter rises by `value` at once, and a counting sequence moves the
+  /// shown number toward the new total. Each tick (0.02 s of real time) it moves to the
+  /// fraction t of the way, truncated, where t grows by half the last frame's game time: it
+  /// starts slowly and stands still while game time is frozen.
+  void AddScore(int value);
+  /// Shows `_score` as decimal text.
+  void UpdateUI();
+
+  /// The score to show when counting has caught up.
+  int total() const { return _total; }
+  /// The score shown now.
+  int shown() const { return _score; }
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
 
  private:
-  int m_total = 0;
+  Coroutine Counting(int value);
+
+  int _total = 0;
+  int _score = 0;
 };
