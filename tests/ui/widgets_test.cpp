@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "support/harness.h"
 #include "ui/button_lurch_controller.h"
+#include "ui/c_button.h"
 #include "ui/fps.h"
 #include "ui/move_tween.h"
 #include "ui/music.h"
@@ -17,6 +18,7 @@
 #include "ui/particle_easy_config.h"
 #include "ui/sound.h"
 #include "ui/t_button.h"
+#include "ui/test_click.h"
 
 namespace {
 GameObject* Spawn(const std::string& json) {
@@ -441,4 +443,63 @@ TEST(ButtonLurchController, PollingModeClicksOnlyForAPressAndReleaseInside) {
         << c.press.x << "," << c.press.y << " -> " << c.release.x << "," << c.release.y;
     EXPECT_FALSE(b.lurch->handon);
   }
+}
+
+// --- Level-button look ---------------------------------------------------------------------
+
+TEST(CButton, SetActiveSpriteSwitchesFacesInteractabilityAndTheVideoBadge) {
+  GameHarness game;
+  GameObject* ui = Spawn(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Level", "components": [{"type": "RectTransform", "sizeDelta": [120, 120]},
+        {"type": "Image"}, {"type": "Button"},
+        {"type": "CButton", "images": ["Level/Back", "Level/Stars"],
+         "activeSprites": ["button_green", "star"], "inactiveSprites": ["button_grey", "star_empty"],
+         "_buttonVideo": "Level/Video", "button": "Level", "iconlock": "Level/Lock"}],
+       "children": [
+         {"name": "Back", "components": [{"type": "RectTransform"}, {"type": "Image"}],
+          "children": [{"name": "Face", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]},
+         {"name": "Stars", "components": [{"type": "RectTransform"}, {"type": "Image"}],
+          "children": [{"name": "Face", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]},
+         {"name": "Lock", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
+         {"name": "Video", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]}]})");
+  auto* level = Find<CButton>(ui, "Level");
+  const struct {
+    bool active, levelQC;
+    const char* back;
+    const char* stars;
+  } cases[] = {
+      {false, true, "button_grey", "star_empty"},
+      {true, false, "button_green", "star"},
+      {false, false, "button_grey", "star_empty"},
+  };
+  for (const auto& c : cases) {
+    level->SetActiveSprite(c.active, c.levelQC);
+    EXPECT_EQ(level->isActive, c.active);
+    EXPECT_EQ(Find<Button>(ui, "Level")->interactable, c.active);
+    EXPECT_EQ(Find<Image>(ui, "Level/Back/Face")->sprite, FindSprite(c.back));
+    EXPECT_EQ(Find<Image>(ui, "Level/Stars/Face")->sprite, FindSprite(c.stars));
+    EXPECT_EQ(Find<Image>(ui, "Level/Back")->sprite, nullptr) << "the image itself keeps its look";
+    EXPECT_EQ(Find<Image>(ui, "Level/Lock")->sprite, FindSprite("star"))
+        << "the lock icon ends on the last active sprite";
+    EXPECT_EQ(ui->transform()->Find("Level/Video")->gameObject()->activeSelf(), c.levelQC);
+  }
+
+  // Missing pieces are skipped.
+  auto* bare =
+      Spawn(R"({"components": [{"type": "CButton", "images": [null]}]})")->GetComponent<CButton>();
+  bare->SetActiveSprite(false, true);
+  EXPECT_FALSE(bare->isActive);
+}
+
+// --- Click logger --------------------------------------------------------------------------
+
+TEST(TestClick, LogsEachClickOnItsElement) {
+  GameHarness game;
+  Spawn(ButtonCanvas(R"({"type": "TestClick"})", ""));
+  game.Frame();
+  LogCapture log;
+  Tap(game, 640, 360);
+  Tap(game, 100, 100);
+  Tap(game, 650, 370);
+  EXPECT_EQ(log.Count("Native---- on click"), 2);
 }

@@ -1,0 +1,9 @@
+#include "ui/test_click.h"
+
+#include "platform/log.h"
+
+REGISTER_COMPONENT(TestClick);
+
+void TestClick::OnPointerClick(PointerEventData&) {
+  Debug::Log("Native---- on click");
+}
