@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/game_session.h"
+#include "app/level_check.h"
 #include "app/level_run.h"
 #include "app/screenshots.h"
 #include "level/main_controller.h"
@@ -155,6 +156,11 @@ int RunLevelHeadless(const Options& options) {
   };
   const LevelResult result = PlayThrows(session, throws, 200, onFrame);
   if (shooting) {
+    // The last picture shows how the attempt ended: the complete dialog once it has come up.
+    for (int i = 0; i < 90; ++i) {
+      session.Step();
+      onFrame();
+    }
     render.RenderFrame();
     saved = Save(*device, options.screenshot) && saved;
     ReportMissed(shots);
@@ -280,10 +286,7 @@ int RunWindow(const Options& options) {
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))
     return Fail("cannot write the log file " + options.logFile);
-  if (options.checkLevels) {
-    std::fprintf(stderr, "grenadier: this build cannot do that yet\n\n%s", Usage().c_str());
-    return 2;
-  }
+  if (options.checkLevels) return CheckLevels(options.json, options.seed.value_or(kDefaultSeed));
   if (options.headless && options.level) return RunLevelHeadless(options);
   if (options.headless) return RunHeadless(options);
   return RunWindow(options);
