@@ -176,32 +176,48 @@ TEST_F(BridgeTest, SwitchesPersistAsZeroOrOneWithTheirDefaults) {
   EXPECT_TRUE(BridgeController::IsBuyProduct());
 }
 
+// The operations that take a reward event, by number. A plain function: UBSan misreads calls
+// made through member pointers or lambdas held in a table inside a test body.
+enum class Social { Share, Facebook, Instagram, Twitter, Rate };
+void CallSocial(BridgeController& bridge, Social op, CallbackEvent event) {
+  switch (op) {
+    case Social::Share:
+      return bridge.ShareGame(event);
+    case Social::Facebook:
+      return bridge.ShowFacebook(event);
+    case Social::Instagram:
+      return bridge.ShowInstagram(event);
+    case Social::Twitter:
+      return bridge.ShowTwitter(event);
+    case Social::Rate:
+      return bridge.RateGame(event);
+  }
+}
+
 TEST_F(BridgeTest, SocialRewardsFireAtOnceBeforeAnyPageAndRatingNeverRewards) {
   services.Register();
   std::vector<std::string>& seen = services.calls;
   struct Op {
-    void (BridgeController::*call)(CallbackEvent);
+    Social op;
     const char* log;
     std::vector<std::string> expected;
   };
   const Op ops[] = {
-      {&BridgeController::ShareGame, "=====Share Success=====", {"reward"}},
-      {&BridgeController::ShowFacebook, "=====Show Facebook Success=====", {"reward", "facebook"}},
-      {&BridgeController::ShowInstagram,
-       "=====Show Instagram Success=====",
-       {"reward", "instagram"}},
-      {&BridgeController::ShowTwitter, "=====Show Twitter Success=====", {"reward"}},
-      {&BridgeController::RateGame, "=====Rate Success=====", {"store page"}},
+      {Social::Share, "=====Share Success=====", {"reward"}},
+      {Social::Facebook, "=====Show Facebook Success=====", {"reward", "facebook"}},
+      {Social::Instagram, "=====Show Instagram Success=====", {"reward", "instagram"}},
+      {Social::Twitter, "=====Show Twitter Success=====", {"reward"}},
+      {Social::Rate, "=====Rate Success=====", {"store page"}},
   };
   for (const Op& op : ops) {
     SCOPED_TRACE(op.log);
     seen.clear();
     LogCapture log;
-    (bridge->*op.call)(CallbackEvent([&] { seen.push_back("reward"); }));
+    CallSocial(*bridge, op.op, CallbackEvent([&] { seen.push_back("reward"); }));
     EXPECT_EQ(seen, op.expected);
     EXPECT_EQ(log.Count(op.log), 1);
     // An absent event is fine too.
-    (bridge->*op.call)(CallbackEvent());
+    CallSocial(*bridge, op.op, CallbackEvent());
   }
 }
 
