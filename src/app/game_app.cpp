@@ -129,6 +129,9 @@ int RunLevelHeadless(const Options& options) {
     std::fprintf(stderr, "grenadier: %s\n", error.c_str());
     return 2;
   }
+  std::vector<InputEvent> script;
+  const bool replay = !options.inputFile.empty();
+  if (replay && !LoadInputFile(options.inputFile, script, error)) return Fail(error);
   std::unique_ptr<RenderDevice> device;
   const bool shooting = !options.screenshot.empty();
   if (shooting) {
@@ -154,7 +157,10 @@ int RunLevelHeadless(const Options& options) {
     for (double t : due)
       saved = Save(*device, ScreenshotPathAt(options.screenshot, t)) && saved;
   };
-  const LevelResult result = PlayThrows(session, throws, 200, onFrame);
+  InputSystem& input = session.engine().GetSystem<InputSystem>();
+  if (replay) input.PlayScript(std::move(script));
+  const LevelResult result =
+      PlayThrows(session, throws, 200, onFrame, [&] { return replay && ReplayDone(input); });
   if (shooting) {
     // The last picture shows how the attempt ended: the complete dialog once it has come up.
     for (int i = 0; i < 90; ++i) {
@@ -169,8 +175,8 @@ int RunLevelHeadless(const Options& options) {
     std::printf("%s\n", result.ToJson().c_str());
   } else {
     std::printf("level %d: %s, %d stars, score %d, %d kills, %d grenades left, %d s left\n",
-                result.level, result.won ? "won" : "lost", result.stars, result.score, result.kills,
-                result.grenades_left, result.time_left);
+                result.level, result.completed ? (result.won ? "won" : "lost") : "not finished",
+                result.stars, result.score, result.kills, result.grenades_left, result.time_left);
   }
   return saved ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "level/mono_utils.h"
 #include "level/progress.h"
 #include "level/score_meter.h"
+#include "platform/application.h"
 #include "platform/scene_manager.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
@@ -77,7 +78,8 @@ bool ReadyToThrow() {
 }  // namespace
 
 LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
-                       double maxSeconds, const std::function<void()>& onFrame) {
+                       double maxSeconds, const std::function<void()>& onFrame,
+                       const std::function<bool()>& stop) {
   size_t next = 0;
   double readySince = -1;
   const double start = Time::timeAsDouble();
@@ -85,7 +87,8 @@ LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& t
     return MainController::instance &&
            MainController::instance->status == MainController::Status::Completed;
   };
-  while (!completed() && Time::timeAsDouble() - start < maxSeconds) {
+  while (!completed() && Time::timeAsDouble() - start < maxSeconds && !(stop && stop()) &&
+         !Application::isQuitting()) {
     if (next < throws.size() && ReadyToThrow()) {
       if (readySince < 0) readySince = Time::timeAsDouble();
       if (Time::timeAsDouble() - readySince + 1e-9 >= throws[next].delay) {

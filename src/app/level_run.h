@@ -45,5 +45,7 @@ bool OpenLevel(GameSession& session, int level, std::string& error);
 /// Plays the open level: makes each throw when a grenade is in hand, and steps frames of 1/60 s
 /// until the completion step ran or `maxSeconds` of game time passed. `onFrame` runs after every
 /// frame (screenshots).
+/// `stop` ends the run early when it returns true (a replayed input file that is over).
 LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
-                       double maxSeconds = 200, const std::function<void()>& onFrame = {});
+                       double maxSeconds = 200, const std::function<void()>& onFrame = {},
+                       const std::function<bool()>& stop = {});
