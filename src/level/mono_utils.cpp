@@ -49,6 +49,7 @@ void MonoUtils::Bind(Binder<MonoUtils>& b) {
 MonoUtils::MonoUtils() {
   // The grenade buttons are wired to this by name in the scene.
   RegisterFloatCall("ShootingClick", [this](float v) { ShootingClick(static_cast<int>(v)); });
+  RegisterCall("WatchVideo", [this] { WatchVideo(); });
 }
 
 void MonoUtils::Awake() {
@@ -160,4 +161,16 @@ void MonoUtils::FinishGame(bool levelKind) {
   }
   SelectKind(!levelKind);
   if (spent._buttonGrenade) spent._buttonGrenade->interactable = false;
+}
+
+void MonoUtils::WatchVideo() {
+  auto* bridge = Tarnix::Bridge::BridgeController::instance;
+  if (!bridge) return;
+  // The reward may arrive after the scene is gone: hold the clock weakly.
+  bridge->ShowRewardedAd(CallbackEvent([ref = Ref<MonoUtils>(this)] {
+    if (!ref) return;
+    if (ref->_btnWatchVid) ref->_btnWatchVid->SetActive(false);
+    ref->time += 60;
+    ref->_time += 60;
+  }));
 }

@@ -93,6 +93,8 @@ class MonoUtils : public Component, public MessageReceiver {
   void GrenadeSelect(bool first);
   /// A grenade button was tapped: 0 the level kind, 1 the hero kind.
   void ShootingClick(int value);
+  /// The more-time button: a rewarded video for 60 more seconds, once per attempt.
+  void WatchVideo();
 
   void Awake() override;
   void Start() override;

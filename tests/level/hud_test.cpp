@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "app/level_run.h"
+#include "level/boosters.h"
+#include "level/main_controller.h"
+#include "level/mono_utils.h"
+#include "level/progress.h"
+#include "platform/ui.h"
+#include "play/thrower.h"
+#include "support/harness.h"
+#include "ui/currency.h"
+#include "ui/toast.h"
+
+namespace {
+class HudTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+    game.Frame();
+    for (auto* b : FindObjectsOfType<FooterBooster>())
+      boosters[b->boosterID()] = b;
+    ASSERT_TRUE(boosters[0] && boosters[1] && boosters[2]);
+  }
+  bool Interactable(FooterBooster* b) { return b->GetComponent<Button>()->interactable; }
+
+  GameHarness game{{.scene = -1}};
+  FooterBooster* boosters[3] = {};
+};
+}  // namespace
+
+TEST_F(HudTest, ClockLabelCountsDownThroughZeroAndBelow) {
+  MonoUtils* mono = MonoUtils::instance;
+  EXPECT_EQ(MonoUtils::secondsToString(75), "01:15");
+  EXPECT_EQ(MonoUtils::secondsToString(0), "00:00");
+  EXPECT_EQ(MonoUtils::secondsToString(-5), "00:-05");
+  game.Seconds(0.1);
+  EXPECT_EQ(mono->timeText->text, "Time : 02:59");  // 179.9 truncates to 179
+  mono->_time = 0.5f;
+  game.Frame(0.02);
+  EXPECT_EQ(mono->timeText->text, "Time : 00:00");
+  mono->_time = -0.99f;
+  game.Frames(2);
+  EXPECT_EQ(mono->timeText->text, "Time : 00:-01");
+}
+
+TEST_F(HudTest, OwnedBoosterIsSpentAndLocksForTwoSeconds) {
+  boosters[0]->OnClick();
+  EXPECT_EQ(Tossa::Utils::GetBoosterNumber(0), 2);
+  EXPECT_TRUE(ShootScripts::instance->_isShowPath);
+  EXPECT_EQ(boosters[0]->boosterNumber->GetComponent<Text>()->text,
+            "2");  // through the notification
+  EXPECT_FALSE(Interactable(boosters[0]));
+  game.Seconds(2.05);
+  EXPECT_TRUE(Interactable(boosters[0]));
+  boosters[2]->OnClick();  // the rocket locks its button for good
+  EXPECT_EQ(Tossa::Utils::GetBoosterNumber(2), 2);
+  game.Seconds(3);
+  EXPECT_FALSE(Interactable(boosters[2]));
+}
+
+TEST_F(HudTest, BoosterBoughtWithCoinsOrRefusedWithAToast) {
+  auto* toast = GameObject::Create("Toast")->AddComponent<Toast>();
+  Tossa::Utils::SetBoosterNumber(1, 0);
+  boosters[1]->CheckItemCount();
+  EXPECT_TRUE(boosters[1]->_showCoins->activeSelf());  // price badge when none is owned
+  CurrencyController::SetBalance(800);
+  boosters[1]->OnClick();
+  EXPECT_EQ(CurrencyController::GetBalance(), 800);
+  EXPECT_TRUE(toast->isShowing || !toast->queue.empty());
+  CurrencyController::SetBalance(1200);
+  boosters[1]->OnClick();
+  EXPECT_EQ(CurrencyController::GetBalance(), 200);
+  EXPECT_EQ(Tossa::Utils::GetBoosterNumber(1), 0);  // bought and used at once
+  EXPECT_FALSE(Interactable(boosters[1]));
+}
+
+TEST_F(HudTest, BoostersIgnoreTapsOnceTheAttemptIsCompleted) {
+  MainController::instance->status = MainController::Status::Completed;
+  boosters[0]->OnClick();
+  EXPECT_EQ(Tossa::Utils::GetBoosterNumber(0), 3);
+}
