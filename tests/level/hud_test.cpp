@@ -80,3 +80,32 @@ TEST_F(HudTest, BoostersIgnoreTapsOnceTheAttemptIsCompleted) {
   boosters[0]->OnClick();
   EXPECT_EQ(Tossa::Utils::GetBoosterNumber(0), 3);
 }
+
+TEST(HudGrenadeKinds, RunningOutSwitchesToTheHeroKindAndLocksTheEmptyOne) {
+  GameHarness game{{.scene = -1}};
+  Tossa::Utils::SetCharacterID(2);
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+  game.Frame();
+  MonoUtils* mono = MonoUtils::instance;
+  ShootScripts* thrower = ShootScripts::instance;
+  EXPECT_TRUE(mono->_grenadeSelect[1]._buttonGrenade->gameObject()->activeSelf());
+  EXPECT_EQ(thrower->_GrenadeCountHero, 3);
+  thrower->_GrenadeCount = 1;
+  thrower->AimAt(45, 0.5f);
+  thrower->Shooting();
+  ASSERT_TRUE(game.RunUntil([&] { return thrower->_GrenadeCount == 0; }, 2));
+  EXPECT_EQ(thrower->_idGrenade, 2);
+  EXPECT_TRUE(mono->_grenadeSelect[1]._isFirst);
+  EXPECT_FALSE(mono->_grenadeSelect[0]._buttonGrenade->interactable);
+  EXPECT_EQ(thrower->_GrenadeCountHero, 3);  // the switch takes no hero grenade
+}
+
+TEST(HudGrenadeKinds, CharacterZeroHasNoHeroButton) {
+  GameHarness game{{.scene = -1}};
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+  game.Frame();
+  EXPECT_FALSE(MonoUtils::instance->_grenadeSelect[1]._buttonGrenade->gameObject()->activeSelf());
+  EXPECT_EQ(ShootScripts::instance->_GrenadeCountHero, 0);
+}
