@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/level_run.h"
+#include "level/main_controller.h"
 #include "platform/collider2d.h"
 #include "platform/physics.h"
 #include "platform/rigidbody2d.h"
@@ -11,6 +13,7 @@
 #include "play/enemy.h"
 #include "play/grenade.h"
 #include "play/score_number.h"
+#include "play/thrower.h"
 #include "support/harness.h"
 
 namespace {
@@ -199,4 +202,27 @@ TEST_F(BlastTest, TheRocketKillsTheEnemiesInItsCircleWithoutASightTest) {
   EXPECT_TRUE(near->gameObject()->IsDestroying());
   EXPECT_FALSE(far->gameObject()->IsDestroying());
   EXPECT_EQ(paid, std::vector<int>{1000});
+}
+
+TEST(Blast, TheRocketWinsWithAnEnemyLeftOutsideItsCircle) {
+  GameHarness game;
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 3, error)) << error;  // two enemies, far apart
+  game.Frame();
+  ShootScripts* thrower = ShootScripts::instance;
+  ASSERT_NE(thrower, nullptr);
+  ASSERT_EQ(thrower->_eliminateCount, 2);
+  const auto enemies = FindObjectsOfType<EliminateScript>();
+  ASSERT_EQ(enemies.size(), 2u);
+  std::vector<Ref<Rigidbody2D>> list;
+  Blast::Missile(enemies[0]->transform()->position(), 3, kGrenadeMask, list, {});
+  EXPECT_TRUE(enemies[0]->gameObject()->IsDestroying());
+  EXPECT_FALSE(enemies[1]->gameObject()->IsDestroying());
+  // The rocket's sequence declares the win whatever was reached; the kills shown are the
+  // remaining count.
+  EXPECT_EQ(thrower->_eliminateDestroy, 2);
+  MainController::instance->Won();
+  const LevelResult r = PlayThrows(game.session(), {}, 10);
+  EXPECT_TRUE(r.won);
+  EXPECT_EQ(r.kills, 2);
 }
