@@ -260,8 +260,7 @@ TEST(Plank, LeavingTheBoundaryIsRemovedOneSecondLaterEvenIfItComesBack) {
   }
 }
 
-// Disabled: the ground sensor does not yet count an enemy that falls in; it needs fixing first.
-TEST(GroundSensor, DISABLED_EnemiesFallingInCountOnceAndTheLastWinsAtOnce) {
+TEST(GroundSensor, EnemiesFallingInCountOnceAndTheLastWinsAtOnce) {
   GameHarness game{{.scene = -1}};
   std::string error;
   ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
@@ -282,9 +281,9 @@ TEST(GroundSensor, DISABLED_EnemiesFallingInCountOnceAndTheLastWinsAtOnce) {
     SCOPED_TRACE("enemy " + std::to_string(i));
     EliminateScript* enemy = enemies[i];
     Ref<GameObject> root = enemy->transform()->parent()->gameObject();
-    // Two sensors where its body is: it still dies once.
+    // Two sensors around its body box: it still dies once.
     for (int k = 0; k < 2; ++k)
-      Instantiate(sensor, enemy->transform()->position());
+      Instantiate(sensor, enemy->transform()->position() + Vector3(0, 0.65f, 0));
     enemy->myBody->WakeUp();
     game.Frame();
     game.Frame();
