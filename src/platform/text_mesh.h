@@ -5,30 +5,11 @@
 
 #include "platform/render_system.h"
 #include "platform/text.h"
+#include "platform/text_anchor.h"
 
-/// Which point of the text's box sits at the object's position.
-enum class TextAnchor {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
-};
 /// How the lines of a text line up with each other inside its box.
 enum class TextAlignment { Left, Center, Right };
 
-template <>
-struct EnumNames<TextAnchor> {
-  static constexpr const char* kNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
-                                           "MiddleLeft", "MiddleCenter", "MiddleRight",
-                                           "LowerLeft",  "LowerCenter",  "LowerRight"};
-  static constexpr const char* const* names = kNames;
-  static constexpr int count = 9;
-};
 template <>
 struct EnumNames<TextAlignment> {
   static constexpr const char* kNames[] = {"Left", "Center", "Right"};

@@ -37,6 +37,7 @@
 #include "platform/math.h"
 #include "platform/render_system.h"
 #include "platform/scene.h"
+#include "platform/text_anchor.h"
 
 /// A rectangle in reference pixels (or in an element's own space): top-left corner and size.
 struct Rect {
@@ -210,23 +211,3 @@ void ResolveElement(const GameObject* obj, Affine2& localToScreen, Rect& rect);
 
 /// True when the object and its CanvasGroups above allow interaction.
 bool GroupsAllowInteraction(const GameObject* obj);
-
-// Enumerations as templates spell them.
-enum class TextAnchor {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
-};
-template <>
-struct EnumNames<TextAnchor> {
-  static constexpr const char* names[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
-                                          "MiddleLeft", "MiddleCenter", "MiddleRight",
-                                          "LowerLeft",  "LowerCenter",  "LowerRight"};
-  static constexpr int count = 9;
-};
