@@ -1,5 +1,6 @@
 #include "platform/assets.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -224,9 +225,9 @@ std::map<std::string, std::string, std::less<>>& Failures() {
 }
 
 const std::set<std::string>& NodeKeys() {
-  static const std::set<std::string> keys = {"name",     "tag",      "layer", "active",
-                                             "position", "rotation", "scale", "components",
-                                             "children", "template"};
+  static const std::set<std::string> keys = {"name",     "tag",      "layer",    "active",
+                                             "position", "rotation", "scale",    "components",
+                                             "children", "template", "overrides"};
   return keys;
 }
 }  // namespace
@@ -326,6 +327,27 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
         ctx.Fail("unknown component '" + typeName + "'");
       }
       node.components.push_back({type, type->parse(c, ctx)});
+    }
+  }
+  if (j.contains("overrides")) {
+    PathSegment seg(ctx, "overrides");
+    if (!node.instanceOf) ctx.Fail("overrides need a \"template\"");
+    const Json& list = j["overrides"];
+    if (!list.is_array()) ctx.Fail("expected an array of component fields");
+    std::vector<const ComponentType*> present;
+    EffectiveComponents(node.instanceOf->root(), present);
+    for (size_t i = 0; i < list.size(); ++i) {
+      PathSegment item(ctx, std::to_string(i));
+      const Json& c = list[i];
+      if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+        ctx.Fail("an override needs a \"type\" string");
+      const std::string typeName = c["type"].get<std::string>();
+      const ComponentType* type = ComponentRegistry::Get().Find(typeName);
+      if (!type || std::find(present.begin(), present.end(), type) == present.end()) {
+        PathSegment ts(ctx, "type");
+        ctx.Fail("template '" + node.instanceOf->name() + "' has no " + typeName + " on its root");
+      }
+      node.overrides.push_back({type, type->parse(c, ctx)});
     }
   }
   if (j.contains("children")) {
@@ -499,6 +521,14 @@ struct TemplateBuilder {
     if (node.instanceOf) {
       o = BuildRoot(node.instanceOf->root(), parent);
       if (!node.name.empty()) o->name = node.name;
+      // Queued after the instance's own fields, so they win.
+      for (auto& spec : node.overrides) {
+        for (auto& c : o->components()) {
+          if (!spec.type->isExactly(*c)) continue;
+          pending.push_back({c.get(), &spec.apply, ctx});
+          break;
+        }
+      }
     } else {
       o = NewObject(node.name, parent);
     }

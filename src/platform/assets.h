@@ -5,7 +5,9 @@
 //   {"name", "tag", "layer", "active", "position": [x, y(, z)], "rotation": degrees,
 //    "scale": [x, y(, z)] or a number, "components": [{"type": "Name", ...fields}],
 //    "children": [nodes]}
-// or an instance of another template: {"template": "Name", ...the same keys as overrides}.
+// or an instance of another template: {"template": "Name", ...the same keys as overrides,
+//   "overrides": [{"type": "Name", ...fields}]}, where each override sets fields of the first
+//   component of that type on the instance's root (references in it resolve like the node's own).
 // Every key is optional except a component's "type". Component fields are bound by name through
 // each component type's `static void Bind(Binder<T>&)`; references to objects of the same
 // template are paths from the template's root ("Body/Head", "" for the root itself), references
@@ -25,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/math.h"
@@ -335,6 +338,8 @@ struct ComponentType {
   std::string name;
   std::function<std::unique_ptr<Component>()> create;
   std::function<Applier<Component>(const Json&, LoadContext&)> parse;
+  /// True when `c` is exactly of this type (not a subclass).
+  bool (*isExactly)(const Component& c) = nullptr;
 };
 
 class ComponentRegistry {
@@ -352,6 +357,7 @@ class ComponentRegistry {
           f(static_cast<T&>(c), ic);
       };
     };
+    type.isExactly = [](const Component& c) { return typeid(c) == typeid(T); };
     m_types[name] = std::move(type);
   }
   const ComponentType* Find(std::string_view name) const;
@@ -383,6 +389,7 @@ struct TemplateNode {
     Applier<Component> apply;
   };
   std::vector<ComponentSpec> components;
+  std::vector<ComponentSpec> overrides;  // template instances only
   std::vector<TemplateNode> children;
 };
 

@@ -305,6 +305,47 @@ TEST(GroundSensor, EnemiesFallingInCountOnceAndTheLastWinsAtOnce) {
   EXPECT_EQ(main->status, MainController::Status::Completed);
 }
 
+TEST(Mechanisms, LevelsWireLeversToDoorsThroughInstanceOverrides) {
+  GameHarness game;
+  // A level-like tree: a door and a lever wired to it, a drum made heavier.
+  const Template* t = TestTemplate(R"({"name": "Level", "children": [
+      {"template": "Door", "name": "Gate",
+       "overrides": [{"type": "DoorScripts", "doorType": "Angel", "angel": 90}]},
+      {"template": "Lever", "overrides": [{"type": "LeverScripts", "Door": "Gate"}]},
+      {"template": "Drum", "overrides": [{"type": "Rigidbody2D", "mass": 4}]}]})");
+  ASSERT_NE(t, nullptr);
+  GameObject* level = Instantiate(t);
+  auto* gate = level->transform()->Find("Gate")->gameObject()->GetComponent<DoorScripts>();
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->type, DoorType::Angel);
+  EXPECT_EQ(gate->angel, 90);
+  EXPECT_EQ(
+      level->transform()->Find("Lever")->gameObject()->GetComponent<LeverScripts>()->Door.get(),
+      gate);
+  EXPECT_FLOAT_EQ(
+      level->transform()->Find("Drum")->gameObject()->GetComponent<Rigidbody2D>()->mass(), 4);
+  // The template itself is untouched.
+  EXPECT_EQ(Instantiate(Assets::LoadTemplate("Door"))->GetComponent<DoorScripts>()->type,
+            DoorType::Move);
+
+  struct Case {
+    const char* json;
+    const char* expected;
+  };
+  const Case errors[] = {
+      {R"({"children": [{"template": "Drum", "overrides": [{"type": "DoorScripts"}]}]})",
+       "/children/0/overrides/0/type: template 'Drum' has no DoorScripts on its root"},
+      {R"({"overrides": [{"type": "Rigidbody2D"}]})", "/overrides: overrides need a \"template\""},
+      {R"({"children": [{"template": "Lever",
+           "overrides": [{"type": "LeverScripts", "Door": "Nowhere"}]}]})",
+       "/children/0/overrides/0/Door: reference 'Nowhere' leads to no object"},
+  };
+  for (const Case& c : errors) {
+    std::string error = TemplateError(c.json);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.json << "\n  gave: " << error;
+  }
+}
+
 TEST(Bound, ItsExitEndsTheFlyingState) {
   GameHarness game;
   GameState::Init();
