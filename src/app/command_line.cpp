@@ -25,8 +25,9 @@ std::string Usage() {
   (no options)                     play in a window, from scene 0
   --level N                        open level N in the game scene directly
   --headless                       run without a window, on a manual clock (frames of 1/60 s)
-  --throws "A:L,A:L"               with --headless --level: one throw per A:L (aim angle in
-                                   degrees, throw length 0..1), made when a grenade is in hand
+  --throws "A:L,A:L:D"             with --headless --level: one throw per A:L (aim angle in
+                                   degrees, throw length 0..1), made when a grenade is in hand,
+                                   or D seconds after that
   --seed S                         seed of the random source (default: fixed)
   --json                           print the result as one JSON line
   --check-levels                   replay every level's stored solution headless and report

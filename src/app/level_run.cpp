@@ -1,6 +1,7 @@
 #include "app/level_run.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -20,22 +21,34 @@ bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::
     size_t comma = text.find(',', start);
     std::string item =
         text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    size_t colon = item.find(':');
-    ScriptedThrow t;
-    bool ok = colon != std::string::npos;
-    if (ok) {
-      std::string a = item.substr(0, colon), l = item.substr(colon + 1);
+    // angle:length, or angle:length:delay with the seconds to wait once a grenade is in hand.
+    std::vector<std::string> parts;
+    for (size_t from = 0;;) {
+      const size_t colon = item.find(':', from);
+      parts.push_back(item.substr(from, colon == std::string::npos ? colon : colon - from));
+      if (colon == std::string::npos) break;
+      from = colon + 1;
+    }
+    auto number = [](const std::string& s, double& v) {
       char* end = nullptr;
-      double angle = std::strtod(a.c_str(), &end);
-      ok = !a.empty() && end && *end == '\0';
-      double length = std::strtod(l.c_str(), &end);
-      ok = ok && !l.empty() && end && *end == '\0' && length >= 0 && length <= 1;
+      v = std::strtod(s.c_str(), &end);
+      return !s.empty() && end && *end == '\0' && std::isfinite(v);
+    };
+    ScriptedThrow t;
+    double angle = 0, length = 0, delay = 0;
+    bool ok = (parts.size() == 2 || parts.size() == 3) && number(parts[0], angle) &&
+              number(parts[1], length) && length >= 0 && length <= 1 &&
+              (parts.size() == 2 || (number(parts[2], delay) && delay >= 0));
+    if (ok) {
       t.angle = static_cast<int>(angle);
       t.length = static_cast<float>(length);
+      t.delay = static_cast<float>(delay);
     }
     if (!ok) {
       error =
-          "--throws needs items like 45:0.6 (angle in degrees : length 0..1), not '" + item + "'";
+          "--throws needs items like 45:0.6 or 45:0.6:2 (angle in degrees : length 0..1 "
+          "[: seconds to wait]), not '" +
+          item + "'";
       return false;
     }
     out.push_back(t);

@@ -54,8 +54,11 @@ void DoorScripts::Start() {
   posStart = transform()->position();
 }
 
-void DoorScripts::Update() {
+void DoorScripts::FixedUpdate() {
   if (type != DoorType::Platform) return;
+  // On the physics step, at the step's time: the platform's body then covers the same distance
+  // every step, so what rides on it is carried smoothly. Moved once per drawn frame, it would
+  // cover one or two frames' worth per step and shake a standing figure off.
   transform()->SetPosition(Vector3::Lerp(posStart, PosEnd, PingPong(Time::time() * speed)));
 }
 

@@ -67,7 +67,7 @@ class DoorScripts : public Component {
 
   void Awake() override;
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
  private:
   /// Turns the door to `angel`, one step every kTurnTick seconds of real time. The last tick

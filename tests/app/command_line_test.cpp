@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/level_run.h"
 #include "support/harness.h"
 
 namespace {
@@ -81,4 +82,21 @@ TEST(Program, ExitStatusesFollowTheContract) {
   int status = pclose(p);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(out.find("no display available"), std::string::npos) << out;
+}
+
+TEST(CommandLine, ThrowListsTakeAnOptionalWaitAndRefuseAnythingElse) {
+  std::vector<ScriptedThrow> throws;
+  std::string error;
+  ASSERT_TRUE(ParseThrows("45:0.6,30:1:2.5", throws, error)) << error;
+  ASSERT_EQ(throws.size(), 2u);
+  EXPECT_EQ(throws[0].angle, 45);
+  EXPECT_FLOAT_EQ(throws[0].length, 0.6f);
+  EXPECT_FLOAT_EQ(throws[0].delay, 0);
+  EXPECT_EQ(throws[1].angle, 30);
+  EXPECT_FLOAT_EQ(throws[1].delay, 2.5f);
+  for (const char* bad : {"", "45", "45:", "45:1.5", "45:0.5:-1", "45:0.5:x", "45:0.5:1:2",
+                          "45:0.5,", "nan:0.5", "45:0.5:inf"}) {
+    EXPECT_FALSE(ParseThrows(bad, throws, error)) << bad;
+    EXPECT_NE(error.find("--throws needs items like"), std::string::npos) << bad;
+  }
 }

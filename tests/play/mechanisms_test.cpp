@@ -179,7 +179,8 @@ TEST(Platform, ShuttlesFromTheFirstFrameAndCarriesWhatRestsOnIt) {
     const float y = lift->transform()->position().y;
     const float x = std::fmod(Time::time() * 0.5f, 2.0f);
     const float expected = 3 * (x <= 1 ? x : 2 - x);
-    ASSERT_NEAR(y, expected, 1e-4) << "at " << Time::time() << " s";
+    // It moves on the physics steps: at most one step (0.02 s at 1.5 units/s) behind.
+    ASSERT_NEAR(y, expected, 0.031f) << "at " << Time::time() << " s";
     top = std::max(top, y);
     bottom = std::min(bottom, y);
     boxTop = std::max(boxTop, box->transform()->position().y);
