@@ -7,6 +7,7 @@
 #include "level/progress.h"
 #include "platform/ui.h"
 #include "play/thrower.h"
+#include "services/service_hooks.h"
 #include "support/harness.h"
 #include "ui/currency.h"
 #include "ui/toast.h"
@@ -42,6 +43,71 @@ TEST_F(HudTest, ClockLabelCountsDownThroughZeroAndBelow) {
   mono->_time = -0.99f;
   game.Frames(2);
   EXPECT_EQ(mono->timeText->text, "Time : 00:-01");
+}
+
+namespace {
+// Rewarded videos that play until the test says how they ended.
+struct HeldVideo : Tarnix::IAdsMediation {
+  bool available = true;
+  CallbackEvent reward;
+  bool ShowIntersitial(bool, CallbackEvent onClosed) override {
+    onClosed.Invoke();
+    return false;
+  }
+  bool ShowRewarded(CallbackEvent onRewarded, CallbackEvent) override {
+    if (available) reward = onRewarded;
+    return available;
+  }
+  void SetHideBanner(bool) override {}
+  void CallShowBanner() override {}
+  void HideBanner() override {}
+  void Grant() {
+    CallbackEvent e = reward;
+    reward = {};
+    e.Invoke();
+  }
+};
+}  // namespace
+
+TEST_F(HudTest, MoreTimeVideoAddsAMinuteOncePerAttempt) {
+  HeldVideo ads;
+  Tarnix::ServiceHooks::mediation = &ads;
+  struct Unhook {
+    ~Unhook() { Tarnix::ServiceHooks::Reset(); }
+  } unhook;
+  MonoUtils* mono = MonoUtils::instance;
+  GameObject* button = mono->_btnWatchVid.get();
+  ASSERT_NE(button, nullptr);
+  const Vector2 at = button->GetComponent<RectTransform>()->ScreenPosition();
+  auto tap = [&] {
+    game.Press(at.x, at.y);
+    game.Release(at.x, at.y);
+  };
+  EXPECT_TRUE(button->activeInHierarchy());
+
+  // No video to show: nothing changes.
+  ads.available = false;
+  mono->_time = 10;
+  tap();
+  EXPECT_TRUE(button->activeInHierarchy());
+  EXPECT_NEAR(mono->_time, 10, 0.1);
+
+  // Watched to the end at 10 s left: 70 s, and the button is gone for this attempt.
+  ads.available = true;
+  tap();
+  EXPECT_NEAR(mono->_time, 10, 0.1);  // nothing until the reward is granted
+  ads.Grant();
+  EXPECT_NEAR(mono->_time, 70, 0.1);
+  EXPECT_FALSE(button->activeInHierarchy());
+  tap();
+  EXPECT_FALSE(static_cast<bool>(ads.reward));
+
+  // The next attempt offers it again.
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+  game.Frame();
+  ASSERT_NE(MonoUtils::instance, nullptr);
+  EXPECT_TRUE(MonoUtils::instance->_btnWatchVid->activeInHierarchy());
 }
 
 TEST_F(HudTest, OwnedBoosterIsSpentAndLocksForTwoSeconds) {
