@@ -1,9 +1,16 @@
 #include "level/level_picker.h"
 
+#include <filesystem>
+#include <string>
+
 #include "level/progress.h"
+#include "platform/paths.h"
+#include "platform/render_system.h"
+#include "platform/ui.h"
 #include "ui/utils.h"
 
 REGISTER_COMPONENT(LevelPicker);
+REGISTER_COMPONENT(LevelCard);
 
 namespace {
 constexpr int kGameScene = 2;
@@ -28,4 +35,30 @@ Coroutine LevelPicker::OpenSoon(int level) {
 
 void LevelPicker::PlayCurrent() {
   PlayLevel(LevelController::GetCurrentLevel());
+}
+
+void LevelCard::Bind(Binder<LevelCard>& b) {
+  b.Field("level", &LevelCard::level);
+  b.Field("stars", &LevelCard::stars);
+  b.Field("starOn", &LevelCard::starOn);
+  b.Field("starOff", &LevelCard::starOff);
+}
+
+void LevelCard::Start() {
+  Refresh();
+}
+
+void LevelCard::Refresh() {
+  std::error_code ec;
+  const bool exists =
+      level >= 1 &&
+      std::filesystem::exists(
+          Paths::AssetDir() / "levels" / ("Level_" + std::to_string(level) + ".json"), ec);
+  if (auto* button = GetComponent<Button>()) button->interactable = exists;
+  const int earned = exists ? LevelController::GetNumStar(level, 0) : 0;
+  for (size_t i = 0; i < stars.size(); ++i) {
+    if (!stars[i]) continue;
+    stars[i]->sprite = static_cast<int>(i) < earned ? starOn : starOff;
+    stars[i]->gameObject()->SetActive(exists);
+  }
 }

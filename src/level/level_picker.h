@@ -2,9 +2,15 @@
 // A simple way into the levels until the level map arrives: buttons wired to "PlayLevel" (with
 // the level number) or "PlayCurrent" open the game scene on that level.
 
+#include <vector>
+
 #include "platform/assets.h"
 #include "platform/messages.h"
 #include "platform/scene.h"
+
+class Button;
+class Image;
+struct Sprite;
 
 class LevelPicker : public Component, public MessageReceiver {
  public:
@@ -18,4 +24,20 @@ class LevelPicker : public Component, public MessageReceiver {
  private:
   Coroutine OpenSoon(int level);
   bool m_opening = false;
+};
+
+/// One card of the level list: playable when the game has that level, with the best stars the
+/// player has earned on it (filled or empty star sprites).
+class LevelCard : public Component {
+ public:
+  int level = 1;
+  /// The card's three star images, left to right.
+  std::vector<Ref<Image>> stars;
+  const Sprite* starOn = nullptr;
+  const Sprite* starOff = nullptr;
+
+  static void Bind(Binder<LevelCard>& b);
+  void Start() override;
+  /// Reads the stored stars and whether the level exists, and shows them.
+  void Refresh();
 };

@@ -1,0 +1,41 @@
+// The start scene's level list: every level the game has is playable and shows the best stars
+// the player earned on it.
+
+#include "level/level_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "level/progress.h"
+#include "platform/render_system.h"
+#include "platform/ui.h"
+#include "support/harness.h"
+
+TEST(LevelCard, PlayableWhenTheLevelExistsWithItsBestStars) {
+  GameHarness game{{.scene = 0}};
+  game.Frame();
+  std::map<int, LevelCard*> cards;
+  for (LevelCard* c : FindObjectsOfType<LevelCard>())
+    cards[c->level] = c;
+  ASSERT_TRUE(cards.count(1) && cards.count(12));
+  for (auto& [level, card] : cards) {
+    SCOPED_TRACE(level);
+    EXPECT_TRUE(card->GetComponent<Button>()->interactable);
+    ASSERT_EQ(card->stars.size(), 3u);
+    for (auto& star : card->stars)
+      EXPECT_EQ(star->sprite, FindSprite("star_empty"));  // nothing earned on a fresh install
+  }
+
+  LevelController::SetNumStar(2, 2);
+  cards[2]->Refresh();
+  EXPECT_EQ(cards[2]->stars[0]->sprite, FindSprite("star"));
+  EXPECT_EQ(cards[2]->stars[1]->sprite, FindSprite("star"));
+  EXPECT_EQ(cards[2]->stars[2]->sprite, FindSprite("star_empty"));
+
+  // A card for a level the game does not have cannot be played and shows no stars.
+  cards[12]->level = 999;
+  cards[12]->Refresh();
+  EXPECT_FALSE(cards[12]->GetComponent<Button>()->interactable);
+  EXPECT_FALSE(cards[12]->stars[0]->gameObject()->activeSelf());
+}
