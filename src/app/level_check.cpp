@@ -44,10 +44,6 @@ class ScratchDir {
   fs::path m_path;
 };
 
-fs::path LevelFile(int level) {
-  return Paths::AssetDir() / "levels" / ("Level_" + std::to_string(level) + ".json");
-}
-
 void PrintFailure(bool json, std::FILE* out, int level, const std::string& error) {
   if (json) {
     nlohmann::json j = {{"level", level}, {"won", false}, {"error", error}};
@@ -94,7 +90,7 @@ bool CheckOne(int level, bool json, uint64_t seed, std::FILE* out) {
 int CheckLevels(bool json, uint64_t seed, std::FILE* out) {
   int checked = 0;
   bool ok = true;
-  for (int level = 1; fs::exists(LevelFile(level)); ++level) {
+  for (int level = 1; Attacks::Exists(level); ++level) {
     ok = CheckOne(level, json, seed, out) && ok;
     ++checked;
     std::fflush(out);

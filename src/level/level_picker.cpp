@@ -1,12 +1,9 @@
 #include "level/level_picker.h"
 
-#include <filesystem>
-#include <string>
-
 #include "level/progress.h"
-#include "platform/paths.h"
 #include "platform/render_system.h"
 #include "platform/ui.h"
+#include "play/attacks.h"
 #include "ui/utils.h"
 
 REGISTER_COMPONENT(LevelPicker);
@@ -49,11 +46,7 @@ void LevelCard::Start() {
 }
 
 void LevelCard::Refresh() {
-  std::error_code ec;
-  const bool exists =
-      level >= 1 &&
-      std::filesystem::exists(
-          Paths::AssetDir() / "levels" / ("Level_" + std::to_string(level) + ".json"), ec);
+  const bool exists = Attacks::Exists(level);
   if (auto* button = GetComponent<Button>()) button->interactable = exists;
   const int earned = exists ? LevelController::GetNumStar(level, 0) : 0;
   for (size_t i = 0; i < stars.size(); ++i) {

@@ -1,5 +1,16 @@
 #include "play/attacks.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/paths.h"
+
+namespace {
+std::string LevelAsset(int level) {
+  return "levels/Level_" + std::to_string(level);
+}
+}  // namespace
+
 void Attacks::Bind(Binder<Attacks>& b) {
   b.Field("GrenadeCount", &Attacks::GrenadeCount);
   b.Field("EliminateCount", &Attacks::EliminateCount);
@@ -12,9 +23,9 @@ void Attacks::Bind(Binder<Attacks>& b) {
 }
 
 std::optional<Attacks> Attacks::Load(int level, std::string& error) {
-  auto record = Assets::LoadRecord<Attacks>("levels/Level_" + std::to_string(level), error);
+  auto record = Assets::LoadRecord<Attacks>(LevelAsset(level), error);
   if (!record) return record;
-  const std::string file = "levels/Level_" + std::to_string(level) + ".json";
+  const std::string file = LevelAsset(level) + ".json";
   auto fail = [&](const std::string& field, const std::string& what) {
     error = "ASSETS: " + file + ": /" + field + ": " + what;
     return std::nullopt;
@@ -24,4 +35,10 @@ std::optional<Attacks> Attacks::Load(int level, std::string& error) {
   if (record->EliminateCount < 0) return fail("EliminateCount", "must not be negative");
   if (record->score < 0) return fail("score", "must not be negative");
   return record;
+}
+
+bool Attacks::Exists(int level) {
+  std::error_code ec;
+  return level >= 1 &&
+         std::filesystem::is_regular_file(Paths::AssetDir() / (LevelAsset(level) + ".json"), ec);
 }

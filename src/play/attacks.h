@@ -42,4 +42,6 @@ struct Attacks {
   /// The definition of level `level` (the asset "Level_" + number). Nullopt with a message
   /// naming the file and the field when it is missing or malformed.
   static std::optional<Attacks> Load(int level, std::string& error);
+  /// True when the game has a definition file for level `level` (it may still be malformed).
+  static bool Exists(int level);
 };
