@@ -6,6 +6,7 @@
 #include "level/mono_utils.h"
 #include "level/progress.h"
 #include "platform/ui.h"
+#include "play/score_number.h"
 #include "play/thrower.h"
 #include "services/service_hooks.h"
 #include "support/harness.h"
@@ -43,6 +44,18 @@ TEST_F(HudTest, ClockLabelCountsDownThroughZeroAndBelow) {
   mono->_time = -0.99f;
   game.Frames(2);
   EXPECT_EQ(mono->timeText->text, "Time : 00:-01");
+}
+
+TEST_F(HudTest, ScoreLabelCountsUpToThePoints) {
+  ScoreNumber* score = ScoreNumber::instance;
+  ASSERT_NE(score, nullptr);
+  ASSERT_TRUE(score->text);
+  EXPECT_EQ(score->text->text, "0");
+  score->AddScore(1000);
+  game.Seconds(1);
+  EXPECT_NE(score->text->text, "0");
+  game.Seconds(5);  // the count closes in slowly at the end
+  EXPECT_EQ(score->text->text, "1000");
 }
 
 namespace {
