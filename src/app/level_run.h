@@ -15,7 +15,8 @@ struct ScriptedThrow {
   float delay = 0;
 };
 
-/// "45:0.6,30:1:2.5" -> throws (the third part: seconds to wait with the grenade in hand); false with a reason in `error` for a malformed list.
+/// "45:0.6,30:1:2.5" -> throws (the third part: seconds to wait with the grenade in hand);
+/// false with a reason in `error` for a malformed list.
 bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error);
 
 struct LevelResult {
