@@ -8,7 +8,12 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# Under a virtual display when there is one, so the in-process window test runs too.
+display=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  display=(xvfb-run -a -s '-screen 0 1280x800x24')
+fi
+"${display[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
 # Every shipped level must still be won by its stored solution.
 ./build/grenadier --check-levels
 
