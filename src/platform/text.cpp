@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/log.h"
@@ -48,6 +49,44 @@ float VAlignFactor(TextVAlign align) {
   }
 }
 
+// The code point starting at byte `i` of UTF-8 text, moving `i` past it. Malformed or cut-off
+// sequences read as U+FFFD, one byte at a time.
+uint32_t NextCodePoint(std::string_view s, size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  size_t extra = 0;
+  uint32_t cp = 0;
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b0 & 0x07;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + extra >= s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (size_t k = 1; k <= extra; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += extra + 1;
+  return cp;
+}
+
 struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
@@ -81,21 +120,44 @@ TextRenderer::~TextRenderer() {
   if (m_ttfInitialised) TTF_Quit();
 }
 
-TTF_Font* TextRenderer::Font(int pixelSize, bool bold, int outline) {
+TTF_Font* TextRenderer::Font(int pixelSize, bool bold, int outline, bool fallback) {
   pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
-  const FontKey key{pixelSize, bold, outline};
+  if (fallback && m_fallbackMissing) fallback = false;
+  const FontKey key{pixelSize, bold, outline, fallback};
   if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second.get();
-  const char* path = bold ? kBoldFontPath : kRegularFontPath;
+  const char* path = fallback ? kFallbackFontPath : bold ? kBoldFontPath : kRegularFontPath;
   TTF_Font* font = TTF_OpenFont(path, pixelSize);
+  if (!font && fallback) {
+    Debug::LogWarning(std::string("TEXT: cannot open font ") + path + ": " + TTF_GetError() +
+                      "; Chinese, Japanese and Korean text shows as boxes"
+                      " (install fonts-droid-fallback)");
+    m_fallbackMissing = true;
+    return Font(pixelSize, bold, outline, false);
+  }
   if (!font) {
     Debug::LogError(std::string("TEXT: cannot open font ") + path + ": " + TTF_GetError() +
                     " (install fonts-dejavu-core)");
     m_ok = false;
     return nullptr;
   }
+  if (fallback && bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
   if (outline > 0) TTF_SetFontOutline(font, outline);
   m_fonts.emplace(key, std::unique_ptr<TTF_Font, FontDeleter>(font));
   return font;
+}
+
+bool TextRenderer::NeedsFallback(std::string_view line) {
+  TTF_Font* primary = Font(24, false, 0);
+  if (!primary || m_fallbackMissing) return false;
+  TTF_Font* fallback = nullptr;
+  for (size_t i = 0; i < line.size();) {
+    const uint32_t cp = NextCodePoint(line, i);
+    if (cp < 0x80 || TTF_GlyphIsProvided32(primary, cp)) continue;
+    if (!fallback) fallback = Font(24, false, 0, true);
+    if (m_fallbackMissing) return false;
+    if (TTF_GlyphIsProvided32(fallback, cp)) return true;
+  }
+  return false;
 }
 
 float TextRenderer::RasterScale() const {
@@ -120,9 +182,13 @@ Float2 TextRenderer::Measure(std::string_view utf8, const TextStyle& style) {
   int widest = 0;
   for (std::string_view line : lines) {
     if (line.empty()) continue;
+    TTF_Font* face = NeedsFallback(line)
+                         ? Font(static_cast<int>(std::lround(style.size)), style.bold, 0, true)
+                         : font;
     int w = 0;
     int h = 0;
-    if (TTF_SizeUTF8(font, std::string(line).c_str(), &w, &h) == 0) widest = std::max(widest, w);
+    if (face && TTF_SizeUTF8(face, std::string(line).c_str(), &w, &h) == 0)
+      widest = std::max(widest, w);
   }
   return {static_cast<float>(widest),
           static_cast<float>(TTF_FontLineSkip(font)) * static_cast<float>(lines.size())};
@@ -155,13 +221,14 @@ const TextTexture* TextRenderer::Render(std::string_view line, const TextStyle& 
     return &m_entries.front().texture;
   }
 
-  TTF_Font* font = Font(pixelSize, style.bold, 0);
+  const bool fallback = NeedsFallback(line);
+  TTF_Font* font = Font(pixelSize, style.bold, 0, fallback);
   if (!font) return nullptr;
   const std::string text(line);
   // Alpha is applied at draw time (texture alpha mod), so a fade does not fill the cache.
   SurfacePtr surface(TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{c.r, c.g, c.b, 255}));
   if (surface && outline > 0) {
-    TTF_Font* outlineFont = Font(pixelSize, style.bold, outline);
+    TTF_Font* outlineFont = Font(pixelSize, style.bold, outline, fallback);
     SurfacePtr back(outlineFont ? TTF_RenderUTF8_Blended(outlineFont, text.c_str(),
                                                          SDL_Color{o.r, o.g, o.b, o.a})
                                 : nullptr);
@@ -199,7 +266,7 @@ const TextTexture* TextRenderer::Render(std::string_view line, const TextStyle& 
   entry.texture.size = {surface->w / scale, surface->h / scale};
   entry.texture.outline = outline / scale;
   // Layout uses the reference size (see Measure), whatever size the glyphs were drawn at.
-  if (TTF_Font* layout = Font(static_cast<int>(std::lround(style.size)), style.bold, 0)) {
+  if (TTF_Font* layout = Font(static_cast<int>(std::lround(style.size)), style.bold, 0, fallback)) {
     int w = 0;
     int h = 0;
     if (TTF_SizeUTF8(layout, text.c_str(), &w, &h) == 0)

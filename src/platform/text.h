@@ -57,6 +57,10 @@ class TextRenderer {
   static constexpr const char* kRegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kBoldFontPath =
       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  /// Draws the lines that DejaVu has no glyphs for (Chinese, Japanese, Korean), whole. Bold is
+  /// synthesised. Without it such lines show DejaVu's missing-glyph boxes.
+  static constexpr const char* kFallbackFontPath =
+      "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
   static constexpr std::size_t kDefaultCacheCapacity = 256;
 
   /// Borrows `renderer`, which must outlive this object (RenderDevice owns both and keeps the
@@ -94,6 +98,7 @@ class TextRenderer {
     int pixelSize;
     bool bold;
     int outline;
+    bool fallback;
     auto operator<=>(const FontKey&) const = default;
   };
   struct FontDeleter {
@@ -108,7 +113,11 @@ class TextRenderer {
     TextTexture texture;
   };
 
-  TTF_Font* Font(int pixelSize, bool bold, int outline);
+  /// The face for `pixelSize`, opened on first use; the fallback face when `fallback` and its
+  /// file opens, else DejaVu.
+  TTF_Font* Font(int pixelSize, bool bold, int outline, bool fallback = false);
+  /// True when DejaVu lacks a glyph of `line` (UTF-8) that the fallback face has.
+  bool NeedsFallback(std::string_view line);
   float RasterScale() const;
 
   SDL_Renderer* m_renderer;
@@ -116,6 +125,7 @@ class TextRenderer {
   bool m_ok = false;
   bool m_ttfInitialised = false;
   bool m_renderErrorLogged = false;
+  bool m_fallbackMissing = false;
   std::map<FontKey, std::unique_ptr<TTF_Font, FontDeleter>> m_fonts;
   // Most recently used first; the map finds an entry by key.
   std::list<Entry> m_entries;

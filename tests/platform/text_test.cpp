@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "platform/render_device.h"
@@ -150,3 +152,26 @@ TEST_F(TextTest, RepeatedTextReusesOneCachedTextureAndTheCacheStaysBounded) {
   device->EndFrame();
 }
 }  // namespace
+
+TEST_F(TextTest, LinesDejaVuCannotDrawUseTheFallbackFaceWithFullWidthGlyphs) {
+  if (!std::filesystem::exists(TextRenderer::kFallbackFontPath))
+    GTEST_SKIP() << "no " << TextRenderer::kFallbackFontPath << " (fonts-droid-fallback)";
+  TextRenderer& text = device->Text();
+  const TextStyle style = Style(40);
+  // CJK glyphs are one em wide in the fallback face; DejaVu would draw narrow empty boxes.
+  EXPECT_NEAR(text.Measure("中文设置", style).x, 4 * 40, 8);
+  EXPECT_NEAR(text.Measure("日本語", Style(40, {}, true)).x, 3 * 40, 10);
+  // Latin lines keep DejaVu, so a mixed text measures each line with its own face.
+  const float latin = text.Measure("Level", style).x;
+  EXPECT_FLOAT_EQ(text.Measure("Level\n中文", style).x,
+                  std::max(latin, text.Measure("中文", style).x));
+
+  // And it draws ink where the glyphs are.
+  device->BeginFrame({255, 255, 255, 255});
+  TextStyle dark = style;
+  dark.color = {0, 0, 0, 255};
+  text.Draw("中文", {100, 100}, dark);
+  const PixelRect ink = Ink();
+  EXPECT_GT(ink.w, 60);
+  EXPECT_GT(ink.h, 25);
+}
