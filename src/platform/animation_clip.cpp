@@ -27,18 +27,7 @@ constexpr PropertyName kProperties[] = {
     {"active", AnimationClip::Property::Active, 1},
 };
 
-void CheckKeys(const Json& j, LoadContext& ctx, std::initializer_list<const char*> keys) {
-  if (!j.is_object()) ctx.Fail("expected an object");
-  for (auto& [key, value] : j.items()) {
-    bool known = false;
-    for (const char* k : keys)
-      known = known || key == k;
-    if (!known) {
-      PathSegment seg(ctx, key);
-      ctx.Fail("unknown field '" + key + "'");
-    }
-  }
-}
+using detail::CheckKeys;
 
 bool ParseCurveName(const Json& j, LoadContext& ctx, EaseType& ease, bool& stepped) {
   if (!j.is_string()) ctx.Fail("expected a curve name");

@@ -17,16 +17,7 @@ struct ControllerParser {
   AnimatorController& out;
 
   void CheckKeys(const Json& j, std::initializer_list<const char*> keys) {
-    if (!j.is_object()) ctx.Fail("expected an object");
-    for (auto& [key, value] : j.items()) {
-      bool known = false;
-      for (const char* k : keys)
-        known = known || key == k;
-      if (!known) {
-        PathSegment seg(ctx, key);
-        ctx.Fail("unknown field '" + key + "'");
-      }
-    }
+    detail::CheckKeys(j, ctx, keys);
   }
 
   std::string String(const Json& j, const char* what) {

@@ -108,6 +108,19 @@ float JsonFloat(const Json& j, LoadContext& ctx) {
   return j.get<float>();
 }
 
+void CheckKeys(const Json& j, LoadContext& ctx, std::initializer_list<const char*> keys) {
+  if (!j.is_object()) ctx.Fail("expected an object");
+  for (auto& [key, value] : j.items()) {
+    bool known = false;
+    for (const char* k : keys)
+      known = known || key == k;
+    if (!known) {
+      PathSegment seg(ctx, key);
+      ctx.Fail("unknown field '" + key + "'");
+    }
+  }
+}
+
 Component* ProbeInstance(const std::string& typeName) {
   static std::map<std::string, std::unique_ptr<Component>, std::less<>> probes;
   auto it = probes.find(typeName);

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -182,6 +183,8 @@ Applier<T> Constant(T value) {
   return [value](T& field, InstantiateContext&) { field = value; };
 }
 float JsonFloat(const Json& j, LoadContext& ctx);
+/// Fails unless `j` is an object whose keys are all among `keys` ("unknown field 'x'" at x).
+void CheckKeys(const Json& j, LoadContext& ctx, std::initializer_list<const char*> keys);
 }  // namespace detail
 
 template <>

@@ -13,16 +13,7 @@ struct SkeletonParser {
   SkeletonData& out;
 
   static void CheckKeys(const Json& j, LoadContext& ctx, std::initializer_list<const char*> keys) {
-    if (!j.is_object()) ctx.Fail("expected an object");
-    for (auto& [key, value] : j.items()) {
-      bool known = false;
-      for (const char* k : keys)
-        known = known || key == k;
-      if (!known) {
-        PathSegment seg(ctx, key);
-        ctx.Fail("unknown field '" + key + "'");
-      }
-    }
+    detail::CheckKeys(j, ctx, keys);
   }
 
   float Number(const Json& j) { return detail::JsonFloat(j, ctx); }
