@@ -41,6 +41,13 @@ void LayoutChild(const GameObject* o, Affine2& m, Rect& rect) {
   rect = Rect(-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y);
 }
 
+PixelRect ToPixelRect(const Rect& r) {
+  return {r.x, r.y, r.width, r.height};
+}
+
+uint64_t g_nextCanvasOrder = 1;
+}  // namespace
+
 Rect ScreenBounds(const Affine2& m, const Rect& r) {
   const Float2 c[4] = {m.Apply({r.xMin(), r.yMin()}), m.Apply({r.xMax(), r.yMin()}),
                        m.Apply({r.xMax(), r.yMax()}), m.Apply({r.xMin(), r.yMax()})};
@@ -53,13 +60,6 @@ Rect ScreenBounds(const Affine2& m, const Rect& r) {
   }
   return Rect::MinMax(x0, y0, x1, y1);
 }
-
-PixelRect ToPixelRect(const Rect& r) {
-  return {r.x, r.y, r.width, r.height};
-}
-
-uint64_t g_nextCanvasOrder = 1;
-}  // namespace
 
 void ResolveElement(const GameObject* obj, Affine2& localToScreen, Rect& rect) {
   // The chain from the object up to the root; the topmost canvas in it is the root canvas.

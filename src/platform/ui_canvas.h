@@ -209,5 +209,8 @@ class Canvas final : public Drawable {
 /// outside any canvas resolve against the whole screen).
 void ResolveElement(const GameObject* obj, Affine2& localToScreen, Rect& rect);
 
+/// The axis-aligned box around `r` mapped by `m`.
+Rect ScreenBounds(const Affine2& m, const Rect& r);
+
 /// True when the object and its CanvasGroups above allow interaction.
 bool GroupsAllowInteraction(const GameObject* obj);

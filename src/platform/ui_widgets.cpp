@@ -148,19 +148,6 @@ REGISTER_COMPONENT(Toggle);
 namespace {
 constexpr float kEdge = 0.001f;
 
-Rect Bounds(const Affine2& m, const Rect& r) {
-  const Float2 c[4] = {m.Apply({r.xMin(), r.yMin()}), m.Apply({r.xMax(), r.yMin()}),
-                       m.Apply({r.xMax(), r.yMax()}), m.Apply({r.xMin(), r.yMax()})};
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (const Float2& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return Rect::MinMax(x0, y0, x1, y1);
-}
-
 // The view-space shift that brings content at least as large as the view back inside its edges
 // (0 on an axis where it is inside, smaller than the view, or not scrolled).
 Vector2 ClampOffset(const Rect& view, const Rect& c, bool horizontal, bool vertical) {
@@ -195,7 +182,7 @@ bool ScrollRect::Bounds(Rect& view, Rect& contentBounds) const {
   ResolveElement(v->gameObject(), mv, view);
   ResolveElement(c->gameObject(), mc, rc);
   if (mv.Determinant() == 0) return false;
-  contentBounds = ::Bounds(mv.Inverse() * mc, rc);
+  contentBounds = ScreenBounds(mv.Inverse() * mc, rc);
   return true;
 }
 
