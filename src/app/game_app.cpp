@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/game_session.h"
@@ -71,51 +72,74 @@ bool ReplayDone(const InputSystem& input) {
          InputSystem::Now() + 1e-9 >= input.scriptEndTime() + kAfterLastEvent;
 }
 
-int RunHeadless(const Options& options) {
+// What both headless runs set up: the replayed input, a software renderer for screenshot runs
+// (the software rasteriser costs far more than the game logic, so they draw just the frames
+// they keep), and a session that draws only when asked.
+struct HeadlessRun {
   std::vector<InputEvent> script;
-  std::string error;
-  const bool replay = !options.inputFile.empty();
-  if (replay && !LoadInputFile(options.inputFile, script, error)) return Fail(error);
-
-  // Only screenshot runs draw: the software rasteriser costs far more than the game logic, so
-  // they draw just the frames they keep.
   std::unique_ptr<RenderDevice> device;
-  const bool shooting = !options.screenshot.empty();
-  if (shooting) {
-    device = RenderDevice::CreateHeadless();
-    if (!device) return Fail("cannot create the headless renderer");
-  }
   GameSession session;
-  if (!session.Start(MakeConfig(options, true, device.get()), error)) return Fail(error);
-  RenderSystem& render = session.engine().GetSystem<RenderSystem>();
-  render.SetRenderEveryFrame(false);
-  InputSystem& input = session.engine().GetSystem<InputSystem>();
-  if (replay) input.PlayScript(std::move(script));
+  bool replay = false;
+  bool shooting = false;
+
+  // `startScene` replaces the configured start scene when given.
+  bool Start(const Options& options, std::optional<int> startScene, std::string& error) {
+    replay = !options.inputFile.empty();
+    if (replay && !LoadInputFile(options.inputFile, script, error)) return false;
+    shooting = !options.screenshot.empty();
+    if (shooting) {
+      device = RenderDevice::CreateHeadless();
+      if (!device) {
+        error = "cannot create the headless renderer";
+        return false;
+      }
+    }
+    SessionConfig config = MakeConfig(options, true, device.get());
+    if (startScene) config.startScene = *startScene;
+    if (!session.Start(config, error)) return false;
+    render().SetRenderEveryFrame(false);
+    return true;
+  }
+  RenderSystem& render() { return session.engine().GetSystem<RenderSystem>(); }
+  InputSystem& input() { return session.engine().GetSystem<InputSystem>(); }
+  // Draws and saves the screenshots due by now; false when one could not be written.
+  bool SaveDueShots(ScreenshotSchedule& shots, const std::string& path) {
+    if (!shooting) return true;
+    const auto due = shots.TakeDue(InputSystem::Now());
+    if (!due.empty()) render().RenderFrame();
+    bool saved = true;
+    for (double t : due)
+      saved = Save(*device, ScreenshotPathAt(path, t)) && saved;
+    return saved;
+  }
+};
+int RunHeadless(const Options& options) {
+  std::string error;
+  HeadlessRun run;
+  if (!run.Start(options, std::nullopt, error)) return Fail(error);
+  InputSystem& input = run.input();
+  if (run.replay) input.PlayScript(std::move(run.script));
 
   ScreenshotSchedule shots(options.screenshotAt);
   const double seconds = options.seconds.value_or(0);
   // Without --seconds or --input a run is over at once; a screenshot still needs one frame.
-  const int minimumFrames = shooting ? 1 : 0;
+  const int minimumFrames = run.shooting ? 1 : 0;
   const double realLimit =
-      std::max(seconds, replay ? input.scriptEndTime() + kAfterLastEvent : 0.0) + kRealTimeSlack;
+      std::max(seconds, run.replay ? input.scriptEndTime() + kAfterLastEvent : 0.0) +
+      kRealTimeSlack;
   int frames = 0;
   while (!Application::isQuitting()) {
     if (options.seconds && Time::timeAsDouble() + 1e-9 >= seconds) break;
-    if (replay && ReplayDone(input)) break;
-    if (!options.seconds && !replay && frames >= minimumFrames) break;
+    if (run.replay && ReplayDone(input)) break;
+    if (!options.seconds && !run.replay && frames >= minimumFrames) break;
     if (Time::realtimeSinceStartupAsDouble() > realLimit) break;
-    session.Step();
+    run.session.Step();
     ++frames;
-    if (shooting) {
-      const auto due = shots.TakeDue(InputSystem::Now());
-      if (!due.empty()) render.RenderFrame();
-      for (double t : due)
-        if (!Save(*device, ScreenshotPathAt(options.screenshot, t))) return 1;
-    }
+    if (!run.SaveDueShots(shots, options.screenshot)) return 1;
   }
-  if (shooting) {
-    render.RenderFrame();
-    if (!Save(*device, options.screenshot)) return 1;
+  if (run.shooting) {
+    run.render().RenderFrame();
+    if (!Save(*run.device, options.screenshot)) return 1;
     ReportMissed(shots);
   }
   return 0;
@@ -129,46 +153,27 @@ int RunLevelHeadless(const Options& options) {
     std::fprintf(stderr, "grenadier: %s\n", error.c_str());
     return 2;
   }
-  std::vector<InputEvent> script;
-  const bool replay = !options.inputFile.empty();
-  if (replay && !LoadInputFile(options.inputFile, script, error)) return Fail(error);
-  std::unique_ptr<RenderDevice> device;
-  const bool shooting = !options.screenshot.empty();
-  if (shooting) {
-    device = RenderDevice::CreateHeadless();
-    if (!device) return Fail("cannot create the headless renderer");
-  }
-  GameSession session;
-  SessionConfig config = MakeConfig(options, true, device.get());
-  config.startScene = -1;
-  if (!session.Start(config, error)) return Fail(error);
-  RenderSystem& render = session.engine().GetSystem<RenderSystem>();
-  render.SetRenderEveryFrame(false);
-  if (!OpenLevel(session, *options.level, error)) {
+  HeadlessRun run;
+  if (!run.Start(options, -1, error)) return Fail(error);
+  if (!OpenLevel(run.session, *options.level, error)) {
     std::fprintf(stderr, "grenadier: %s\n", error.c_str());
     return 2;
   }
   ScreenshotSchedule shots(options.screenshotAt);
   bool saved = true;
-  auto onFrame = [&] {
-    if (!shooting) return;
-    const auto due = shots.TakeDue(InputSystem::Now());
-    if (!due.empty()) render.RenderFrame();
-    for (double t : due)
-      saved = Save(*device, ScreenshotPathAt(options.screenshot, t)) && saved;
-  };
-  InputSystem& input = session.engine().GetSystem<InputSystem>();
-  if (replay) input.PlayScript(std::move(script));
-  const LevelResult result =
-      PlayThrows(session, throws, 200, onFrame, [&] { return replay && ReplayDone(input); });
-  if (shooting) {
+  auto onFrame = [&] { saved = run.SaveDueShots(shots, options.screenshot) && saved; };
+  InputSystem& input = run.input();
+  if (run.replay) input.PlayScript(std::move(run.script));
+  const LevelResult result = PlayThrows(run.session, throws, 200, onFrame,
+                                        [&] { return run.replay && ReplayDone(input); });
+  if (run.shooting) {
     // The last picture shows how the attempt ended: the complete dialog once it has come up.
     for (int i = 0; i < 90; ++i) {
-      session.Step();
+      run.session.Step();
       onFrame();
     }
-    render.RenderFrame();
-    saved = Save(*device, options.screenshot) && saved;
+    run.render().RenderFrame();
+    saved = Save(*run.device, options.screenshot) && saved;
     ReportMissed(shots);
   }
   if (options.json) {
