@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "platform/audio_synth.h"
+#include "platform/audio/audio_synth.h"
 
 namespace {
 void BM_RenderClip(benchmark::State& state, std::string name) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/level_run.h"
-#include "platform/rigidbody2d.h"
+#include "platform/physics/rigidbody2d.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
 #include "support/harness.h"

@@ -18,10 +18,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/collider2d.h"
-#include "platform/engine.h"
-#include "platform/rigidbody2d.h"
+#include "platform/core/assets.h"
+#include "platform/physics/collider2d.h"
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody2d.h"
 
 namespace {
 constexpr int kBodies = 200;

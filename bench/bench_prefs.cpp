@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "level/secure_prefs.h"
-#include "platform/paths.h"
-#include "platform/prefs_store.h"
-#include "platform/settings.h"
+#include "platform/core/paths.h"
+#include "platform/data/prefs_store.h"
+#include "platform/core/settings.h"
 
 namespace {
 // A private data folder for one benchmark, removed afterwards.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/format.h"
-#include "platform/render_device.h"
-#include "platform/sprites.h"
+#include "platform/data/format.h"
+#include "platform/render/render_device.h"
+#include "platform/render/sprites.h"
 
 namespace {
 struct Scene {

@@ -14,12 +14,12 @@
 #include "app/level_run.h"
 #include "app/screenshots.h"
 #include "level/main_controller.h"
-#include "platform/application.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/render_device.h"
-#include "platform/render_system.h"
-#include "platform/scene_manager.h"
+#include "platform/core/application.h"
+#include "platform/ui/input.h"
+#include "platform/core/log.h"
+#include "platform/render/render_device.h"
+#include "platform/render/render_system.h"
+#include "platform/core/scene_manager.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;

@@ -1,14 +1,14 @@
 #include "app/game_session.h"
 
-#include "platform/application.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/prefs_store.h"
-#include "platform/random.h"
-#include "platform/render_system.h"
-#include "platform/scene_manager.h"
-#include "platform/settings.h"
+#include "platform/core/application.h"
+#include "platform/ui/input.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/data/prefs_store.h"
+#include "platform/core/random.h"
+#include "platform/render/render_system.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/settings.h"
 
 GameSession::GameSession() = default;
 

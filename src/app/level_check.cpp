@@ -9,7 +9,7 @@
 
 #include "app/game_session.h"
 #include "app/level_run.h"
-#include "platform/paths.h"
+#include "platform/core/paths.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
 

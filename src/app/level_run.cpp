@@ -9,8 +9,8 @@
 #include "level/mono_utils.h"
 #include "level/progress.h"
 #include "level/score_meter.h"
-#include "platform/application.h"
-#include "platform/scene_manager.h"
+#include "platform/core/application.h"
+#include "platform/core/scene_manager.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
 

@@ -2,10 +2,10 @@
 // A motion that runs for as long as its object lives: a coin that bobs, a star that turns, a
 // title that breathes. Set up from template data, started when the object starts.
 
-#include "platform/assets.h"
-#include "platform/easing.h"
-#include "platform/scene.h"
-#include "platform/tween.h"
+#include "platform/core/assets.h"
+#include "platform/core/easing.h"
+#include "platform/core/scene.h"
+#include "platform/core/tween.h"
 
 /// Starts looping tweens on its object in Start and lets them run until the object dies. Each
 /// non-zero part runs as its own tween, side by side:

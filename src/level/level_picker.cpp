@@ -1,8 +1,8 @@
 #include "level/level_picker.h"
 
 #include "level/progress.h"
-#include "platform/render_system.h"
-#include "platform/ui.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/ui.h"
 #include "play/attacks.h"
 #include "ui/utils.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/messages.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/messages.h"
+#include "platform/core/scene.h"
 
 class Button;
 class Image;

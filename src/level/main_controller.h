@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
 #include "play/attacks.h"
 #include "ui/music.h"
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "level/progress.h"
-#include "platform/format.h"
-#include "platform/render_system.h"
-#include "platform/ui.h"
+#include "platform/data/format.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/ui.h"
 #include "play/thrower.h"
 #include "services/bridge.h"
 #include "ui/sound.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/messages.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/messages.h"
+#include "platform/core/scene.h"
 
 class Text;
 class Image;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "level/secure_prefs.h"
-#include "platform/log.h"
-#include "platform/messages.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/core/messages.h"
+#include "platform/core/scene.h"
 
 namespace {
 std::string Key(const char* prefix, int n) {

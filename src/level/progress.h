@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/callback.h"
-#include "platform/easing.h"
-#include "platform/tween.h"
+#include "platform/core/callback.h"
+#include "platform/core/easing.h"
+#include "platform/core/tween.h"
 
 class Object;
 

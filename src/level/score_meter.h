@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
 
 class CProgress : public Component {
  public:

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 class Timer {
  public:

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
+#include "platform/core/assets.h"
 
 struct Attack {
   float angel = 45;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "level/mono_utils.h"
-#include "platform/collider2d.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/rigidbody2d.h"
+#include "platform/physics/collider2d.h"
+#include "platform/physics/physics.h"
+#include "platform/core/random.h"
+#include "platform/physics/rigidbody2d.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
 #include "play/score_number.h"

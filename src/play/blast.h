@@ -13,9 +13,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 class GrenadeScripts;
 class Rigidbody2D;

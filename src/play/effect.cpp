@@ -1,7 +1,7 @@
 #include "play/effect.h"
 
-#include "platform/sprite_renderer.h"
-#include "platform/time.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/core/time.h"
 
 REGISTER_COMPONENT(TimedEffect);
 

@@ -1,8 +1,8 @@
 #pragma once
 // Short-lived visual effects (explosion puffs, death sparks): grow, fade and go.
 
-#include "platform/assets.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
 
 /// Scales its object from `startScale` to `endScale` and fades every sprite under it to
 /// transparent over `lifetime` seconds of game time, then destroys the object.

@@ -2,10 +2,10 @@
 
 #include <deque>
 
-#include "platform/collider2d.h"
-#include "platform/rigidbody2d.h"
-#include "platform/skeleton.h"
-#include "platform/sprite_renderer.h"
+#include "platform/physics/collider2d.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/anim/skeleton.h"
+#include "platform/render/sprite_renderer.h"
 #include "play/blast.h"
 #include "play/grenade.h"
 

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/physics.h"
-#include "platform/render_system.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render_system.h"
+#include "platform/core/scene.h"
 
 class Collider2D;
 class Rigidbody2D;

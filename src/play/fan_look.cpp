@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/collider2d.h"
-#include "platform/time.h"
+#include "platform/physics/collider2d.h"
+#include "platform/core/time.h"
 
 REGISTER_COMPONENT(Spinner);
 REGISTER_COMPONENT(AirStream);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 #include "play/attacks.h"
 
 class Rigidbody2D;

@@ -1,7 +1,7 @@
 #pragma once
 // Angle helpers of the thrower: directions from angles.
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 struct MathHelpers {
   /// (cos r, sin r) for r in radians.

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/coroutine.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 #include "play/blast.h"
 
 class Animator;

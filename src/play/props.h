@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 #include "play/blast.h"
 
 class Rigidbody2D;

@@ -5,8 +5,8 @@
 
 #include "level/main_controller.h"
 #include "level/score_meter.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "platform/core/time.h"
+#include "platform/ui/ui.h"
 
 REGISTER_COMPONENT(ScoreNumber);
 

@@ -2,9 +2,9 @@
 // The attempt's score counter: every kill and bonus adds its points here. The score meter rises
 // at once; the shown number counts up toward the total.
 
-#include "platform/assets.h"
-#include "platform/coroutine.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/coroutine.h"
+#include "platform/core/scene.h"
 
 class CProgress;
 class Text;

@@ -11,9 +11,9 @@
 
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/input.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/ui/input.h"
+#include "platform/core/scene.h"
 #include "play/attacks.h"
 
 class GrenadeScripts;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "level/progress.h"
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/core/log.h"
+#include "platform/data/prefs_store.h"
 #include "services/service_hooks.h"
 
 namespace Tarnix::Bridge {

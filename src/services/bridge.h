@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/callback.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/callback.h"
+#include "platform/core/scene.h"
 #include "services/callback_event.h"
 
 namespace Tarnix::Bridge {

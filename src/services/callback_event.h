@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/callback.h"
+#include "platform/core/callback.h"
 
 template <typename... Args>
 class BasicCallbackEvent {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/camera.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/screen.h"
-#include "platform/ui.h"
+#include "platform/render/camera.h"
+#include "platform/ui/input.h"
+#include "platform/core/log.h"
+#include "platform/render/screen.h"
+#include "platform/ui/ui.h"
 
 REGISTER_COMPONENT(ButtonLurchController);
 

@@ -17,11 +17,11 @@
 // ignored); once it has run its length it stops one frame later, or starts over if the clip loops
 // (a once clip, as added, never does).
 
-#include "platform/animation.h"
-#include "platform/assets.h"
-#include "platform/event_system.h"
-#include "platform/scene.h"
-#include "platform/unity_event.h"
+#include "platform/anim/animation.h"
+#include "platform/core/assets.h"
+#include "platform/ui/event_system.h"
+#include "platform/core/scene.h"
+#include "platform/core/unity_event.h"
 
 class ButtonLurchController : public Component {
  public:

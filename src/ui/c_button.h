@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/render_system.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/assets.h"
+#include "platform/render/render_system.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 class CButton : public Component {
  public:

@@ -1,8 +1,8 @@
 #include "ui/complete_dialog.h"
 
-#include "platform/format.h"
-#include "platform/localization.h"
-#include "platform/ui.h"
+#include "platform/data/format.h"
+#include "platform/data/localization.h"
+#include "platform/ui/ui.h"
 
 void CompleteDialog::Bind(Binder<CompleteDialog>& b) {
   b.template Inherit<Dialog>();

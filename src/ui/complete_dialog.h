@@ -6,7 +6,7 @@
 // Its animator is part of its layout: unlike other dialogs it does not look one up on its own
 // object when it wakes.
 
-#include "platform/assets.h"
+#include "platform/core/assets.h"
 #include "ui/dialog.h"
 
 class Text;

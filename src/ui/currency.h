@@ -3,9 +3,9 @@
 // and the shop tab to open next ("tab"). Every coin change goes through here; screens that show
 // the balance listen to onBalanceChanged.
 
-#include "platform/assets.h"
-#include "platform/callback.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/callback.h"
+#include "platform/core/scene.h"
 
 class CurrencyController {
  public:

@@ -1,7 +1,7 @@
 #include "ui/currency_balance.h"
 
-#include "platform/format.h"
-#include "platform/ui.h"
+#include "platform/data/format.h"
+#include "platform/ui/ui.h"
 #include "ui/currency.h"
 
 REGISTER_COMPONENT(CurrencyBallance);

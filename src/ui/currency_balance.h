@@ -2,9 +2,9 @@
 // CurrencyBallance: a text label that shows the player's coins ("3,000") and keeps showing them: it
 // refreshes when it first runs and after every change of the balance, until it is destroyed.
 
-#include "platform/assets.h"
-#include "platform/callback.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/callback.h"
+#include "platform/core/scene.h"
 
 class CurrencyBallance : public Component {
  public:

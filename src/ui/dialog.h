@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation_clip.h"
-#include "platform/assets.h"
-#include "platform/callback.h"
-#include "platform/messages.h"
-#include "platform/scene.h"
+#include "platform/anim/animation_clip.h"
+#include "platform/core/assets.h"
+#include "platform/core/callback.h"
+#include "platform/core/messages.h"
+#include "platform/core/scene.h"
 
 class Animator;
 class Button;

@@ -1,7 +1,7 @@
 #include "ui/dialog_buttons.h"
 
-#include "platform/localization.h"
-#include "platform/time.h"
+#include "platform/data/localization.h"
+#include "platform/core/time.h"
 #include "services/bridge.h"
 #include "ui/utils.h"
 

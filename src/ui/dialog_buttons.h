@@ -2,8 +2,8 @@
 // The small buttons that open dialogs or leave scenes. Each is a MyButton: a click plays the
 // button sound first, then does what the class says.
 
-#include "platform/assets.h"
-#include "platform/input.h"
+#include "platform/core/assets.h"
+#include "platform/ui/input.h"
 #include "ui/dialog.h"
 #include "ui/my_button.h"
 

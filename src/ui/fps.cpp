@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/application.h"
-#include "platform/format.h"
-#include "platform/gui.h"
-#include "platform/screen.h"
-#include "platform/time.h"
+#include "platform/core/application.h"
+#include "platform/data/format.h"
+#include "platform/ui/gui.h"
+#include "platform/render/screen.h"
+#include "platform/core/time.h"
 
 REGISTER_COMPONENT(FPSComponent);
 REGISTER_COMPONENT(FPSDisplay);

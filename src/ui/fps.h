@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
 
 /// Every `frequency` seconds of game time, counts the frames run and the real time passed since the
 /// previous sample and stores their ratio, rounded, in FramesPerSec. Sampling starts when the

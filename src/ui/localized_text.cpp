@@ -1,7 +1,7 @@
 #include "ui/localized_text.h"
 
-#include "platform/localization.h"
-#include "platform/ui.h"
+#include "platform/data/localization.h"
+#include "platform/ui/ui.h"
 
 void LocalizedText::Awake() {
   Apply();

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/callback.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/callback.h"
+#include "platform/core/scene.h"
 
 class LocalizedText : public Component {
  public:

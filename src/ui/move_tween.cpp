@@ -1,6 +1,6 @@
 #include "ui/move_tween.h"
 
-#include "platform/easing.h"
+#include "platform/core/easing.h"
 
 REGISTER_COMPONENT(OnComplete);
 

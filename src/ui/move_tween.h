@@ -5,10 +5,10 @@
 // TweenOptions of platform/tween.h. OnComplete sits on an object that a path move carries away (a
 // coin flying to the balance); the move's completion callback "OnMoveComplete" removes it.
 
-#include "platform/assets.h"
-#include "platform/messages.h"
-#include "platform/scene.h"
-#include "platform/tween.h"
+#include "platform/core/assets.h"
+#include "platform/core/messages.h"
+#include "platform/core/scene.h"
+#include "platform/core/tween.h"
 
 /// A moving tween's settings: `speed` in world units per second (the move takes as long as its way
 /// needs at that speed), the loop type and the ease curve.

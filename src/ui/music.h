@@ -12,9 +12,9 @@
 
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/audio.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/audio/audio.h"
+#include "platform/core/scene.h"
 
 class Music : public Component {
  public:

@@ -13,9 +13,9 @@
 //
 // A subclass that overrides Start must call MyButton::Start() first, or clicks never reach it.
 
-#include "platform/assets.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 class MyButton : public Component {
  public:

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/particles.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/render/particles.h"
+#include "platform/core/scene.h"
 
 class particleEasyConfig : public Component {
  public:

@@ -1,8 +1,8 @@
 #include "ui/screen_fader.h"
 
-#include "platform/animator.h"
-#include "platform/scene_manager.h"
-#include "platform/ui.h"
+#include "platform/anim/animator.h"
+#include "platform/core/scene_manager.h"
+#include "platform/ui/ui.h"
 
 void ScreenFader::Bind(Binder<ScreenFader>& b) {
   b.Field("image", &ScreenFader::image);

@@ -12,8 +12,8 @@
 
 #include <functional>
 
-#include "platform/assets.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
 
 class Animator;
 class Image;

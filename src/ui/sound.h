@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/audio.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/audio/audio.h"
+#include "platform/core/scene.h"
 
 class Sound : public Component {
  public:

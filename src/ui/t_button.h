@@ -2,8 +2,8 @@
 // On/off buttons: TButton shows one of two sprites for its state and flips it on a click;
 // ButtonSoundToggle and ButtonMusicToggle are the game's sound and music switches built on it.
 
-#include "platform/assets.h"
-#include "platform/render_system.h"
+#include "platform/core/assets.h"
+#include "platform/render/render_system.h"
 #include "ui/my_button.h"
 
 /// A button with an on and an off look. The image shown is the Button's target graphic when that is

@@ -1,6 +1,6 @@
 #include "ui/test_click.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 REGISTER_COMPONENT(TestClick);
 

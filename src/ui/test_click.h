@@ -2,9 +2,9 @@
 // TestClick: a development aid that writes "Native---- on click" to the debug log whenever its
 // user-interface element is clicked (to check that a panel's clicks get through).
 
-#include "platform/assets.h"
-#include "platform/event_system.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/ui/event_system.h"
+#include "platform/core/scene.h"
 
 class TestClick : public Component, public IPointerClickHandler {
  public:

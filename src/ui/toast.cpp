@@ -1,7 +1,7 @@
 #include "ui/toast.h"
 
-#include "platform/animator.h"
-#include "platform/ui.h"
+#include "platform/anim/animator.h"
+#include "platform/ui/ui.h"
 
 REGISTER_COMPONENT(Toast);
 

@@ -16,8 +16,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/scene.h"
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
 
 class Toast : public Component {
  public:

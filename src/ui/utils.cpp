@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "level/secure_prefs.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_manager.h"
 #include "services/bridge.h"
 #include "ui/screen_fader.h"
 

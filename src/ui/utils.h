@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 class Transform;
 

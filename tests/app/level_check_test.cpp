@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/level_check.h"
-#include "platform/assets.h"
-#include "platform/paths.h"
+#include "platform/core/assets.h"
+#include "platform/core/paths.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

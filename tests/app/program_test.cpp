@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/screenshots.h"
-#include "platform/input.h"
+#include "platform/ui/input.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
 #include "level/progress.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
 #include "services/service_hooks.h"

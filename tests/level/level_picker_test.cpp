@@ -8,8 +8,8 @@
 #include <map>
 
 #include "level/progress.h"
-#include "platform/render_system.h"
-#include "platform/ui.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/ui.h"
 #include "support/harness.h"
 
 TEST(LevelCard, PlayableWhenTheLevelExistsWithItsBestStars) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "level/secure_prefs.h"
-#include "platform/prefs_test_support.h"
+#include "platform/data/prefs_test_support.h"
 
 using prefs_test::PrefsTest;
 using Tossa::Utils;

@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/crypto.h"
-#include "platform/log.h"
-#include "platform/prefs_test_support.h"
+#include "platform/data/crypto.h"
+#include "platform/core/log.h"
+#include "platform/data/prefs_test_support.h"
 
 using namespace std::string_literals;
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "level/progress.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/messages.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/messages.h"
+#include "platform/core/scene.h"
 #include "support/harness.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "app/level_run.h"
 #include "level/main_controller.h"
-#include "platform/collider2d.h"
-#include "platform/physics.h"
-#include "platform/rigidbody2d.h"
+#include "platform/physics/collider2d.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody2d.h"
 #include "play/blast.h"
 #include "play/enemy.h"
 #include "play/grenade.h"

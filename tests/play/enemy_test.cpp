@@ -5,11 +5,11 @@
 #include <string>
 
 #include "level/score_meter.h"
-#include "platform/collider2d.h"
-#include "platform/physics.h"
-#include "platform/rigidbody2d.h"
-#include "platform/skeleton.h"
-#include "platform/time.h"
+#include "platform/physics/collider2d.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/anim/skeleton.h"
+#include "platform/core/time.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
 #include "play/score_number.h"

@@ -2,7 +2,7 @@
 
 #include "app/level_run.h"
 #include "level/main_controller.h"
-#include "platform/rigidbody2d.h"
+#include "platform/physics/rigidbody2d.h"
 #include "play/grenade.h"
 #include "play/props.h"
 #include "play/thrower.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "level/progress.h"
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/core/log.h"
+#include "platform/data/prefs_store.h"
 #include "services/service_hooks.h"
 #include "support/harness.h"
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/paths.h"
-#include "platform/render_system.h"
+#include "platform/core/paths.h"
+#include "platform/render/render_system.h"
 
 namespace fs = std::filesystem;
 

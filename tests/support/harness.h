@@ -16,10 +16,10 @@
 #include <string>
 
 #include "app/game_session.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/render_device.h"
+#include "platform/core/assets.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input.h"
+#include "platform/render/render_device.h"
 
 struct HarnessConfig {
   int scene = -1;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "level/secure_prefs.h"
-#include "platform/prefs_store.h"
+#include "platform/data/prefs_store.h"
 #include "support/harness.h"
 
 TEST(Currency, FreshInstallCreditsDebitsAndNotifies) {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "level/progress.h"
-#include "platform/localization.h"
-#include "platform/log.h"
-#include "platform/scene_manager.h"
-#include "platform/ui.h"
+#include "platform/data/localization.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
+#include "platform/ui/ui.h"
 #include "services/bridge.h"
 #include "services/service_hooks.h"
 #include "support/harness.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/localization.h"
-#include "platform/render_system.h"
-#include "platform/scene_manager.h"
-#include "platform/ui.h"
+#include "platform/data/localization.h"
+#include "platform/render/render_system.h"
+#include "platform/core/scene_manager.h"
+#include "platform/ui/ui.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 #include "ui/dialog.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/animator.h"
-#include "platform/ui.h"
+#include "platform/anim/animator.h"
+#include "platform/ui/ui.h"
 #include "support/harness.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "level/secure_prefs.h"
-#include "platform/prefs_store.h"
-#include "platform/scene_manager.h"
+#include "platform/data/prefs_store.h"
+#include "platform/core/scene_manager.h"
 #include "services/bridge.h"
 #include "services/service_hooks.h"
 #include "support/harness.h"

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/application.h"
-#include "platform/log.h"
-#include "platform/messages.h"
-#include "platform/ui.h"
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+#include "platform/core/messages.h"
+#include "platform/ui/ui.h"
 #include "support/harness.h"
 #include "ui/button_lurch_controller.h"
 #include "ui/c_button.h"

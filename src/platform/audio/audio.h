@@ -1,0 +1,214 @@
+#pragma once
+// Audio: clips, the channels that play them (AudioSource components) and the per-engine audio
+// system behind them.
+//
+// Every clip is synthesised in code (platform/audio_synth.h) and found by name through
+// AudioClips. A channel plays one main clip (Play, optionally looping) and any number of
+// overlapping one-shots (PlayOneShot). Its volume and mute apply to everything it plays, sounds
+// already under way included. Audio runs on real time: the game's time scale does not slow or
+// pause it.
+//
+// Two backends serve the same interface: SDL_mixer when the game has a window and an audio
+// device opens, and a silent backend for headless runs and machines without a device. Both
+// keep a record of every play request (PlayRecord) that tests read through
+// AudioSystem::played().
+//
+// Main thread only; no audio callback runs game code (the mixer is polled, never called back).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/assets.h"
+#include "platform/core/engine.h"
+
+/// Immutable PCM audio. Library clips live for the whole process; a clip made elsewhere must
+/// outlive every engine that played it.
+struct AudioClip {
+  std::string name;
+  int sampleRate = 44100;  // frames per second
+  int channels = 1;        // 1 (mono) or 2 (interleaved stereo)
+  std::vector<int16_t> samples;
+  /// Made to loop: its last frame joins its first without a seam (music loops).
+  bool loop = false;
+
+  size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+  /// Seconds.
+  float length() const { return sampleRate > 0 ? float(frames()) / float(sampleRate) : 0.0f; }
+};
+
+/// The game's clips by name ("Shoot", "Win", "Click", "Lurch", "Music_Home", ...).
+class AudioClips {
+ public:
+  /// The clip of that name, synthesised on first request and cached for the process; null for
+  /// a name the game does not have.
+  static const AudioClip* Find(std::string_view name);
+  /// Synthesises every clip not cached yet (the window does this at start-up, so no play
+  /// request waits for synthesis later).
+  static void Preload();
+  /// Every clip name, in a fixed order.
+  static const std::vector<std::string>& Names();
+};
+
+/// Encodes a clip as a RIFF/WAVE file (16-bit PCM).
+std::vector<uint8_t> EncodeWav(const AudioClip& clip);
+/// Writes EncodeWav(clip) to `path`; false when the file cannot be written.
+bool WriteWav(const AudioClip& clip, const std::string& path);
+
+/// One play request, as the audio system received it.
+struct PlayRecord {
+  std::string clip;    // the clip's name
+  int channel = 0;     // AudioSource::channelId() of the channel that played it
+  std::string source;  // name of the channel's object
+  float volume = 0;    // channel volume × one-shot scale at the start, 0..1 (mute not applied)
+  bool muted = false;  // the channel was muted: the play was silent
+  bool oneShot = false;
+  bool loop = false;
+  double time = 0;  // real seconds since the engine started (Time::realtimeSinceStartup)
+
+  /// Something was heard when it started.
+  bool audible() const { return !muted && volume > 0; }
+};
+
+/// A voice that is sounding now (mute applied: a muted channel's voices have gain 0).
+struct VoiceInfo {
+  std::string clip;
+  int channel = 0;
+  float gain = 0;
+  bool loop = false;
+  bool oneShot = false;
+};
+
+using VoiceId = uint64_t;
+
+/// What actually makes sound. Gains are 0..1; voices end on their own when a non-looping clip
+/// has played through.
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual const char* Name() const = 0;
+  virtual void Start(VoiceId voice, const AudioClip& clip, float gain, bool loop) = 0;
+  virtual void SetGain(VoiceId voice, float gain) = 0;
+  virtual void Stop(VoiceId voice) = 0;
+  virtual bool IsSounding(VoiceId voice) = 0;
+};
+
+/// The engine's audio: picks the backend, owns the voices and keeps the play record.
+/// Created on first use with Engine::Get().GetSystem<AudioSystem>().
+class AudioSystem final : public EngineSystem {
+ public:
+  /// The device when the game has a window, else silent.
+  AudioSystem();
+  /// `wantDevice`: try SDL_mixer on the default audio device; when it does not open, play
+  /// silently and log one line saying why.
+  explicit AudioSystem(bool wantDevice);
+  ~AudioSystem() override;
+
+  /// The live engine's audio system (created if needed).
+  static AudioSystem& Get() { return Engine::Get().GetSystem<AudioSystem>(); }
+
+  /// Replaces the backend (every voice stops). Tests use it to run the mixer path on SDL's
+  /// "dummy" audio driver.
+  void SelectBackend(bool wantDevice);
+  bool isSilent() const { return m_silent; }
+  const char* backendName() const { return m_backend->Name(); }
+
+  /// Every play request since the engine started (or since ClearPlayed), oldest first. The
+  /// record keeps the latest kMaxRecords requests.
+  const std::vector<PlayRecord>& played() const { return m_played; }
+  void ClearPlayed() { m_played.clear(); }
+  static constexpr size_t kMaxRecords = 4096;
+  /// The voices sounding now, in start order.
+  std::vector<VoiceInfo> SoundingVoices();
+
+  // Used by AudioSource.
+  int NewChannel() { return ++m_lastChannel; }
+  VoiceId StartVoice(const AudioClip& clip, int channel, float gain, bool loop, bool oneShot);
+  void SetGain(VoiceId voice, float gain);
+  void StopVoice(VoiceId voice);
+  bool IsSounding(VoiceId voice);
+  void Record(PlayRecord record);
+
+  /// Forgets voices that have played through.
+  void BeginFrame() override;
+
+ private:
+  struct Voice {
+    const AudioClip* clip;
+    int channel;
+    float gain;
+    bool loop;
+    bool oneShot;
+  };
+  std::unique_ptr<AudioBackend> m_backend;
+  bool m_silent = true;
+  std::map<VoiceId, Voice> m_voices;  // ordered: start order
+  VoiceId m_nextVoice = 1;
+  int m_lastChannel = 0;
+  std::vector<PlayRecord> m_played;
+};
+
+/// An audio channel on an object: one main clip plus overlapping one-shots, with a volume and a
+/// mute that apply to all of them. Editor fields: "clip" (a clip name), "volume" (0..1), "mute",
+/// "loop". The channel stops what it plays when it is disabled or destroyed.
+class AudioSource final : public Component {
+ public:
+  static void Bind(Binder<AudioSource>& b);
+
+  /// The clip Play() starts. Changing it leaves what is sounding alone; the next Play uses it.
+  const AudioClip* clip() const { return m_clip; }
+  void SetClip(const AudioClip* clip) { m_clip = clip; }
+  /// 0..1 (values outside are clamped); applies at once to everything the channel plays.
+  float volume() const { return m_volume; }
+  void SetVolume(float volume);
+  /// A muted channel plays on silently; unmuting makes what is still sounding heard again.
+  bool mute() const { return m_mute; }
+  void SetMute(bool mute);
+  /// Whether Play() loops the clip (from the next Play on).
+  bool loop() const { return m_loop; }
+  void SetLoop(bool loop) { m_loop = loop; }
+
+  /// Starts `clip()` from its beginning, replacing the main clip if it is sounding; one-shots
+  /// go on. Nothing without a clip.
+  void Play();
+  /// Stops everything the channel plays, one-shots included.
+  void Stop();
+  /// Plays `clip` once at volume() × volumeScale, over whatever else sounds. Null: nothing.
+  void PlayOneShot(const AudioClip* clip, float volumeScale = 1.0f);
+  /// True while the main clip (Play) sounds; one-shots do not count.
+  bool isPlaying() const;
+  /// True while anything the channel started sounds.
+  bool isSounding() const;
+  /// Identifies the channel in the play record (0 before it woke).
+  int channelId() const { return m_channel; }
+
+  void Awake() override;
+  void OnDisable() override { Stop(); }
+
+ private:
+  AudioSystem* System() const;
+  float Gain(float scale) const { return m_mute ? 0.0f : m_volume * scale; }
+  void PushGains();
+  void Prune();
+
+  const AudioClip* m_clip = nullptr;
+  float m_volume = 1;
+  bool m_mute = false;
+  bool m_loop = false;
+  int m_channel = 0;
+  VoiceId m_main = 0;
+  struct OneShot {
+    VoiceId voice;
+    float scale;
+  };
+  std::vector<OneShot> m_oneShots;
+};
+
+/// A clip named in a template: a string naming a library clip; null leaves it empty.
+template <>
+struct FieldCodec<const AudioClip*> {
+  static Applier<const AudioClip*> Parse(const Json& j, LoadContext& ctx);
+};

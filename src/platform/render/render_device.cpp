@@ -1,0 +1,312 @@
+#include "platform/render/render_device.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/core/log.h"
+
+static_assert(sizeof(Rgba) == sizeof(SDL_Color), "Rgba must match SDL_Color");
+static_assert(sizeof(Float2) == 2 * sizeof(float), "Float2 must be two packed floats");
+
+namespace {
+void LogSdlError(std::string_view what) {
+  Debug::LogError("RENDER: " + std::string(what) + ": " + SDL_GetError());
+}
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+}  // namespace
+
+void RenderDevice::WindowDeleter::operator()(SDL_Window* window) const {
+  SDL_DestroyWindow(window);
+}
+void RenderDevice::RendererDeleter::operator()(SDL_Renderer* renderer) const {
+  SDL_DestroyRenderer(renderer);
+}
+void RenderDevice::SurfaceDeleter::operator()(SDL_Surface* surface) const {
+  SDL_FreeSurface(surface);
+}
+void RenderDevice::TextureDeleter::operator()(SDL_Texture* texture) const {
+  SDL_DestroyTexture(texture);
+}
+RenderDevice::VideoSubsystem::~VideoSubsystem() {
+  if (held) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+RenderDevice::RenderDevice(Kind kind) : m_kind(kind) {}
+RenderDevice::~RenderDevice() = default;
+
+std::unique_ptr<RenderDevice> RenderDevice::OpenWindow(int width, int height, bool vsync) {
+  std::unique_ptr<RenderDevice> device(new RenderDevice(Kind::Window));
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    LogSdlError("cannot open a window (no display?)");
+    return nullptr;
+  }
+  device->m_video.held = true;
+  // Text textures are drawn at the output scale already; linear filtering only smooths the
+  // rare texture a caller stretches.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  device->m_window.reset(SDL_CreateWindow(
+      "Grenadier", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
+      std::max(height, 1), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!device->m_window) {
+    LogSdlError("cannot open a window");
+    return nullptr;
+  }
+  const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(device->m_window.get(), -1, SDL_RENDERER_ACCELERATED | sync);
+  if (!renderer) renderer = SDL_CreateRenderer(device->m_window.get(), -1, sync);
+  if (!renderer) renderer = SDL_CreateRenderer(device->m_window.get(), -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    LogSdlError("cannot create a renderer for the window");
+    return nullptr;
+  }
+  device->m_renderer.reset(renderer);
+  if (!device->Setup()) return nullptr;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    Debug::Log(std::string("RENDER: window renderer '") + info.name + "', output " +
+               std::to_string(device->OutputWidth()) + "x" +
+               std::to_string(device->OutputHeight()));
+  }
+  return device;
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateHeadless(int width, int height) {
+  std::unique_ptr<RenderDevice> device(new RenderDevice(Kind::Headless));
+  device->m_surface.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1),
+                                                         32, SDL_PIXELFORMAT_RGBA32));
+  if (!device->m_surface) {
+    LogSdlError("cannot allocate the headless frame");
+    return nullptr;
+  }
+  device->m_renderer.reset(SDL_CreateSoftwareRenderer(device->m_surface.get()));
+  if (!device->m_renderer) {
+    LogSdlError("cannot create the software renderer");
+    return nullptr;
+  }
+  if (!device->Setup()) return nullptr;
+  return device;
+}
+
+bool RenderDevice::Setup() {
+  SDL_Renderer* renderer = m_renderer.get();
+  if (SDL_RenderSetLogicalSize(renderer, kReferenceWidth, kReferenceHeight) != 0) {
+    LogSdlError("cannot set the reference resolution");
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  m_software = IsHeadless() || (SDL_GetRendererInfo(renderer, &info) == 0 &&
+                                (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+  if (m_software) {
+    m_white.reset(
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1));
+    const uint32_t white = 0xffffffffu;
+    if (!m_white || SDL_UpdateTexture(m_white.get(), nullptr, &white, 4) != 0) {
+      LogSdlError("cannot create the blending texel");
+      return false;
+    }
+    SDL_SetTextureBlendMode(m_white.get(), SDL_BLENDMODE_BLEND);
+  }
+  m_text = std::make_unique<TextRenderer>(renderer);
+  return true;
+}
+
+int RenderDevice::OutputWidth() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(m_renderer.get(), &w, &h);
+  return w;
+}
+
+int RenderDevice::OutputHeight() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(m_renderer.get(), &w, &h);
+  return h;
+}
+
+float RenderDevice::OutputScale() const {
+  float sx = 1.0f;
+  float sy = 1.0f;
+  SDL_RenderGetScale(m_renderer.get(), &sx, &sy);
+  return sy;
+}
+
+Float2 RenderDevice::WindowToReference(Float2 windowPoint) const {
+  float x = windowPoint.x;
+  float y = windowPoint.y;
+  if (m_window) {
+    SDL_RenderWindowToLogical(m_renderer.get(), static_cast<int>(windowPoint.x),
+                              static_cast<int>(windowPoint.y), &x, &y);
+  }
+  return {x, y};
+}
+
+void RenderDevice::BeginFrame(Rgba clear) {
+  SDL_Renderer* renderer = m_renderer.get();
+  SDL_RenderSetClipRect(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, clear.a);
+  SDL_RenderClear(renderer);
+  m_inFrame = true;
+}
+
+void RenderDevice::Submit(std::span<const RenderVertex> vertices, const int* indices, int count,
+                          SDL_Texture* texture, bool constantUv) {
+  static const float kZeroUv[2] = {0.0f, 0.0f};
+  const RenderVertex* v = vertices.data();
+  const float* uv = texture ? (constantUv ? kZeroUv : &v->uv.x) : nullptr;
+  const int rc =
+      SDL_RenderGeometryRaw(m_renderer.get(), texture, &v->position.x, sizeof(RenderVertex),
+                            reinterpret_cast<const SDL_Color*>(&v->color), sizeof(RenderVertex), uv,
+                            constantUv ? 0 : static_cast<int>(sizeof(RenderVertex)),
+                            static_cast<int>(vertices.size()), indices, count, sizeof(int));
+  if (rc != 0 && !m_drawErrorLogged) {
+    LogSdlError("cannot draw triangles");
+    m_drawErrorLogged = true;
+  }
+}
+
+void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
+                                 std::span<const int> indices, SDL_Texture* texture) {
+  const int count = static_cast<int>(indices.size() / 3 * 3);
+  if (count == 0 || vertices.empty()) return;
+  if (texture || !m_software) {
+    Submit(vertices, indices.data(), count, texture);
+    return;
+  }
+  // Two things about SDL's software rasteriser shape this path:
+  //  - it blends an untextured triangle through a temporary surface of its own, which costs far
+  //    more than the pixels, while textured triangles blend in place. So opaque runs are filled
+  //    without blending (the same pixels, a fraction of the time) and translucent runs (mostly
+  //    anti-aliasing fringes) go through one white texel;
+  //  - it redraws two consecutive triangles that share two indices and make an axis-aligned
+  //    rectangle as a filled rect, whose edges round differently from the triangles around it
+  //    and leave one-pixel seams. Giving every triangle vertices of its own rules that out.
+  // Order between runs is kept.
+  SDL_Renderer* renderer = m_renderer.get();
+  auto opaque = [&](int t) {
+    return vertices[indices[t]].color.a == 255 && vertices[indices[t + 1]].color.a == 255 &&
+           vertices[indices[t + 2]].color.a == 255;
+  };
+  if (m_runIndices.size() < static_cast<size_t>(count)) {
+    const size_t from = m_runIndices.size();
+    m_runIndices.resize(static_cast<size_t>(count));
+    for (size_t i = from; i < m_runIndices.size(); ++i)
+      m_runIndices[i] = static_cast<int>(i);
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  int start = 0;
+  while (start < count) {
+    const bool runOpaque = opaque(start);
+    int end = start + 3;
+    while (end < count && opaque(end) == runOpaque)
+      end += 3;
+    m_runVertices.clear();
+    for (int i = start; i < end; ++i)
+      m_runVertices.push_back(vertices[indices[i]]);
+    Submit(m_runVertices, m_runIndices.data(), end - start, runOpaque ? nullptr : m_white.get(),
+           !runOpaque);
+    start = end;
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
+void RenderDevice::DrawBatch(const TriangleBatch& batch, SDL_Texture* texture) {
+  DrawTriangles(batch.vertices, batch.indices, texture);
+}
+
+void RenderDevice::DrawText(std::string_view utf8, Float2 anchor, const TextStyle& style) {
+  m_text->Draw(utf8, anchor, style);
+}
+
+void RenderDevice::SetClipRect(const PixelRect& rect) {
+  // SDL clips in whole logical pixels; round outwards so nothing inside the rect is lost.
+  const int x0 = static_cast<int>(std::floor(rect.x));
+  const int y0 = static_cast<int>(std::floor(rect.y));
+  const int x1 = static_cast<int>(std::ceil(rect.x + rect.w));
+  const int y1 = static_cast<int>(std::ceil(rect.y + rect.h));
+  const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  SDL_RenderSetClipRect(m_renderer.get(), &r);
+}
+
+void RenderDevice::ClearClipRect() {
+  SDL_RenderSetClipRect(m_renderer.get(), nullptr);
+}
+
+void RenderDevice::EndFrame() {
+  if (!m_inFrame) return;
+  if (m_window && m_keepFrames) {
+    // Presenting leaves the back buffer undefined, so the copy has to be taken first.
+    if (!ReadRenderer(m_lastFrame)) m_lastFrame = {};
+  }
+  SDL_RenderPresent(m_renderer.get());
+  m_inFrame = false;
+}
+
+bool RenderDevice::ReadRenderer(FrameImage& out) {
+  SDL_Renderer* renderer = m_renderer.get();
+  const int w = OutputWidth();
+  const int h = OutputHeight();
+  if (w <= 0 || h <= 0) {
+    Debug::LogError("RENDER: cannot read the frame: the output has no pixels");
+    return false;
+  }
+  // Read the whole output (letterbox bars included) in real pixels: lift the reference scaling
+  // for the read and put it back after, clip rect included.
+  SDL_Rect clip;
+  SDL_RenderGetClipRect(renderer, &clip);
+  const bool clipped = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
+  SDL_RenderSetLogicalSize(renderer, 0, 0);
+  SDL_RenderSetScale(renderer, 1.0f, 1.0f);
+  SDL_RenderSetViewport(renderer, nullptr);
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+  const SDL_Rect all{0, 0, w, h};
+  const int rc =
+      SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), w * 4);
+  SDL_RenderSetLogicalSize(renderer, kReferenceWidth, kReferenceHeight);
+  SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
+  if (rc != 0) {
+    LogSdlError("cannot read the frame");
+    out = {};
+    return false;
+  }
+  return true;
+}
+
+bool RenderDevice::ReadFrame(FrameImage& out) {
+  if (m_inFrame || IsHeadless()) return ReadRenderer(out);
+  if (m_lastFrame.width > 0) {
+    out = m_lastFrame;
+    return true;
+  }
+  Debug::LogError(
+      "RENDER: no frame to read: read before EndFrame, or call SetKeepFrames(true) first");
+  return false;
+}
+
+bool RenderDevice::SavePng(const std::filesystem::path& file) {
+  FrameImage frame;
+  if (!ReadFrame(frame)) return false;
+  std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      frame.rgba.data(), frame.width, frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGBA32));
+  if (!surface) {
+    LogSdlError("cannot wrap the frame for saving");
+    return false;
+  }
+  if (IMG_SavePNG(surface.get(), file.string().c_str()) != 0) {
+    Debug::LogError("RENDER: cannot save " + file.string() + ": " + IMG_GetError());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The drawing device: an SDL renderer that every frame of the game is painted through.
+//
+// Two kinds, one interface:
+//  - a window: a resizable SDL window titled "Grenadier" with an accelerated renderer when the
+//    system has one, else any renderer SDL offers;
+//  - headless: SDL's software renderer painting into an RGBA surface in memory. It needs no
+//    display and no SDL_Init, so tests, tools, replays and benchmarks draw exactly what the
+//    window would.
+//
+// Callers always draw in reference pixels (1280 x 720, origin top left, y down; see
+// render_types.h). The device scales that virtual screen to the real output, keeping the aspect
+// ratio (letterbox bars where the window's shape differs).
+//
+// One frame: BeginFrame(clear colour), any number of DrawBatch / DrawText / SetClipRect calls,
+// EndFrame(). Draw calls paint in call order. Everything runs on the main thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/render_types.h"
+#include "platform/render/text.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+/// A rectangle in reference pixels.
+struct PixelRect {
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+};
+
+/// A frame read back from the device: tightly packed 8-bit R, G, B, A per pixel, rows from the
+/// top. Real output pixels (1280 x 720 for a default headless device).
+struct FrameImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+
+  Rgba At(int x, int y) const {
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+
+class RenderDevice {
+ public:
+  enum class Kind { Window, Headless };
+
+  /// Opens a resizable window of `width` x `height` window pixels. Returns null, after one logged
+  /// line carrying SDL's reason, when there is no display or no renderer can be made.
+  static std::unique_ptr<RenderDevice> OpenWindow(int width = kReferenceWidth,
+                                                  int height = kReferenceHeight, bool vsync = true);
+  /// Creates a software device over a `width` x `height` RGBA surface. Needs no display.
+  /// Returns null, after one logged line, only when SDL cannot allocate it.
+  static std::unique_ptr<RenderDevice> CreateHeadless(int width = kReferenceWidth,
+                                                      int height = kReferenceHeight);
+
+  ~RenderDevice();
+  RenderDevice(const RenderDevice&) = delete;
+  RenderDevice& operator=(const RenderDevice&) = delete;
+
+  Kind GetKind() const { return m_kind; }
+  bool IsHeadless() const { return m_kind == Kind::Headless; }
+
+  /// The real output size in pixels (the window's drawable size, or the surface's size).
+  int OutputWidth() const;
+  int OutputHeight() const;
+  /// Real output pixels per reference pixel.
+  float OutputScale() const;
+  /// A position in window coordinates (mouse and touch events) in reference pixels; points in
+  /// the letterbox bars fall outside 0..1280 x 0..720.
+  Float2 WindowToReference(Float2 windowPoint) const;
+
+  /// Starts a frame: clears the whole output to `clear` and removes any clip rect.
+  void BeginFrame(Rgba clear);
+  /// Paints the batch's triangles in order, alpha-blended. With `texture`, vertex uvs sample it
+  /// and vertex colours modulate it. The batch is only read during the call.
+  void DrawBatch(const TriangleBatch& batch, SDL_Texture* texture = nullptr);
+  /// The same for loose arrays: every three `indices` name one triangle of `vertices`.
+  void DrawTriangles(std::span<const RenderVertex> vertices, std::span<const int> indices,
+                     SDL_Texture* texture = nullptr);
+  /// Draws text through the device's TextRenderer (see text.h for anchors and styles).
+  void DrawText(std::string_view utf8, Float2 anchor, const TextStyle& style);
+  /// Limits later draw calls of this frame to `rect` (reference pixels).
+  void SetClipRect(const PixelRect& rect);
+  void ClearClipRect();
+  /// Finishes the frame and shows it in the window (a no-op present for headless).
+  void EndFrame();
+
+  /// When set, a window device keeps a copy of each finished frame so ReadFrame and SavePng work
+  /// after EndFrame (a read back per frame: only for screenshot runs). Headless devices always can.
+  void SetKeepFrames(bool keep) { m_keepFrames = keep; }
+
+  /// Reads the frame being drawn (between BeginFrame and EndFrame) or else the last finished one.
+  /// False, with one logged line, when there is none to read.
+  bool ReadFrame(FrameImage& out);
+  /// Writes what ReadFrame would return to a PNG file. False, logged, on failure.
+  bool SavePng(const std::filesystem::path& file);
+
+  TextRenderer& Text() { return *m_text; }
+  /// The SDL renderer, for creating textures that DrawBatch then samples. Owned by the device.
+  SDL_Renderer* NativeRenderer() const { return m_renderer.get(); }
+
+ private:
+  struct WindowDeleter {
+    void operator()(SDL_Window* window) const;
+  };
+  struct RendererDeleter {
+    void operator()(SDL_Renderer* renderer) const;
+  };
+  struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const;
+  };
+  struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const;
+  };
+  // Holds one count on SDL's video subsystem for a window device.
+  struct VideoSubsystem {
+    bool held = false;
+    VideoSubsystem() = default;
+    VideoSubsystem(const VideoSubsystem&) = delete;
+    VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+    ~VideoSubsystem();
+  };
+
+  explicit RenderDevice(Kind kind);
+  bool Setup();
+  bool ReadRenderer(FrameImage& out);
+  void Submit(std::span<const RenderVertex> vertices, const int* indices, int count,
+              SDL_Texture* texture, bool constantUv = false);
+
+  // Destruction runs bottom to top: textures, renderer, surface, window, video subsystem.
+  Kind m_kind;
+  VideoSubsystem m_video;
+  std::unique_ptr<SDL_Window, WindowDeleter> m_window;
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> m_surface;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> m_renderer;
+  // One white texel: software rendering draws translucent triangles through it (see
+  // DrawTriangles).
+  std::unique_ptr<SDL_Texture, TextureDeleter> m_white;
+  std::unique_ptr<TextRenderer> m_text;
+  bool m_software = false;  // SDL's software rasteriser (always headless; a window's last resort)
+  bool m_inFrame = false;
+  bool m_keepFrames = false;
+  bool m_drawErrorLogged = false;
+  FrameImage m_lastFrame;
+  // Scratch for the software path of DrawTriangles, kept to avoid allocating per run.
+  std::vector<RenderVertex> m_runVertices;
+  std::vector<int> m_runIndices;
+};

@@ -1,0 +1,138 @@
+#include "platform/render/render_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/camera.h"
+#include "platform/core/log.h"
+
+void RenderContext::Flush() {
+  if (!batch.Empty()) device.DrawBatch(batch);
+  batch.Clear();
+}
+
+// --- Drawable ------------------------------------------------------------------------------
+
+void Drawable::OnEnable() {
+  Engine::Get().GetSystem<RenderSystem>().Register(this);
+}
+
+void Drawable::OnDisable() {
+  if (Engine* engine = Engine::Current())
+    if (RenderSystem* render = engine->FindSystem<RenderSystem>()) render->Unregister(this);
+}
+
+void Drawable::Bind(Binder<Drawable>& b) {
+  b.Field("sortingLayer", &Drawable::sortingLayer);
+  b.Field("sortingOrder", &Drawable::sortingOrder);
+  BindEnabledField(b);
+}
+
+// --- RenderSystem --------------------------------------------------------------------------
+
+SpriteLibrary& RenderSystem::sprites() {
+  static SpriteLibrary* library = [] {
+    auto* lib = new SpriteLibrary();  // never freed: templates point into it until exit
+    lib->LoadDefault();
+    return lib;
+  }();
+  return *library;
+}
+
+void RenderSystem::Register(Drawable* d) {
+  if (std::find(m_drawables.begin(), m_drawables.end(), d) != m_drawables.end()) return;
+  if (d->m_registration == 0) d->m_registration = m_nextRegistration++;
+  m_drawables.push_back(d);
+}
+
+void RenderSystem::Unregister(Drawable* d) {
+  auto it = std::find(m_drawables.begin(), m_drawables.end(), d);
+  if (it != m_drawables.end()) m_drawables.erase(it);
+}
+
+void RenderSystem::RegisterCamera(Camera* c) {
+  if (std::find(m_cameras.begin(), m_cameras.end(), c) == m_cameras.end()) m_cameras.push_back(c);
+}
+
+void RenderSystem::UnregisterCamera(Camera* c) {
+  auto it = std::find(m_cameras.begin(), m_cameras.end(), c);
+  if (it != m_cameras.end()) m_cameras.erase(it);
+}
+
+void RenderSystem::Render() {
+  if (m_everyFrame) RenderFrame();
+}
+
+void RenderSystem::RenderFrame() {
+  if (!m_device) return;
+  Camera* camera = Camera::main();
+  // The whole output takes the bar colour; the view is then filled with the background, so a
+  // sky-blue background does not run on under the ground in the bars.
+  m_device->BeginFrame(letterboxColor);
+  const Rgba background = camera ? ToRgba(camera->backgroundColor) : clearColor;
+  m_batch.Clear();
+  const float w = static_cast<float>(kReferenceWidth);
+  const float h = static_cast<float>(kReferenceHeight);
+  for (Float2 p : {Float2{0, 0}, Float2{w, 0}, Float2{w, h}, Float2{0, h}})
+    m_batch.vertices.push_back({p, background, {}});
+  m_batch.indices = {0, 1, 2, 0, 2, 3};
+  m_device->DrawBatch(m_batch);
+  if (camera) DrawPass(RenderPass::World, camera->WorldToReference());
+  DrawPass(RenderPass::Screen, Affine2::Identity());
+  m_device->EndFrame();
+  ++m_framesDrawn;
+}
+
+void RenderSystem::DrawPass(RenderPass pass, const Affine2& worldToScreen) {
+  // A copy: a Draw that (wrongly) enables or disables a drawable must not upset the walk.
+  m_scratch.clear();
+  for (Drawable* d : m_drawables)
+    if (d->Pass() == pass && d->isActiveAndEnabled() && !d->IsDestroying()) m_scratch.push_back(d);
+  std::sort(m_scratch.begin(), m_scratch.end(), [](const Drawable* x, const Drawable* y) {
+    if (x->sortingLayer != y->sortingLayer) return x->sortingLayer < y->sortingLayer;
+    if (x->sortingOrder != y->sortingOrder) return x->sortingOrder < y->sortingOrder;
+    return x->m_registration < y->m_registration;
+  });
+  m_batch.Clear();
+  RenderContext ctx{*m_device, worldToScreen, m_batch, pass};
+  for (Drawable* d : m_scratch)
+    d->Draw(ctx);
+  ctx.Flush();
+}
+
+// --- Helpers -------------------------------------------------------------------------------
+
+const Sprite* FindSprite(std::string_view name) {
+  return RenderSystem::sprites().Find(name);
+}
+
+Applier<const Sprite*> FieldCodec<const Sprite*>::Parse(const Json& j, LoadContext& ctx) {
+  if (j.is_null()) return detail::Constant<const Sprite*>(nullptr);
+  if (!j.is_string()) ctx.Fail("expected a sprite name");
+  const std::string name = j.get<std::string>();
+  const Sprite* sprite = FindSprite(name);
+  if (!sprite) {
+    const SpriteLibrary& lib = RenderSystem::sprites();
+    if (lib.Count() == 0 && !lib.LastError().empty())
+      ctx.Fail("unknown sprite '" + name +
+               "' (the sprite library did not load: " + lib.LastError() + ")");
+    ctx.Fail("unknown sprite '" + name + "'");
+  }
+  return detail::Constant(sprite);
+}
+
+Rgba ToRgba(Color c) {
+  auto channel = [](float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  };
+  return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+Affine2 LocalToWorld(const Transform& t) {
+  // Built from where the object's origin and axes land, so rotated parents with unequal scales
+  // come out exactly as the transform chain has them.
+  const Vector3 o = t.TransformPoint({0, 0, 0});
+  const Vector3 ax = t.TransformVector({1, 0, 0});
+  const Vector3 ay = t.TransformVector({0, 1, 0});
+  return {ax.x, ax.y, ay.x, ay.y, o.x, o.y};
+}

@@ -1,0 +1,18 @@
+#include "platform/render/sprite_renderer.h"
+
+REGISTER_COMPONENT(SpriteRenderer);
+
+void SpriteRenderer::Draw(RenderContext& ctx) {
+  if (!sprite || color.a <= 0.0f) return;
+  const Affine2 flip = Affine2::Scale({flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f});
+  AppendMesh(sprite->mesh, ctx.worldToScreen * LocalToWorld(*transform()) * flip, ToRgba(color),
+             ctx.batch);
+}
+
+void SpriteRenderer::Bind(Binder<SpriteRenderer>& b) {
+  b.Inherit<Drawable>();
+  b.Field("sprite", &SpriteRenderer::sprite);
+  b.Field("color", &SpriteRenderer::color);
+  b.Field("flipX", &SpriteRenderer::flipX);
+  b.Field("flipY", &SpriteRenderer::flipY);
+}

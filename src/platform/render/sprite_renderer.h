@@ -1,0 +1,21 @@
+#pragma once
+// A sprite drawn in the world at its object's pose.
+
+#include "platform/render/render_system.h"
+
+/// Draws `sprite` with its pivot at the object's position, turned and scaled as the object is.
+/// Template fields: "sprite" (a name from assets/sprites.json; unknown names fail the load),
+/// "color" (a tint, alpha included), "flipX", "flipY", "enabled", "sortingLayer", "sortingOrder".
+class SpriteRenderer final : public Drawable {
+ public:
+  /// Null draws nothing.
+  const Sprite* sprite = nullptr;
+  /// Multiplies every colour of the sprite; white draws it as designed, alpha fades it.
+  Color color = Color::white();
+  /// Mirror across the vertical (flipX) or horizontal (flipY) line through the pivot.
+  bool flipX = false;
+  bool flipY = false;
+
+  void Draw(RenderContext& ctx) override;
+  static void Bind(Binder<SpriteRenderer>& b);
+};

@@ -1,0 +1,291 @@
+#include "platform/ui/ui_canvas.h"
+
+#include <algorithm>
+
+#include "platform/ui/event_system.h"
+
+Rect Rect::Intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.xMin(), b.xMin());
+  const float y0 = std::max(a.yMin(), b.yMin());
+  const float x1 = std::min(a.xMax(), b.xMax());
+  const float y1 = std::min(a.yMax(), b.yMax());
+  if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+  return MinMax(x0, y0, x1, y1);
+}
+
+namespace {
+Float2 F2(Vector2 v) {
+  return {v.x, v.y};
+}
+Vector2 V2(Float2 f) {
+  return {f.x, f.y};
+}
+
+// Moves (m, rect) from a parent's space to the child `o`'s (see the top of ui_canvas.h).
+void LayoutChild(const GameObject* o, Affine2& m, Rect& rect) {
+  const RectTransform* rt = o->GetComponent<RectTransform>();
+  if (!rt) return;
+  const Vector2 pmin = rect.min();
+  const Vector2 psize = rect.size();
+  const Vector2 aMin{pmin.x + psize.x * rt->anchorMin.x, pmin.y + psize.y * rt->anchorMin.y};
+  const Vector2 aMax{pmin.x + psize.x * rt->anchorMax.x, pmin.y + psize.y * rt->anchorMax.y};
+  const Vector2 size{aMax.x - aMin.x + rt->sizeDelta.x, aMax.y - aMin.y + rt->sizeDelta.y};
+  const Vector3 offset = o->transform()->localPosition();
+  const Vector2 pivotPos{
+      aMin.x + (aMax.x - aMin.x) * rt->pivot.x + rt->anchoredPosition.x + offset.x,
+      aMin.y + (aMax.y - aMin.y) * rt->pivot.y + rt->anchoredPosition.y + offset.y};
+  const Vector3 scale = o->transform()->localScale();
+  // Counter-clockwise on a y-down screen is clockwise in Affine2's y-up sense.
+  m = m * Affine2::Translate(F2(pivotPos)) * Affine2::Rotate(-o->transform()->localEulerZ()) *
+      Affine2::Scale({scale.x, scale.y});
+  rect = Rect(-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y);
+}
+
+PixelRect ToPixelRect(const Rect& r) {
+  return {r.x, r.y, r.width, r.height};
+}
+
+uint64_t g_nextCanvasOrder = 1;
+}  // namespace
+
+Rect ScreenBounds(const Affine2& m, const Rect& r) {
+  const Float2 c[4] = {m.Apply({r.xMin(), r.yMin()}), m.Apply({r.xMax(), r.yMin()}),
+                       m.Apply({r.xMax(), r.yMax()}), m.Apply({r.xMin(), r.yMax()})};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Float2& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return Rect::MinMax(x0, y0, x1, y1);
+}
+
+void ResolveElement(const GameObject* obj, Affine2& localToScreen, Rect& rect) {
+  // The chain from the object up to the root; the topmost canvas in it is the root canvas.
+  std::vector<const GameObject*> chain;
+  for (const Transform* t = obj->transform(); t; t = t->parent())
+    chain.push_back(t->gameObject());
+  int start = static_cast<int>(chain.size()) - 1;
+  for (int i = start; i >= 0; --i) {
+    if (chain[i]->GetComponent<Canvas>()) {
+      start = i - 1;
+      break;
+    }
+  }
+  localToScreen = Affine2::Identity();
+  rect = Canvas::kScreenRect;
+  for (int i = start; i >= 0; --i)
+    LayoutChild(chain[i], localToScreen, rect);
+}
+
+bool GroupsAllowInteraction(const GameObject* obj) {
+  for (const Transform* t = obj->transform(); t; t = t->parent()) {
+    const CanvasGroup* g = t->gameObject()->GetComponent<CanvasGroup>();
+    if (!g || !g->enabled()) continue;
+    if (!g->interactable) return false;
+    if (g->ignoreParentGroups) break;
+  }
+  return true;
+}
+
+// --- RectTransform -------------------------------------------------------------------------
+
+Rect RectTransform::rect() const {
+  Affine2 m;
+  Rect r;
+  ResolveElement(gameObject(), m, r);
+  return r;
+}
+
+Affine2 RectTransform::LocalToScreen() const {
+  Affine2 m;
+  Rect r;
+  ResolveElement(gameObject(), m, r);
+  return m;
+}
+
+std::array<Vector2, 4> RectTransform::GetScreenCorners() const {
+  Affine2 m;
+  Rect r;
+  ResolveElement(gameObject(), m, r);
+  return {V2(m.Apply({r.xMin(), r.yMin()})), V2(m.Apply({r.xMax(), r.yMin()})),
+          V2(m.Apply({r.xMax(), r.yMax()})), V2(m.Apply({r.xMin(), r.yMax()}))};
+}
+
+Rect RectTransform::ScreenRect() const {
+  Affine2 m;
+  Rect r;
+  ResolveElement(gameObject(), m, r);
+  return ScreenBounds(m, r);
+}
+
+Vector2 RectTransform::ScreenPosition() const {
+  return V2(LocalToScreen().Apply({0, 0}));
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
+  Affine2 m;
+  Rect r;
+  ResolveElement(gameObject(), m, r);
+  if (m.Determinant() == 0) return false;
+  return r.Contains(V2(m.Inverse().Apply(F2(screenPoint))));
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+  Affine2 m;
+  Rect parent = Canvas::kScreenRect;
+  if (Transform* p = transform()->parent()) ResolveElement(p->gameObject(), m, parent);
+  if (axis == 0)
+    sizeDelta.x = size - parent.width * (anchorMax.x - anchorMin.x);
+  else
+    sizeDelta.y = size - parent.height * (anchorMax.y - anchorMin.y);
+}
+
+void RectTransform::Stretch() {
+  anchorMin = {0, 0};
+  anchorMax = {1, 1};
+  sizeDelta = {0, 0};
+  anchoredPosition = {0, 0};
+}
+
+void RectTransform::Bind(Binder<RectTransform>& b) {
+  b.Field("anchorMin", &RectTransform::anchorMin);
+  b.Field("anchorMax", &RectTransform::anchorMax);
+  b.Field("pivot", &RectTransform::pivot);
+  b.Field("anchoredPosition", &RectTransform::anchoredPosition);
+  b.Field("sizeDelta", &RectTransform::sizeDelta);
+  // "stretch": true fills the parent (anchors at its corners, no size change).
+  b.Custom("stretch", [](const Json& j, LoadContext& ctx) -> Applier<RectTransform> {
+    if (!j.is_boolean()) ctx.Fail("expected true or false");
+    const bool on = j.get<bool>();
+    return [on](RectTransform& rt, InstantiateContext&) {
+      if (!on) return;
+      rt.anchorMin = {0, 0};
+      rt.anchorMax = {1, 1};
+      rt.sizeDelta = {0, 0};
+    };
+  });
+}
+REGISTER_COMPONENT(RectTransform);
+
+void CanvasGroup::Bind(Binder<CanvasGroup>& b) {
+  b.Field("alpha", &CanvasGroup::alpha);
+  b.Field("interactable", &CanvasGroup::interactable);
+  b.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+  b.Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+  BindEnabledField(b);
+}
+REGISTER_COMPONENT(CanvasGroup);
+
+void RectMask2D::Bind(Binder<RectMask2D>& b) {
+  BindEnabledField(b);
+}
+REGISTER_COMPONENT(RectMask2D);
+
+// --- Graphic -------------------------------------------------------------------------------
+
+Color Graphic::DrawColor(float groupAlpha) const {
+  Color c = color * m_stateTint;
+  c.a *= groupAlpha;
+  return c;
+}
+
+void Graphic::Bind(Binder<Graphic>& b) {
+  b.Field("color", &Graphic::color);
+  b.Field("raycastTarget", &Graphic::raycastTarget);
+  BindEnabledField(b);
+}
+
+// --- Canvas --------------------------------------------------------------------------------
+
+bool Canvas::isRootCanvas() const {
+  for (Transform* t = transform()->parent(); t; t = t->parent())
+    if (t->gameObject()->GetComponent<Canvas>()) return false;
+  return true;
+}
+
+void Canvas::OnEnable() {
+  Drawable::OnEnable();
+  if (m_enableOrder == 0) m_enableOrder = g_nextCanvasOrder++;
+  EventSystem::current().AddCanvas(this);
+}
+
+void Canvas::OnDisable() {
+  Drawable::OnDisable();
+  if (Engine* e = Engine::Current())
+    if (EventSystem* es = e->FindSystem<EventSystem>()) es->RemoveCanvas(this);
+}
+
+namespace {
+struct WalkState {
+  Affine2 m;
+  Rect rect;
+  float alpha;
+  bool blocks;
+  Rect clip;
+};
+
+void WalkObject(GameObject* o, WalkState s, bool isRoot,
+                const std::function<bool(const Canvas::Element&)>& visit) {
+  if (!o->activeSelf()) return;
+  if (!isRoot) LayoutChild(o, s.m, s.rect);
+  if (const CanvasGroup* g = o->GetComponent<CanvasGroup>(); g && g->enabled()) {
+    if (g->ignoreParentGroups) {
+      s.alpha = g->alpha;
+      s.blocks = g->blocksRaycasts;
+    } else {
+      s.alpha *= g->alpha;
+      s.blocks = s.blocks && g->blocksRaycasts;
+    }
+  }
+  if (const RectMask2D* mask = o->GetComponent<RectMask2D>(); mask && mask->enabled())
+    s.clip = Rect::Intersect(s.clip, ScreenBounds(s.m, s.rect));
+  if (!visit({o, s.m, s.rect, s.alpha, s.blocks, s.clip})) return;
+  Transform* t = o->transform();
+  // By index: a visit does not change the tree (drawing only reads), but stay safe if it does.
+  for (int i = 0; i < t->childCount(); ++i)
+    if (Transform* c = t->GetChild(i)) WalkObject(c->gameObject(), s, false, visit);
+}
+}  // namespace
+
+void Canvas::Walk(const std::function<bool(const Element&)>& visit) const {
+  WalkObject(gameObject(), {Affine2::Identity(), kScreenRect, 1.0f, true, kScreenRect}, true,
+             visit);
+}
+
+void Canvas::Draw(RenderContext& ctx) {
+  if (!isRootCanvas()) return;
+  Rect currentClip = kScreenRect;
+  bool clipped = false;
+  Walk([&](const Element& e) {
+    if (e.clip.width <= 0 || e.clip.height <= 0) return false;  // masks only shrink
+    if (e.alpha <= 0) return true;  // a group below may ignore this one's alpha
+    for (auto& c : e.object->components()) {
+      auto* g = dynamic_cast<Graphic*>(c.get());
+      if (!g || !g->enabled()) continue;
+      if (!ScreenBounds(e.localToScreen, e.rect).Overlaps(e.clip)) continue;
+      if (!(e.clip == currentClip)) {
+        ctx.Flush();
+        currentClip = e.clip;
+        clipped = !(currentClip == kScreenRect);
+        if (clipped)
+          ctx.device.SetClipRect(ToPixelRect(currentClip));
+        else
+          ctx.device.ClearClipRect();
+      }
+      GraphicContext gc{ctx, e.localToScreen, e.rect, e.alpha, e.clip};
+      g->Draw(gc);
+    }
+    return true;
+  });
+  if (clipped) {
+    ctx.Flush();
+    ctx.device.ClearClipRect();
+  }
+}
+
+void Canvas::Bind(Binder<Canvas>& b) {
+  b.Inherit<Drawable>();
+}
+REGISTER_COMPONENT(Canvas);

@@ -1,0 +1,106 @@
+#pragma once
+// The user interface's graphics: images (a sprite or a plain rounded rectangle, optionally
+// partly filled) and text labels. (Include platform/ui.h for the whole toolkit.)
+//
+// Both draw inside their element's rectangle (ui_canvas.h), in reference pixels, and honour the
+// element's scale; text does not turn with the element's rotation.
+
+#include <string>
+
+#include "platform/render/text.h"
+#include "platform/ui/ui_canvas.h"
+
+struct Sprite;
+
+enum class ImageType { Simple, Filled };
+template <>
+struct EnumNames<ImageType> {
+  static constexpr const char* names[] = {"Simple", "Filled"};
+  static constexpr int count = 2;
+};
+
+/// How a Filled image shows its fillAmount.
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+template <>
+struct EnumNames<FillMethod> {
+  static constexpr const char* names[] = {"Horizontal", "Vertical", "Radial360"};
+  static constexpr int count = 3;
+};
+
+/// An image: `sprite` stretched over the element's rectangle and tinted by `color`, or, with no
+/// sprite, a plain rectangle of `color` with corners rounded by `cornerRadius`.
+///
+/// Filled images (`type` Filled) show only `fillAmount` (0..1) of themselves:
+///  - Horizontal: a band from the left edge (fillOrigin 0) or the right edge (1);
+///  - Vertical: from the bottom edge (fillOrigin 0) or the top edge (1);
+///  - Radial360: a sector about the centre starting at the bottom (fillOrigin 0), right (1),
+///    top (2) or left (3), sweeping clockwise on screen (or counter-clockwise without
+///    fillClockwise). Angles are measured as if the rectangle were square, so a quarter fill of
+///    any rectangle covers exactly one quarter of it.
+/// Template fields: "sprite", "color", "raycastTarget", "enabled", "imageType", "fillMethod",
+/// "fillOrigin", "fillAmount", "fillClockwise", "preserveAspect", "cornerRadius".
+class Image final : public Graphic {
+ public:
+  /// Null: the plain rectangle.
+  const Sprite* sprite = nullptr;
+  ImageType type = ImageType::Simple;
+  FillMethod fillMethod = FillMethod::Radial360;
+  int fillOrigin = 0;
+  /// 0..1 (values outside are clamped when drawn); only Filled images use it.
+  float fillAmount = 1;
+  bool fillClockwise = true;
+  /// Keeps the sprite's shape, centred in the rectangle, instead of stretching it.
+  bool preserveAspect = false;
+  /// Corner radius of the plain rectangle, reference pixels.
+  float cornerRadius = 0;
+
+  void Draw(GraphicContext& ctx) override;
+  /// Appends the image's triangles for an element placed by `localToScreen` with rectangle
+  /// `rect` (its own space) under groups of alpha `groupAlpha`: what Draw adds to the frame.
+  void AppendGeometry(const Affine2& localToScreen, const Rect& rect, float groupAlpha,
+                      TriangleBatch& out) const;
+
+  static void Bind(Binder<Image>& b);
+
+ private:
+  // The plain rectangle's mesh, rebuilt when its size or corners change.
+  mutable Mesh m_solid;
+  mutable Float2 m_solidSize{-1, -1};
+  mutable float m_solidRadius = -1;
+};
+
+/// A text label. Alignment names the point of the rectangle the text is placed against
+/// (UpperLeft: its top-left corner; MiddleCenter: its centre). With `wrap`, lines break at
+/// spaces to fit the rectangle's width; '\n' always breaks.
+/// Template fields: "text", "fontSize", "color", "alignment", "bold", "outlineWidth",
+/// "outlineColor", "wrap", "raycastTarget" (false by default: labels let the pointer through to
+/// what lies below), "enabled".
+class Text final : public Graphic {
+ public:
+  Text() { raycastTarget = false; }
+
+  std::string text;
+  /// Reference pixels (the em height), before the element's scale.
+  int fontSize = 24;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool bold = false;
+  /// Thickness of an outline around the glyphs, reference pixels; 0 draws none.
+  float outlineWidth = 0;
+  Color outlineColor = Color::black();
+  bool wrap = false;
+
+  void Draw(GraphicContext& ctx) override;
+  /// The style and screen anchor Draw uses for an element placed by `localToScreen` with
+  /// rectangle `rect` under groups of alpha `groupAlpha`.
+  TextStyle StyleFor(const Affine2& localToScreen, float groupAlpha) const;
+  Float2 AnchorFor(const Affine2& localToScreen, const Rect& rect) const;
+
+  static void Bind(Binder<Text>& b);
+};
+
+/// Breaks `text` at spaces so that no line is wider than `maxWidth` reference pixels in `style`
+/// (a single word wider than that keeps a line of its own).
+std::string WrapText(TextRenderer& renderer, const std::string& text, const TextStyle& style,
+                     float maxWidth);
+/// The text-box point and alignment of a TextAnchor.
+void AnchorAlignment(TextAnchor anchor, TextAlign& align, TextVAlign& valign);
