@@ -41,7 +41,10 @@ const fs::path& AssetOverlay(std::initializer_list<const char*> writable) {
     for (const char* w : writable)
       fs::create_directories(dir / w);
     Paths::SetAssetDir(dir);
-    std::atexit([] { std::error_code ec; fs::remove_all(root, ec); });
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(root, ec);
+    });
     return dir;
   }();
   return root;
@@ -51,7 +54,10 @@ const fs::path& DataDir() {
   static const fs::path dir = [] {
     fs::path d = MakeTempDir("data");
     Paths::SetDataDir(d);
-    std::atexit([] { std::error_code ec; fs::remove_all(DataDir(), ec); });
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(DataDir(), ec);
+    });
     return d;
   }();
   return dir;

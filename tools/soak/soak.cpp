@@ -21,7 +21,6 @@
 #include "app/game_session.h"
 #include "app/level_run.h"
 #include "level/main_controller.h"
-#include "play/attacks.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui_canvas.h"
 #include "platform/ui/ui_widgets.h"
+#include "play/attacks.h"
 
 namespace fs = std::filesystem;
 
@@ -90,9 +90,8 @@ bool TapSomeButton(GameSession& session, std::mt19937_64& rng) {
   for (Button* b : FindObjectsOfType<Button>())
     if (b->IsInteractable() && b->gameObject()->activeInHierarchy()) buttons.push_back(b);
   if (buttons.empty()) return false;
-  std::sort(buttons.begin(), buttons.end(), [](Button* a, Button* b) {
-    return a->gameObject()->name < b->gameObject()->name;
-  });
+  std::sort(buttons.begin(), buttons.end(),
+            [](Button* a, Button* b) { return a->gameObject()->name < b->gameObject()->name; });
   Button* b = buttons[std::uniform_int_distribution<size_t>(0, buttons.size() - 1)(rng)];
   RectTransform* rt = b->GetComponent<RectTransform>();
   if (!rt) return false;
@@ -132,8 +131,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const fs::path data =
-      fs::temp_directory_path() / ("grenadier-soak-" + std::to_string(opt.seed));
+  const fs::path data = fs::temp_directory_path() / ("grenadier-soak-" + std::to_string(opt.seed));
   fs::remove_all(data);
   fs::create_directories(data);
 
