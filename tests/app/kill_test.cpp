@@ -148,8 +148,11 @@ TEST(KillTest, NoSavedValueGoesBackWhateverMomentTheGameIsKilledAt) {
     const auto delay = std::chrono::microseconds(
         std::uniform_int_distribution<long>(0, static_cast<long>(whole.count() * 1.3))(rng));
     RunAndKill(run, delay);
+    std::string args;
+    for (size_t a = 4; a < run.size(); ++a)
+      args += " " + run[a];
     SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(delay.count()) +
-                 " us of " + run[4] + " " + run[5]);
+                 " us of" + args);
     ASSERT_EQ(Integrity(data.path() / PlayerPrefs::kFileName), "ok");
     const Snapshot now = Read(data.path());
     for (int i = 0; i < kLevels; ++i) {
