@@ -7,10 +7,10 @@
 #include "level/secure_prefs.h"
 #include "level/timer.h"
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
 #include "play/score_number.h"
@@ -34,6 +34,10 @@ constexpr int kMenuSceneIndex = 1;
 void BaseController::Awake() {
   if (!DonotDestroyOnLoad::instance && donotDestroyOnLoad) Instantiate(donotDestroyOnLoad);
   CPlayerPrefs::useRijndael(true);
+  // Coins promised on the screen before (a reward still counting in when the player left, or
+  // when the game was killed) reach the balance now.
+  if (const int settled = CurrencyController::SettleOwed())
+    Debug::Log("COINS: " + std::to_string(settled) + " coins owed from before credited");
   numofEnterScene = CUtils::IncreaseNumofEnterScene(sceneName);
 }
 
@@ -226,6 +230,8 @@ void MainController::OnComplete() {
 }
 
 void MainController::PlusCoin(float time, int coins) {
+  // Promised now, so leaving before the count-up is over loses nothing.
+  CurrencyController::Owe(coins);
   StartCoroutine(AddCoins(time, coins));
 }
 
@@ -238,7 +244,7 @@ Coroutine MainController::AddCoins(float time, int coins) {
   while (current < total) {
     const int add = std::min(step, total - current);
     current += add;
-    CurrencyController::CreditBalance(add);
+    CurrencyController::CreditOwed(add);
     co_await WaitForSecondsRealtime{0.03f};
   }
 }
