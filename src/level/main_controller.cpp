@@ -34,10 +34,6 @@ constexpr int kMenuSceneIndex = 1;
 void BaseController::Awake() {
   if (!DonotDestroyOnLoad::instance && donotDestroyOnLoad) Instantiate(donotDestroyOnLoad);
   CPlayerPrefs::useRijndael(true);
-  // Coins promised on the screen before (a reward still counting in when the player left, or
-  // when the game was killed) reach the balance now.
-  if (const int settled = CurrencyController::SettleOwed())
-    Debug::Log("COINS: " + std::to_string(settled) + " coins owed from before credited");
   numofEnterScene = CUtils::IncreaseNumofEnterScene(sceneName);
 }
 
@@ -81,6 +77,8 @@ void MainController::Awake() {
 
 void MainController::OnDestroy() {
   if (instance == this) instance = nullptr;
+  // Kill coins still counting in when the player leaves the level are paid in full.
+  CurrencyController::SettleOwed();
   if (GrenadeController::attacks == &attacks) GrenadeController::attacks = nullptr;
   if (ShootScripts::attacks == &attacks) ShootScripts::attacks = nullptr;
 }

@@ -89,6 +89,9 @@ void CompleteDialog::Awake() {
 
 void CompleteDialog::OnDestroy() {
   if (instance == this) instance = nullptr;
+  // The player left (next level, menu, replay, quitting) before the count-up was over: what was
+  // promised arrives now.
+  CurrencyController::SettleOwed();
 }
 
 void CompleteDialog::Start() {
