@@ -5,18 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include "app/level_run.h"
 #include "level/button_next.h"
+#include "level/level_picker.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
 #include "level/progress.h"
 #include "level/secure_prefs.h"
 #include "platform/anim/skeleton_graphic.h"
+#include "platform/core/application.h"
+#include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
 #include "platform/data/format.h"
 #include "platform/data/prefs_store.h"
+#include "platform/render/sprites.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "services/service_hooks.h"
 #include "support/harness.h"
@@ -415,4 +423,42 @@ TEST_F(CompleteDialogTest, EveryTenthLevelAsksForARatingUnlessDeclinedLately) {
     EXPECT_EQ(dialogs->IsDialogShowing(DialogType::Rate), c.asks);
     EXPECT_TRUE(win->gameObject()->activeInHierarchy());  // the prompt stacks over it
   }
+}
+
+TEST(CompleteDialogJourney, WinLevelOneTapNextThenTheListShowsItsStarsAndLevelTwoOpen) {
+  std::ifstream in(Paths::AssetDir().parent_path() / "docs/journeys/win-level-1-next.txt");
+  ASSERT_TRUE(in) << "the journey file is missing";
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<InputEvent> script;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript(text.str(), "win-level-1-next.txt", script, error)) << error;
+
+  TempDir data;
+  SessionConfig config;
+  config.dataDir = data.path();
+  {
+    // As a player would: the level list, level 1 by touch, the complete dialog's Next.
+    GameSession run;
+    ASSERT_TRUE(run.Start(config, error)) << error;
+    InputSystem& input = run.engine().GetSystem<InputSystem>();
+    input.PlayScript(script);
+    while (!Application::isQuitting() && Time::timeAsDouble() < 30)
+      run.Step();
+    ASSERT_NE(MainController::instance, nullptr);
+    EXPECT_EQ(MainController::instance->level, 2);
+    EXPECT_GE(CurrencyController::GetBalance(), kFresh + CompleteDialog::kReward3Min);
+  }
+  GameSession again;
+  ASSERT_TRUE(again.Start(config, error)) << error;
+  again.Step();
+  std::map<int, LevelCard*> cards;
+  for (LevelCard* c : FindObjectsOfType<LevelCard>())
+    cards[c->level] = c;
+  ASSERT_TRUE(cards.count(1) && cards.count(2) && cards.count(3));
+  for (auto& star : cards[1]->stars)
+    EXPECT_EQ(star->sprite, FindSprite("star"));
+  EXPECT_TRUE(cards[2]->GetComponent<Button>()->interactable);
+  EXPECT_EQ(cards[2]->stars[0]->sprite, FindSprite("star_empty"));
+  EXPECT_FALSE(cards[3]->GetComponent<Button>()->interactable);
 }
