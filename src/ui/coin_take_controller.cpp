@@ -85,7 +85,9 @@ void CoinTakeController::Start() {
     Fly(GameObject::Find(kGameTarget), m_amount);
     main->PlusCoin(Total(), amount);
   } else {
-    // Nothing to count here (the winning kill, a coin with no screen): it only pops and goes.
+    // Nothing to count here (the winning kill, a kill behind a dialog): it only pops where the
+    // enemy fell, showing no amount, and goes.
+    JoinCanvasOf(GameObject::Find(kGameTarget));
     Destroy(gameObject(), Total() + kLinger);
   }
 }
