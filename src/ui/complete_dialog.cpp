@@ -1,8 +1,8 @@
 #include "ui/complete_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "level/main_controller.h"
 #include "level/mono_utils.h"
 #include "level/progress.h"
 #include "level/secure_prefs.h"
@@ -14,7 +14,6 @@
 #include "platform/core/tween.h"
 #include "platform/data/format.h"
 #include "platform/ui/ui.h"
-#include "play/attacks.h"
 #include "play/thrower.h"
 #include "services/bridge.h"
 #include "ui/coin_take_controller.h"
