@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 using Tarnix::IAPController;
 using Tarnix::ServiceHooks;
 using Tarnix::Bridge::BridgeController;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -206,6 +209,28 @@ TEST_F(IAPTest, APurchaseLeftUnconfirmedByAnEarlierRunIsCreditedAtStart) {
   game.Seconds(1);
   ASSERT_EQ(store().KeptPurchases().size(), 1u);
   EXPECT_EQ(store().KeptPurchases()[0].transactionID, "sandbox-8");
+}
+
+TEST(IAPStoreFile, ADamagedStoreFileIsSetAsideAndPurchasesGoOn) {
+  for (const char* damaged : {"not json", R"({"next": "one", "purchases": []})",
+                              R"({"next": 3, "purchases": [{"transaction": 5}]})"}) {
+    SCOPED_TRACE(damaged);
+    GameHarness run;
+    ServiceHooks::Reset();
+    std::ofstream(Paths::DataDir() / StoreSandbox::kLedgerFile) << damaged;
+    LogCapture log;
+    Instantiate(Assets::LoadTemplate("Services"));
+    run.Seconds(1);
+    EXPECT_TRUE(log.Contains("is unreadable"));
+    EXPECT_TRUE(
+        fs::exists(Paths::DataDir() / (std::string(StoreSandbox::kLedgerFile) + ".unreadable")));
+    StoreSandbox::Get().SetOutcome(StoreSandbox::Outcome::Complete);
+    const int before = CurrencyController::GetBalance();
+    BridgeController::instance->PurchaseProduct("quelbox_coin_099", {});
+    run.Seconds(1);
+    EXPECT_EQ(CurrencyController::GetBalance(), before + 5000);
+  }
+  ServiceHooks::Reset();
 }
 
 TEST_F(IAPTest, FailuresBeforeThePurchaseOnlyLog) {
