@@ -24,11 +24,11 @@ struct Store : Tarnix::ICommunity {
   void OpenInstagramTarnix() override {}
 };
 
-// One button on a canvas of its own, below any dialog.
+// One button on a canvas of its own, below any dialog, clear of the start screen's own buttons.
 GameObject* MakeButton(const std::string& behaviour) {
   const Template* t = TestTemplate(R"({"name": "Hud", "components": [{"type": "Canvas"}],
     "children": [{"name": "B", "components": [
-      {"type": "RectTransform", "anchoredPosition": [-500, -250], "sizeDelta": [120, 80]},
+      {"type": "RectTransform", "anchoredPosition": [-500, 0], "sizeDelta": [120, 80]},
       {"type": "Image"}, {"type": "Button"}, )" +
                                    behaviour + R"(]}]})");
   return t ? Instantiate(t) : nullptr;
