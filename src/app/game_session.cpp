@@ -1,14 +1,14 @@
 #include "app/game_session.h"
 
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
-#include "platform/data/prefs_store.h"
 #include "platform/core/random.h"
-#include "platform/render/render_system.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
+#include "platform/data/prefs_store.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/input.h"
 
 GameSession::GameSession() = default;
 
@@ -24,7 +24,11 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   Application::SetHeadless(config.headless);
   Application::ResetQuit();
   if (!config.dataDir.empty()) Paths::SetDataDir(config.dataDir);
-  Settings::Load();
+  // Without its settings (the save format's constants among them) the game cannot read saves.
+  if (!Settings::Load()) {
+    error = Settings::LoadError();
+    return false;
+  }
   PlayerPrefs::Open(Paths::DataDir());
   Random::InitState(config.seed);
   Time::SetTimeScale(1);

@@ -14,10 +14,10 @@ bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
     if (const size_t at = what.find("] ");
         what.rfind("[json.exception", 0) == 0 && at != std::string::npos)
       what = what.substr(at + 2);
-    error = "malformed JSON: " + what;
+    error = what;
   } catch (const std::exception& e) {
     // Running out of memory on a huge document is that document's fault too.
-    error = std::string("malformed JSON: ") + e.what();
+    error = e.what();
   }
   out = nlohmann::json();
   return false;
@@ -36,6 +36,8 @@ bool Read(const std::filesystem::path& path, nlohmann::json& out, std::string& e
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return Parse(text.str(), out, error);
+  if (Parse(text.str(), out, error)) return true;
+  error = "malformed JSON: " + error;
+  return false;
 }
 }  // namespace JsonFile

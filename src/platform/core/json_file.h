@@ -12,9 +12,10 @@
 #include <string_view>
 
 namespace JsonFile {
-/// Parses `text`; false with "malformed JSON: <reason>" in `error` (nlohmann's wording without
-/// its "[json.exception...]" tag, e.g. "parse error at line 3, column 5: ...").
+/// Parses `text`; false with the reason in `error`: nlohmann's wording without its
+/// "[json.exception...]" tag, e.g. "parse error at line 3, column 5: ..." or "number overflow
+/// parsing '1e400'".
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error);
-/// Reads and parses `path`; false with "cannot open ..." or the parse error in `error`.
+/// Reads and parses `path`; false with "cannot open ..." or "malformed JSON: <reason>".
 bool Read(const std::filesystem::path& path, nlohmann::json& out, std::string& error);
 }  // namespace JsonFile
