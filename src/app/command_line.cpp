@@ -39,7 +39,9 @@ std::string Usage() {
   --seed S                         seed of the random source (default: fixed)
   --json                           print the result as one JSON line
   --check-levels                   replay every level's stored solution headless and report
+                                   (every level: takes --json and --seed, not --level)
   --seconds S                      with --headless: run the start scene for S game seconds
+                                   (0 to 3600)
   --input FILE                     replay recorded input from the start scene
   --record FILE                    record the window's input to FILE
   --screenshot F.png               write the last frame to F.png
