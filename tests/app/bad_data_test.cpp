@@ -243,7 +243,7 @@ TEST_F(BadData, ChildrenTenThousandDeepAreRefusedWithoutRecursingThatDeep) {
     close += "}]}";
   }
   inlined += "null" + close;
-  EXPECT_NE(ErrorOf("template", "inline", inlined).find("objects nest more than 64 deep"),
+  EXPECT_NE(ErrorOf("template", "inline", inlined).find("templates nest more than 256 deep"),
             std::string::npos);
 }
 

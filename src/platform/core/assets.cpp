@@ -336,8 +336,11 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
   // A hand-edited file can nest objects without end; the loader and everything that walks the
   // tree later recurse once per level.
   NestingGuard nesting;
-  if (depth > kMaxNodeDepth || g_parseNesting > kMaxParseNesting)
+  if (depth > kMaxNodeDepth)
     ctx.Fail("objects nest more than " + std::to_string(kMaxNodeDepth) + " deep");
+  if (g_parseNesting > kMaxParseNesting)
+    ctx.Fail("templates nest more than " + std::to_string(kMaxParseNesting) +
+             " deep (counting the templates written inside fields)");
   height = std::max(height, depth);
   if (!j.is_object()) ctx.Fail("expected an object node");
   for (auto& [key, value] : j.items()) {
