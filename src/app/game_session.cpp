@@ -1,5 +1,8 @@
 #include "app/game_session.h"
 
+#include "level/secure_prefs.h"
+#include "ui/currency.h"
+
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -30,6 +33,11 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
     return false;
   }
   PlayerPrefs::Open(Paths::DataDir());
+  // The game's own records are always encrypted, whichever scene reads them first.
+  CPlayerPrefs::useRijndael(true);
+  // Coins a killed run had promised and not yet counted in.
+  if (const int owed = CurrencyController::SettleOwed())
+    Debug::Log("COINS: " + std::to_string(owed) + " coins promised by the last run credited");
   Random::InitState(config.seed);
   Time::SetTimeScale(1);
   if (config.headless) {
