@@ -52,7 +52,15 @@ for t in "${targets[@]}"; do
       seeds+=("build-fuzz/seeds/$t")
     fi
   fi
-  [ -d "tests/data/bad/$t" ] && seeds+=("tests/data/bad/$t")
+  # The hand-made bad files of the loaders' tests.
+  case $t in
+    settings) bad=(tests/data/bad/settings-override) ;;
+    template) bad=(tests/data/bad/template tests/data/bad/grenade) ;;
+    *) bad=(tests/data/bad/"$t") ;;
+  esac
+  for d in "${bad[@]}"; do
+    if [ -d "$d" ]; then seeds+=("$d"); fi
+  done
   echo "fuzz: $t for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
