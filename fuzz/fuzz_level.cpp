@@ -1,24 +1,19 @@
 // A level file: loaded as the game scene loads it, then played for a moment, so values that
 // load but break the physics world are found too.
-#include <memory>
 #include <string>
 
 #include "app/game_session.h"
 #include "app/level_run.h"
 #include "fuzz_support.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::StartGame({"levels"});
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::QuietLog();
-  static const auto assets = fuzz::AssetOverlay({"levels"});
-  static std::unique_ptr<GameSession> session = [] {
-    auto s = std::make_unique<GameSession>();
-    SessionConfig config;
-    config.dataDir = fuzz::DataDir();
-    config.startScene = -1;
-    std::string error;
-    s->Start(config, error);
-    return s;
-  }();
+  const auto& assets = fuzz::AssetOverlay();
+  GameSession* session = fuzz::Session();
   fuzz::WriteFile(assets / "levels" / "Level_1.json", data, size);
   std::string error;
   if (OpenLevel(*session, 1, error)) {

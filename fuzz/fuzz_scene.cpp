@@ -1,5 +1,4 @@
 // A scene file ({"objects": [...]}) loaded by name and built, as a scene change does.
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,18 +8,14 @@
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::StartGame({"scenes"});
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::QuietLog();
-  static const auto assets = fuzz::AssetOverlay({"scenes"});
-  static std::unique_ptr<GameSession> session = [] {
-    auto s = std::make_unique<GameSession>();
-    SessionConfig config;
-    config.dataDir = fuzz::DataDir();
-    config.startScene = -1;
-    std::string error;
-    s->Start(config, error);
-    return s;
-  }();
+  const auto& assets = fuzz::AssetOverlay();
+  GameSession* session = fuzz::Session();
   fuzz::WriteFile(assets / "scenes" / "FuzzInput.json", data, size);
   Assets::ClearCache();
   std::string error;

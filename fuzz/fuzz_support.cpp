@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <string>
 
+#include "app/game_session.h"
+#include "app/level_run.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 
@@ -68,6 +72,27 @@ void WriteFile(const fs::path& path, const uint8_t* data, size_t size) {
   fs::remove(path, ec);  // a link to a real asset must not be written through
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+namespace {
+std::unique_ptr<GameSession> g_session;
+}
+
+void StartGame(std::initializer_list<const char*> writable) {
+  QuietLog();
+  AssetOverlay(writable);
+  g_session = std::make_unique<GameSession>();
+  SessionConfig config;
+  config.dataDir = DataDir();
+  config.startScene = -1;
+  std::string error;
+  if (!g_session->Start(config, error)) std::abort();
+  if (OpenLevel(*g_session, 1, error)) PlayThrows(*g_session, {{45, 0.6f, 0}}, 0.5);
+  std::atexit([] { g_session.reset(); });
+}
+
+GameSession* Session() {
+  return g_session.get();
 }
 
 void QuietLog() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+class GameSession;
+
 namespace fuzz {
 
 /// Sets up the overlay once (the first call) and returns its root; `writable` names the asset
@@ -22,6 +24,13 @@ const std::filesystem::path& AssetOverlay(std::initializer_list<const char*> wri
 const std::filesystem::path& DataDir();
 /// Writes `bytes` to `path`, replacing it.
 void WriteFile(const std::filesystem::path& path, const uint8_t* data, size_t size);
+/// For the targets that run the game: sets up the overlay with `writable` folders, the data
+/// folder and a started headless game, and plays level 1 for a moment, so that what the game
+/// builds once (synthesised sounds, tessellated sprites) is built before the fuzzer times units.
+/// Call from LLVMFuzzerInitialize.
+void StartGame(std::initializer_list<const char*> writable);
+/// The game StartGame started.
+GameSession* Session();
 /// Log lines go nowhere: a fuzzer prints millions of load errors otherwise.
 void QuietLog();
 

@@ -1,6 +1,5 @@
 // A template file: loaded by name as any template is, then built into the world and stepped,
 // so a template that loads but cannot live in the world is found too.
-#include <memory>
 #include <string>
 
 #include "app/game_session.h"
@@ -10,18 +9,14 @@
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::StartGame({"templates"});
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::QuietLog();
-  static const auto assets = fuzz::AssetOverlay({"templates"});
-  static std::unique_ptr<GameSession> session = [] {
-    auto s = std::make_unique<GameSession>();
-    SessionConfig config;
-    config.dataDir = fuzz::DataDir();
-    config.startScene = -1;
-    std::string error;
-    s->Start(config, error);
-    return s;
-  }();
+  const auto& assets = fuzz::AssetOverlay();
+  GameSession* session = fuzz::Session();
   fuzz::WriteFile(assets / "templates" / "FuzzInput.json", data, size);
   Assets::ClearCache();
   std::string error;
