@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::StartGame({"levels"});
+  fuzz::StartGame({"levels"}, true);
   return 0;
 }
 

@@ -9,7 +9,7 @@
 #include "platform/core/scene.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::StartGame({"scenes"});
+  fuzz::StartGame({"scenes"}, false);
   return 0;
 }
 

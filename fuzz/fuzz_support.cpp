@@ -9,6 +9,7 @@
 
 #include "app/game_session.h"
 #include "app/level_run.h"
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 
@@ -78,7 +79,7 @@ namespace {
 std::unique_ptr<GameSession> g_session;
 }
 
-void StartGame(std::initializer_list<const char*> writable) {
+void StartGame(std::initializer_list<const char*> writable, bool playLevel) {
   QuietLog();
   AssetOverlay(writable);
   g_session = std::make_unique<GameSession>();
@@ -87,7 +88,13 @@ void StartGame(std::initializer_list<const char*> writable) {
   config.startScene = -1;
   std::string error;
   if (!g_session->Start(config, error)) std::abort();
-  if (OpenLevel(*g_session, 1, error)) PlayThrows(*g_session, {{45, 0.6f, 0}}, 0.5);
+  if (playLevel) {
+    if (OpenLevel(*g_session, 1, error)) PlayThrows(*g_session, {{45, 0.6f, 0}}, 0.5);
+  } else {
+    for (const auto& entry : fs::directory_iterator(Paths::AssetDir() / "templates"))
+      Assets::TryLoadTemplate(entry.path().stem().string(), error);
+    Assets::ClearCache();
+  }
   std::atexit([] { g_session.reset(); });
 }
 

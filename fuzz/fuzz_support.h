@@ -25,10 +25,12 @@ const std::filesystem::path& DataDir();
 /// Writes `bytes` to `path`, replacing it.
 void WriteFile(const std::filesystem::path& path, const uint8_t* data, size_t size);
 /// For the targets that run the game: sets up the overlay with `writable` folders, the data
-/// folder and a started headless game, and plays level 1 for a moment, so that what the game
-/// builds once (synthesised sounds, tessellated sprites) is built before the fuzzer times units.
-/// Call from LLVMFuzzerInitialize.
-void StartGame(std::initializer_list<const char*> writable);
+/// folder and a started headless game, so that what the game builds once (synthesised sounds,
+/// tessellated sprites) is built before the fuzzer times units. With `playLevel`, level 1 is
+/// open and played for a moment; without, no scene is open and every shipped template has been
+/// loaded once (the targets that forget the template cache between inputs must have no live
+/// object built from a cached template). Call from LLVMFuzzerInitialize.
+void StartGame(std::initializer_list<const char*> writable, bool playLevel);
 /// The game StartGame started.
 GameSession* Session();
 /// Log lines go nowhere: a fuzzer prints millions of load errors otherwise.

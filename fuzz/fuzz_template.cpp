@@ -10,7 +10,7 @@
 #include "platform/core/scene.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::StartGame({"templates"});
+  fuzz::StartGame({"templates"}, false);
   return 0;
 }
 
