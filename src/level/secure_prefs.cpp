@@ -161,7 +161,9 @@ std::string CPlayerPrefs::hashSum(std::string_view strToEncrypt) {
 }
 
 std::string CPlayerPrefs::getEncryptionPassword(std::string_view pw) {
-  return hashSum(pw) + std::to_string(S().salt);
+  // The digest of the key and the salt together: 32 hex characters, as every reader of the
+  // format derives it.
+  return hashSum(std::string(pw) + std::to_string(S().salt));
 }
 
 namespace {
