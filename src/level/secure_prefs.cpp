@@ -6,10 +6,10 @@
 #include <set>
 #include <system_error>
 
-#include "platform/data/crypto.h"
 #include "platform/core/log.h"
-#include "platform/data/prefs_store.h"
 #include "platform/core/settings.h"
+#include "platform/data/crypto.h"
+#include "platform/data/prefs_store.h"
 
 namespace {
 constexpr int kPbkdf2Iterations = 1000;

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/data/crypto.h"
 #include "platform/core/log.h"
+#include "platform/data/crypto.h"
 #include "platform/data/prefs_test_support.h"
 
 using namespace std::string_literals;
