@@ -7,10 +7,10 @@
 #include "level/secure_prefs.h"
 #include "level/timer.h"
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
 #include "play/score_number.h"
@@ -27,7 +27,9 @@ REGISTER_COMPONENT(MainController);
 
 namespace {
 constexpr int kMenuSceneIndex = 1;
-}
+// Seconds of game time from the end of an attempt to its completion step.
+constexpr float kCompletionDelay = 2;
+}  // namespace
 
 // --- BaseController ------------------------------------------------------------------------------
 
@@ -167,18 +169,33 @@ void MainController::CheckWon() {
 }
 
 void MainController::Won() {
+  // Once the completion has run the result is settled: a blast after it changes nothing.
+  if (status == Status::Completed) return;
   isWin = true;
+  // A rocket, bomb or arrow box that finishes after the last kill finds the attempt won
+  // already: the leftover grenades are counted once.
+  if (m_wonDeclared) return;
+  m_wonDeclared = true;
   if (ShootScripts* thrower = ShootScripts::instance) {
     const int left = thrower->_GrenadeCount + thrower->_GrenadeCountHero;
     if (left > 0 && ScoreNumber::instance) ScoreNumber::instance->AddScore(left * 1000);
   }
-  Invoke("OnComplete", 2, [this] { OnComplete(); });
+  ScheduleCompletion();
 }
 
 void MainController::Lose() {
+  if (status == Status::Completed) return;
   isWin = false;
   if (ShootScripts::instance) ShootScripts::instance->ChangeWhenLose();
-  Invoke("OnComplete", 2, [this] { OnComplete(); });
+  ScheduleCompletion();
+}
+
+void MainController::ScheduleCompletion() {
+  // Every end is declared with the same delay, so the first completion scheduled is the one
+  // that runs; it reads whatever isWin holds by then.
+  if (m_completionScheduled) return;
+  m_completionScheduled = true;
+  Invoke("OnComplete", kCompletionDelay, [this] { OnComplete(); });
 }
 
 int MainController::StarsFor(int r, int t, int current) {
