@@ -149,8 +149,12 @@ void MainController::LoadLevel() {
 }
 
 void MainController::Update() {
-  if (Input::GetKeyDown(KeyCode::Escape) && status == Status::Playing && DialogController::instance)
-    DialogController::instance->ShowDialog(DialogType::Pause, DialogShow::REPLACE_CURRENT);
+  // One back press is one action: while a dialog shows (or one took this press and closed at
+  // once) it belongs to that dialog, so the press that closes the pause resumes play.
+  DialogController* dialogs = DialogController::instance;
+  if (Input::GetKeyDown(KeyCode::Escape) && status == Status::Playing && dialogs &&
+      !dialogs->IsDialogShowing() && dialogs->TakeBackKey())
+    dialogs->ShowDialog(DialogType::Pause, DialogShow::REPLACE_CURRENT);
   if (MonoUtils::instance && MonoUtils::instance->time == 0) Lose();
 }
 

@@ -1,0 +1,57 @@
+// The game scene's controller around the attempt: the back key, saving, the scene's physics
+// settings.
+
+#include <gtest/gtest.h>
+
+#include "app/level_run.h"
+#include "level/main_controller.h"
+#include "support/harness.h"
+#include "ui/dialog.h"
+
+namespace {
+class GameSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+    game.Frame();
+    dialogs = DialogController::instance;
+    ASSERT_NE(dialogs, nullptr);
+  }
+  // Long enough for a dialog's show or hide animation.
+  void Settle() { game.Seconds(0.5); }
+  size_t PauseDialogs() { return FindObjectsOfType<PauseDialog>().size(); }
+
+  GameHarness game{{.scene = -1}};
+  DialogController* dialogs = nullptr;
+};
+}  // namespace
+
+// One back press is one action: it opens the pause dialog, and while a dialog shows it goes to
+// that dialog alone, so the next press resumes play.
+TEST_F(GameSceneTest, BackKeyOpensThePauseAndThenResumesPlay) {
+  game.Key(KeyCode::Escape);
+  ASSERT_TRUE(dialogs->IsDialogShowing(DialogType::Pause));
+  EXPECT_EQ(PauseDialogs(), 1u);
+  Settle();
+  EXPECT_EQ(Time::timeScale(), 0);
+
+  game.Key(KeyCode::Escape);
+  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_LE(PauseDialogs(), 1u);
+  Settle();
+  EXPECT_FALSE(dialogs->IsDialogShowing());
+  EXPECT_EQ(PauseDialogs(), 0u);
+  EXPECT_EQ(Time::timeScale(), 1);
+
+  // The same with a dialog that closes at once, uncovering the level in the frame of the press.
+  game.Key(KeyCode::Escape);
+  Settle();
+  ASSERT_TRUE(dialogs->IsDialogShowing(DialogType::Pause));
+  dialogs->current->hidingAnimation = nullptr;
+  game.Key(KeyCode::Escape);
+  game.Frame();
+  EXPECT_FALSE(dialogs->IsDialogShowing());
+  EXPECT_EQ(PauseDialogs(), 0u);
+  EXPECT_EQ(Time::timeScale(), 1);
+}
