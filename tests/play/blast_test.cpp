@@ -43,6 +43,9 @@ GrenadeScripts* ThrownGrenade(Vector2 at, const std::string& name = "Grenade") {
                       "layer_taget": ["Default", "Held", "Holder"]}]})"),
                               Vector3(at));
   auto* g = o->GetComponent<GrenadeScripts>();
+  // Let go as the thrower releases one: a grenade is made held, still and touching nothing.
+  g->myBody->SetIsKinematic(false);
+  g->myCollider->SetEnabled(true);
   g->shoot = g->isShoot = true;
   return g;
 }

@@ -156,6 +156,33 @@ TEST_F(ThrowerTest, LastLevelGrenadeGreysItsButtonInTheFrameOfTheThrow) {
   EXPECT_FALSE(thrower->slot._grenade);  // nothing left to reload
 }
 
+// A grenade put in the hand is held from the frame it is made, through the physics steps that
+// come before its first run: it never falls, and near a wall it could never touch it.
+TEST_F(ThrowerTest, ANewGrenadeIsHeldFromTheMomentItIsMade) {
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;  // made in this frame
+  thrower = ShootScripts::instance;
+  auto held = [&](const char* when) {
+    SCOPED_TRACE(when);
+    GrenadeScripts* g = Held();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->myBody->isKinematic());
+    EXPECT_FALSE(g->myCollider->enabled());
+    EXPECT_EQ(g->transform()->position(), thrower->slot.transform->position());
+  };
+  held("at level load");
+  game.Frame();
+  held("after the first physics steps");
+
+  thrower->AimAt(45, 0.6f);
+  thrower->Shooting();
+  GrenadeScripts* thrown = Held();
+  ASSERT_TRUE(game.RunUntil([&] { return Held() && Held() != thrown; }, 3));
+  held("put in hand by the reload");
+  game.Frame();
+  held("after the next physics steps");
+}
+
 TEST_F(ThrowerTest, RestRuleArmsOnceAndNeverOnAnExactStop) {
   GrenadeScripts* held = Held();
   game.Seconds(1);
