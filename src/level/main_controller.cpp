@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
@@ -75,10 +76,17 @@ void MainController::Bind(Binder<MainController>& b) {
 void MainController::Awake() {
   BaseController::Awake();
   instance = this;
+  // Blasts in a level reach what an earlier blast of the same frame has just broken (a chain
+  // through a box that goes at the end of the frame). Every query of the level, the enemies'
+  // danger watch too, sees the world that way from the start, not only after the first blast.
+  Physics2D::SetQueriesHitDestroying(true);
 }
 
 void MainController::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  if (instance == this) {
+    instance = nullptr;
+    Physics2D::SetQueriesHitDestroying(false);
+  }
   if (GrenadeController::attacks == &attacks) GrenadeController::attacks = nullptr;
   if (ShootScripts::attacks == &attacks) ShootScripts::attacks = nullptr;
 }

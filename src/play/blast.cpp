@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "level/mono_utils.h"
+#include "platform/core/random.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
-#include "platform/core/random.h"
 #include "platform/physics/rigidbody2d.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
@@ -41,12 +41,6 @@ void AddOnce(std::vector<Ref<Rigidbody2D>>& list, Rigidbody2D* body) {
   for (const auto& r : list)
     if (r.get() == body) return;
   list.emplace_back(body);
-}
-
-// A blast reaches a box that a nested blast (or the outer one) already destroyed this frame:
-// such objects stay in the world until the end of the frame and must still be found.
-void SeeDestroying() {
-  if (!Physics2D::queriesHitDestroying()) Physics2D::SetQueriesHitDestroying(true);
 }
 
 void PlaySound(Sound::Others which) {
@@ -123,7 +117,6 @@ void React(Kind kind, Rigidbody2D* b, Vector2 centre, float radius) {
 
 void Resolve(Kind kind, Vector2 centre, float radius, LayerMask mask, bool magnet,
              std::vector<Ref<Rigidbody2D>>& effecteds) {
-  SeeDestroying();
   Blast::Reach(centre, radius, mask, magnet, effecteds);
   // By index: a nested blast may add objects to the world, never to this list.
   for (size_t i = 0; i < effecteds.size(); ++i) {
@@ -199,7 +192,6 @@ void Missile(Vector2 centre, float circle, LayerMask mask, std::vector<Ref<Rigid
   PlaySound(Sound::Others::ExplosionMissile);
   MonoUtils* mono = Mono();
   if (mono) SpawnAt(mono->_effectMissile, centre);
-  SeeDestroying();
   for (Collider2D* c : Physics2D::OverlapCircleAll(centre, circle, mask)) {
     Transform* parent = c->transform()->parent();
     if (parent) AddOnce(effecteds, parent->gameObject()->GetComponent<Rigidbody2D>());

@@ -5,6 +5,10 @@
 
 #include "app/level_run.h"
 #include "level/main_controller.h"
+#include "platform/core/scene_manager.h"
+#include "platform/physics/collider2d.h"
+#include "platform/physics/physics.h"
+#include "play/enemy.h"
 #include "support/harness.h"
 #include "ui/dialog.h"
 
@@ -54,4 +58,25 @@ TEST_F(GameSceneTest, BackKeyOpensThePauseAndThenResumesPlay) {
   EXPECT_FALSE(dialogs->IsDialogShowing());
   EXPECT_EQ(PauseDialogs(), 0u);
   EXPECT_EQ(Time::timeScale(), 1);
+}
+
+// In a level every physics query sees what was broken earlier in the frame, from the level's
+// load on (before any blast, the danger watch included); other scenes keep the engine's default.
+TEST_F(GameSceneTest, QueriesSeeWhatWasBrokenThisFrameFromTheLevelsLoad) {
+  auto enemies = FindObjectsOfType<EliminateScript>();
+  ASSERT_FALSE(enemies.empty());
+  GameObject* enemy = enemies[0]->gameObject();
+  const Vector2 at = enemy->transform()->position();
+  Destroy(enemy);
+  bool found = false;
+  for (Collider2D* c : Physics2D::OverlapCircleAll(at, 0.5f, Physics2D::kAllLayers))
+    found = found || c->gameObject() == enemy || c->transform()->IsChildOf(enemy->transform());
+  EXPECT_TRUE(found);
+  game.Frame();
+
+  std::string error;
+  ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+  EXPECT_FALSE(Physics2D::queriesHitDestroying());
+  ASSERT_TRUE(OpenLevel(game.session(), 2, error)) << error;
+  EXPECT_TRUE(Physics2D::queriesHitDestroying());
 }

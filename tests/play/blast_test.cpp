@@ -67,6 +67,8 @@ bool Has(const std::vector<Rigidbody2D*>& list, GameObject* o) {
 class BlastTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As in the game scene: a blast still finds what an earlier blast of the frame broke.
+    Physics2D::SetQueriesHitDestroying(true);
     score = GameObject::Create("Score")->AddComponent<ScoreNumber>();
     game.Frame();  // the counter starts (from 0) before any points come in
   }
