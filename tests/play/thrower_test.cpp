@@ -101,6 +101,29 @@ TEST_F(ThrowerTest, ShortReleaseCancelsAndATapKeepsTheReference) {
   EXPECT_EQ(thrower->angleFirst, 90);  // unchanged by the second touch-down
 }
 
+// A scripted throw follows the touch's rules: a release below the minimum length is cancelled,
+// and its angle becomes the base of the next aim.
+TEST_F(ThrowerTest, ScriptedThrowsBelowTheMinimumLengthAreCancelled) {
+  const struct {
+    float length;
+    bool thrown;
+  } cases[] = {{0, false}, {0.099f, false}, {0.1f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+    game.Frame();
+    ShootScripts* t = ShootScripts::instance;
+    PlayThrows(game.session(), {{60, c.length, 0}}, 2);
+    EXPECT_EQ(t->_GrenadeCount, c.thrown ? 2 : 3);
+    if (!c.thrown) {
+      EXPECT_TRUE(t->slot._grenade && !t->slot._grenade->shoot);
+      EXPECT_FALSE(t->aiming);
+      EXPECT_EQ(t->angelOffset, 60);
+    }
+  }
+}
+
 TEST_F(ThrowerTest, WatchRightMirrorsTheFigureAndAimsAt135) {
   thrower->angel = 45;
   thrower->setWatchRight(true);
