@@ -15,11 +15,12 @@
 #include "app/screenshots.h"
 #include "level/main_controller.h"
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene_manager.h"
+#include "platform/ui/input.h"
+#include "play/attacks.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
@@ -155,8 +156,20 @@ int RunLevelHeadless(const Options& options) {
   }
   HeadlessRun run;
   if (!run.Start(options, -1, error)) return Fail(error);
+  if (!Attacks::Exists(*options.level)) {
+    int last = 0;
+    while (Attacks::Exists(last + 1))
+      ++last;
+    std::fprintf(stderr,
+                 "grenadier: --level %d: there is no such level (no levels/Level_%d.json; the "
+                 "game has levels 1 to %d)\n",
+                 *options.level, *options.level, last);
+    return 2;
+  }
   if (!OpenLevel(run.session, *options.level, error)) {
-    std::fprintf(stderr, "grenadier: %s\n", error.c_str());
+    // The game scene logs why its level does not load; say it once.
+    const bool logged = MainController::instance && MainController::instance->levelFailed();
+    if (!logged || !options.logFile.empty()) std::fprintf(stderr, "grenadier: %s\n", error.c_str());
     return 2;
   }
   ScreenshotSchedule shots(options.screenshotAt);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,9 +156,14 @@ TEST(Program, ScriptedLevelRunPrintsOneJsonResultLine) {
   EXPECT_EQ(line["level"], 1);
   EXPECT_EQ(line["grenades_left"], 2);
 
+  // A level that does not exist is said once, and nothing else is.
   run = Program("--headless --level 42 --throws 45:0.6");
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.output.find("levels/Level_42.json"), std::string::npos) << run.output;
+  const std::string file = "levels/Level_42.json";
+  const size_t said = run.output.find(file);
+  EXPECT_NE(said, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(file, said + file.size()), std::string::npos) << run.output;
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   run = Program("--headless --level 1 --throws 45:x");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("--throws needs items like 45:0.6"), std::string::npos) << run.output;
