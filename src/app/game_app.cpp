@@ -275,6 +275,7 @@ int RunWindow(const Options& options) {
       while (!Application::isQuitting()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+          if (const std::optional<bool> paused = PauseChangeOf(e)) session.SetPaused(*paused);
           if (e.type == SDL_QUIT && !closing) {
             // Through the input step, so a recording ends where the player closed the window.
             closing = true;
@@ -306,6 +307,22 @@ int RunWindow(const Options& options) {
   return status;
 }
 }  // namespace
+
+std::optional<bool> PauseChangeOf(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return false;
+      return std::nullopt;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_TERMINATING:
+      return true;
+    case SDL_APP_DIDENTERFOREGROUND:
+      return false;
+    default:
+      return std::nullopt;
+  }
+}
 
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))

@@ -50,6 +50,11 @@ void BaseController::OnApplicationPause(bool) {
   CPlayerPrefs::Save();
 }
 
+void BaseController::OnDestroy() {
+  // The scene is changing (or the game closing): what it wrote goes to disk now, not at exit.
+  CPlayerPrefs::Save();
+}
+
 // --- DonotDestroyOnLoad --------------------------------------------------------------------------
 
 void DonotDestroyOnLoad::Awake() {
@@ -83,6 +88,7 @@ void MainController::Awake() {
 }
 
 void MainController::OnDestroy() {
+  BaseController::OnDestroy();
   if (instance == this) {
     instance = nullptr;
     Physics2D::SetQueriesHitDestroying(false);
@@ -107,6 +113,8 @@ void MainController::Start() {
     if (Music::instance) Music::instance->Play(music);
   });
   Tossa::Utils::IncreaseNumAttempts(level);
+  // Phones kill games in the background without warning: the attempt counts from its start.
+  CPlayerPrefs::Save();
 }
 
 void MainController::LoadLevel() {
@@ -243,6 +251,12 @@ void MainController::OnComplete() {
   } else {
     if (Sound::instance) Sound::instance->Play(Sound::Others::Fail, 1);
   }
+  // The attempt's records are on disk before the dialog shows, so a game killed from here on
+  // keeps them.
+  CPlayerPrefs::Save();
+  Debug::Log("LEVEL: level " + std::to_string(level) + (isWin ? " won" : " lost") + ", " +
+             std::to_string(numStars) + " stars, score " +
+             std::to_string(static_cast<int>(current)));
   DialogController* dialogs = DialogController::instance;
   if (!dialogs) return;
   Dialog* dialog = dialogs->GetDialog(DialogType::Complete);

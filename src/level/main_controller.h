@@ -32,7 +32,10 @@ class BaseController : public Component {
 
   void Awake() override;
   void Start() override;
+  /// Flushes the save store (the app goes to the background, loses focus or comes back).
   void OnApplicationPause(bool paused) override;
+  /// Flushes the save store: the scene is being left.
+  void OnDestroy() override;
 };
 
 /// A scene that needs only the base behaviour.

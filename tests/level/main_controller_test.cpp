@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/level_run.h"
 #include "level/main_controller.h"
+#include "level/progress.h"
+#include "level/secure_prefs.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/prefs_store.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
 #include "play/enemy.h"
+#include "play/thrower.h"
 #include "support/harness.h"
 #include "ui/dialog.h"
 
@@ -79,4 +85,39 @@ TEST_F(GameSceneTest, QueriesSeeWhatWasBrokenThisFrameFromTheLevelsLoad) {
   EXPECT_FALSE(Physics2D::queriesHitDestroying());
   ASSERT_TRUE(OpenLevel(game.session(), 2, error)) << error;
   EXPECT_TRUE(Physics2D::queriesHitDestroying());
+}
+
+// Progress reaches the disk at every moment after which a phone may kill the game: when an
+// attempt starts and ends, when the game goes to the background or comes back, and when the
+// scene changes; not only at a clean exit.
+TEST_F(GameSceneTest, TheStoreIsSavedWheneverTheGameMayBeKilledNext) {
+  EXPECT_EQ(Tossa::Utils::GetNumAttempts(1), 1);
+  EXPECT_FALSE(PlayerPrefs::HasUnsavedChanges()) << "the attempt's start";
+  int probe = 0;
+  const struct {
+    const char* moment;
+    std::function<void()> happen;
+  } cases[] = {
+      {"the attempt's end",
+       [&] {
+         ShootScripts::instance->_eliminateCount = 0;
+         MainController::instance->CheckWon();
+         game.Seconds(2.1);
+         EXPECT_EQ(MainController::instance->status, MainController::Status::Completed);
+       }},
+      {"the trip to the background", [&] { game.session().SetPaused(true); }},
+      {"the way back", [&] { game.session().SetPaused(false); }},
+      {"a scene change",
+       [&] {
+         std::string error;
+         ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    CPlayerPrefs::SetInt("probe", ++probe);
+    ASSERT_TRUE(PlayerPrefs::HasUnsavedChanges());
+    c.happen();
+    EXPECT_FALSE(PlayerPrefs::HasUnsavedChanges());
+  }
 }
