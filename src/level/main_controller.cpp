@@ -88,13 +88,16 @@ void MainController::Awake() {
 }
 
 void MainController::OnDestroy() {
-  BaseController::OnDestroy();
   if (instance == this) {
     instance = nullptr;
     Physics2D::SetQueriesHitDestroying(false);
   }
+  // Kill coins still counting in when the player leaves the level are paid in full.
+  CurrencyController::SettleOwed();
   if (GrenadeController::attacks == &attacks) GrenadeController::attacks = nullptr;
   if (ShootScripts::attacks == &attacks) ShootScripts::attacks = nullptr;
+  // Last, so that what was settled above is saved with the rest.
+  BaseController::OnDestroy();
 }
 
 void MainController::Start() {
@@ -269,6 +272,8 @@ void MainController::OnComplete() {
 }
 
 void MainController::PlusCoin(float time, int coins) {
+  // Promised now, so leaving before the count-up is over loses nothing.
+  CurrencyController::Owe(coins);
   StartCoroutine(AddCoins(time, coins));
 }
 
@@ -281,7 +286,7 @@ Coroutine MainController::AddCoins(float time, int coins) {
   while (current < total) {
     const int add = std::min(step, total - current);
     current += add;
-    CurrencyController::CreditBalance(add);
+    CurrencyController::CreditOwed(add);
     co_await WaitForSecondsRealtime{0.03f};
   }
 }
