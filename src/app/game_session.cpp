@@ -1,14 +1,15 @@
 #include "app/game_session.h"
 
+#include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
-#include "platform/data/prefs_store.h"
 #include "platform/core/random.h"
-#include "platform/render/render_system.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
+#include "platform/data/prefs_store.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/input.h"
 
 GameSession::GameSession() = default;
 
@@ -23,8 +24,11 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   m_headless = config.headless;
   Application::SetHeadless(config.headless);
   Application::ResetQuit();
+  Application::SetInternetReachable(true);
   if (!config.dataDir.empty()) Paths::SetDataDir(config.dataDir);
   Settings::Load();
+  // The sandbox ad networks start each run afresh, with this run's settings.
+  AdSandbox::Reset();
   PlayerPrefs::Open(Paths::DataDir());
   Random::InitState(config.seed);
   Time::SetTimeScale(1);
