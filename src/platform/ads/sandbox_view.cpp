@@ -15,8 +15,9 @@ namespace AdSandbox {
 namespace {
 // Above every canvas of the game: a real full-screen ad covers the game, dialogs included.
 constexpr int kSortingOrder = 30000;
-constexpr float kBannerWidth = 728;
-constexpr float kBannerHeight = 90;
+// The standard 320 x 50 banner at a phone's usual density for this screen height.
+constexpr float kBannerWidth = 480;
+constexpr float kBannerHeight = 75;
 constexpr int kMaxBanners = 3;
 
 Color NetworkColor(const std::string& network) {
@@ -124,7 +125,7 @@ class AdSandboxDriver final : public Component {
     GameObject* label = Child(strip, "Label");
     AddRect(label, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     auto* text = label->AddComponent<Text>();
-    text->fontSize = 28;
+    text->fontSize = 24;
     text->bold = true;
     text->alignment = TextAnchor::MiddleCenter;
     text->color = Color::white();
@@ -146,8 +147,8 @@ class AdSandboxDriver final : public Component {
         m_hint->text =
             ad->completed ? "Close the ad to collect it." : "Closing the video now earns nothing.";
       } else {
-        m_countdown->text.clear();
-        m_hint->text.clear();
+        m_countdown->text = "Thanks for playing!";
+        m_hint->text = "The game goes on when you close the ad.";
       }
     }
     const std::vector<std::string> banners = VisibleBanners();
