@@ -132,6 +132,7 @@ TEST_F(AdmobTest, ARewardReportedTwicePaysOnceAndAStaleRewardPaysNothing) {
 TEST_F(AdmobTest, FailedLoadsRetryTenTimesInARowEveryThirtySeconds) {
   net().settings().fill = AdSandbox::FillMode::Never;
   net().settings().latency = 0;
+  net().settings().failureCode = -77;  // no code AdMob documents: a failure all the same
   Start(/*retry=*/true);
   Run(0.1);
   EXPECT_EQ(net().loadsRequested(Format::Interstitial), 1);
