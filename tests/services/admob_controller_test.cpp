@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "platform/ads/admob.h"
@@ -276,29 +277,44 @@ TEST_F(AdmobTest, NativeAdsReachThePanelOnTheMainThread) {
 }
 
 // Every event the adapter raises reaches game code on the main thread, while the SDK itself
-// raises them on another (this test is also run under ThreadSanitizer).
+// raises them on another. Frames here do not wait for the worker: its events land while frames
+// run, as in the game, so ThreadSanitizer (which runs this test too) sees any unguarded access.
 TEST_F(AdmobTest, SdkEventsComeFromAnotherThreadAndGameEventsFromTheMainOne) {
   std::atomic<bool> sdkOnOtherThread{false};
   const std::thread::id main = std::this_thread::get_id();
   AdMobSdk::InterstitialAd probe("probe");
   probe.SetOnAdLoaded([&] { sdkOnOtherThread = std::this_thread::get_id() != main; });
   probe.LoadAd({});
-  Start();
-  Loaded();
-  EXPECT_TRUE(sdkOnOtherThread);
-
   net().settings().rewardedSeconds = 0.5;
+  Start();
+
+  auto spinFor = [&](double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 600); ++i)
+      game.Frame(1.0 / 600);
+  };
+  // Bounded by frames, not by time: the worker needs only a moment.
+  auto spinUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 100000 && !done(); ++i) {
+      game.Frame(1.0 / 6000);
+      std::this_thread::yield();
+    }
+    return done();
+  };
   ads_test::Counter interClosed, paid, rewardClosed;
   for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(spinUntil([&] { return admob->IsInterstitialAvailable(); }));
     ASSERT_TRUE(admob->ShowIntersitial(interClosed.Event()));
-    Run(0.2);
+    spinFor(0.05);
     AdSandbox::CloseFullScreen();
-    Run(0.7);
+    ASSERT_TRUE(spinUntil([&] { return interClosed.count == round + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return admob->IsRewardVideoAvailable(); }));
     ASSERT_TRUE(admob->ShowRewarded(paid.Event(), rewardClosed.Event()));
-    Run(round == 1 ? 0.2 : 0.7);
+    spinFor(round == 1 ? 0.2 : 0.6);
     AdSandbox::CloseFullScreen();
-    Run(0.7);
+    ASSERT_TRUE(spinUntil([&] { return paid.count + rewardClosed.count == round + 1; }));
   }
+  AdSandbox::WaitForAdMobEvents();
+  EXPECT_TRUE(sdkOnOtherThread);
   EXPECT_EQ(interClosed.count, 3);
   EXPECT_EQ(paid.count, 2);
   EXPECT_EQ(rewardClosed.count, 1);
