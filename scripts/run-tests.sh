@@ -41,6 +41,15 @@ if [ "${1:-}" != "--no-sanitize" ]; then
   cmake --build build-fuzz -j "$jobs"
   "${display[@]}" ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
   bash scripts/fuzz.sh 4
+
+  # What runs on threads of its own under ThreadSanitizer: the ad SDK sandboxes (the AdMob one
+  # calls back from a worker, on purpose), the audio synthesis jobs and the service layer.
+  # Only those tests, to keep CI short.
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRENADIER_TSAN=ON \
+    -DGRENADIER_BENCH=OFF -DGRENADIER_WERROR=ON
+  cmake --build build-tsan -j "$jobs" --target grenadier_tests
+  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/grenadier_tests \
+    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:OneNetworkAds*:AudioClips.*:SoundTest.*:IAPTest.*'
 fi
 
 bash scripts/build-matrix.sh
