@@ -7,6 +7,7 @@
 void ScreenFader::Bind(Binder<ScreenFader>& b) {
   b.Field("image", &ScreenFader::image);
   b.Field("animator", &ScreenFader::animator);
+  b.Field("startCovered", &ScreenFader::startCovered);
 }
 
 void ScreenFader::Awake() {
@@ -45,6 +46,14 @@ void ScreenFader::GotoScene(int sceneIndex) {
 }
 
 void ScreenFader::OnSceneLoaded() {
+  if (!startCovered && !m_opened) {
+    // Called once the scene's objects have woken, so the animator is set up by now.
+    m_opened = true;
+    if (animator) animator->Play("ScreenFader_In");
+    if (image) image->SetEnabled(false);
+    return;
+  }
+  m_opened = true;
   if (animator && animator->GetCurrentAnimatorStateInfo(0).IsName(kCoveredState)) FadeIn(nullptr);
 }
 
