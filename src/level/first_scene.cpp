@@ -138,7 +138,8 @@ void DevelopmentOnly::Bind(Binder<DevelopmentOnly>& b) {
 
 void DevelopmentOnly::Start() {
   const bool coins = setCoin || Settings::GetBool("dev.setCoin");
-  const int amount = Settings::Has("dev.coins") ? static_cast<int>(Settings::GetInt("dev.coins")) : Coins;
+  const int amount =
+      Settings::Has("dev.coins") ? static_cast<int>(Settings::GetInt("dev.coins")) : Coins;
   if (coins) {
     Debug::Log("DEV: coin balance set to " + std::to_string(amount));
     CurrencyController::SetBalance(amount);

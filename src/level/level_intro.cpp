@@ -92,13 +92,16 @@ void CreateLevelAnim::Gather() {
   }
   for (auto& t : _target)
     if (t)
-      if (auto* sprite = t->GetComponent<SpriteRenderer>()) m_sprites.push_back({sprite, sprite->color});
+      if (auto* sprite = t->GetComponent<SpriteRenderer>())
+        m_sprites.push_back({sprite, sprite->color});
   for (auto& m : _map)
     if (m)
-      if (auto* piece = m->GetComponent<TerrainPiece>()) m_terrain.push_back({piece, piece->vertexColor});
+      if (auto* piece = m->GetComponent<TerrainPiece>())
+        m_terrain.push_back({piece, piece->vertexColor});
   for (auto& e : _enemy)
     if (e)
-      if (auto* figure = e->GetComponentInChildren<SkeletonAnimation>()) m_skeletons.emplace_back(figure);
+      if (auto* figure = e->GetComponentInChildren<SkeletonAnimation>())
+        m_skeletons.emplace_back(figure);
 }
 
 void CreateLevelAnim::SetLevelAlpha(float alpha) {
@@ -145,7 +148,8 @@ void BackgroundChanger::Bind(Binder<BackgroundChanger>& b) {
 
 void BackgroundChanger::Start() {
   const int i = GetLevelIndex(LevelController::GetCurrentLevel());
-  if (image && i < static_cast<int>(sprites.size())) image->sprite = sprites[static_cast<size_t>(i)];
+  if (image && i < static_cast<int>(sprites.size()))
+    image->sprite = sprites[static_cast<size_t>(i)];
 }
 
 int BackgroundChanger::GetLevelIndex(int level) const {

@@ -81,7 +81,8 @@ void MapLevelController::DrawVideoLocks(int levelCount) {
 }
 
 void MapLevelController::ScrollTo(int k) {
-  if (!content || k < 0 || k >= static_cast<int>(levelList.size()) || !levelList[static_cast<size_t>(k)])
+  if (!content || k < 0 || k >= static_cast<int>(levelList.size()) ||
+      !levelList[static_cast<size_t>(k)])
     return;
   Transform* slot = levelList[static_cast<size_t>(k)]->transform()->parent();
   auto* slotRect = slot ? slot->gameObject()->GetComponent<RectTransform>() : nullptr;
@@ -242,7 +243,8 @@ void ScrollRectChildScale::Bind(Binder<ScrollRectChildScale>& b) {
 
 void ScrollRectChildScale::Start() {
   m_scroll = GetComponent<ScrollRect>();
-  if (m_scroll) m_listener = m_scroll->onValueChanged.AddListener([this](Vector2) { valueChanged(); });
+  if (m_scroll)
+    m_listener = m_scroll->onValueChanged.AddListener([this](Vector2) { valueChanged(); });
   valueChanged();
 }
 

@@ -41,6 +41,13 @@ void ScreenFader::FadeIn(std::function<void()> onComplete) {
   });
 }
 
+void ScreenFader::Uncover() {
+  m_opened = true;
+  CancelInvoke("FadeIn");
+  if (animator) animator->Play("ScreenFader_In");
+  if (image) image->SetEnabled(false);
+}
+
 void ScreenFader::GotoScene(int sceneIndex) {
   FadeOut([sceneIndex] { SceneManager::LoadScene(sceneIndex); });
 }
@@ -48,9 +55,7 @@ void ScreenFader::GotoScene(int sceneIndex) {
 void ScreenFader::OnSceneLoaded() {
   if (!startCovered && !m_opened) {
     // Called once the scene's objects have woken, so the animator is set up by now.
-    m_opened = true;
-    if (animator) animator->Play("ScreenFader_In");
-    if (image) image->SetEnabled(false);
+    Uncover();
     return;
   }
   m_opened = true;

@@ -44,6 +44,9 @@ class ScreenFader : public Component {
   /// Fades out, then loads scene `sceneIndex` (at the end of that frame).
   void GotoScene(int sceneIndex);
 
+  /// Shows the scene at once, without a fade (a scene opened with nothing before it).
+  void Uncover();
+
   /// The scene-loaded step: fades in when the screen is covered.
   void OnSceneLoaded();
 
