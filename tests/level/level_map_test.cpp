@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -283,4 +284,25 @@ TEST_F(MapTest, AnOpenLevelOpensOnceALockedOneRefusesAndOneNotShippedIsComingSoo
   EXPECT_EQ(LevelController::GetCurrentLevel(), 1);
   game.Seconds(ScreenFader::DURATION + 0.05);
   EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kGameScene);
+}
+
+TEST_F(MapTest, APlayerPartWayThroughSeesStarsLocksAndAVideoBadge) {
+  // Levels 1-6 played with their stars, 7 reached, and the video lock of the block 6-10 drawn.
+  LevelController::SetCheckQC(true);
+  LevelController::SetUnlockLevel(7);
+  const int stars[] = {3, 2, 3, 1, 2, 3};
+  for (int level = 1; level <= 6; ++level)
+    LevelController::SetNumStar(level, stars[level - 1]);
+  LevelController::SetUnlockLevelQC(9, false);
+  game.AttachRenderDevice();
+  OpenMap();
+  EXPECT_NEAR(SlotCentreX(7), 640, 0.5);
+  EXPECT_TRUE(Button(6)->stars->activeSelf());
+  EXPECT_FALSE(Button(8)->GetComponent<CButton>()->isActive);
+  EXPECT_TRUE(Button(9)->GetComponent<CButton>()->_buttonVideo->activeSelf());
+  // The picture a player sees (kept for the documentation when GRENADIER_MAP_SHOT names a file).
+  game.Snapshot();
+  if (const char* file = std::getenv("GRENADIER_MAP_SHOT"); file && *file) {
+    EXPECT_TRUE(game.AttachRenderDevice().SavePng(file));
+  }
 }
