@@ -22,6 +22,8 @@
 #include "support/harness.h"
 #include "ui/button_lurch_controller.h"
 #include "ui/c_button.h"
+#include "ui/dialog.h"
+#include "ui/music.h"
 #include "ui/screen_fader.h"
 #include "ui/toast.h"
 
@@ -305,4 +307,31 @@ TEST_F(MapTest, APlayerPartWayThroughSeesStarsLocksAndAVideoBadge) {
   if (const char* file = std::getenv("GRENADIER_MAP_SHOT"); file && *file) {
     EXPECT_TRUE(game.AttachRenderDevice().SavePng(file));
   }
+}
+
+TEST_F(MapTest, TheMapPlaysHomeMusicAsksToQuitOnTheBackKeyAndItsPlayButtonOpensTheLevel) {
+  LevelController::SetCheckQC(true);
+  OpenMap();
+  ASSERT_NE(Music::instance, nullptr) << "the services came with the map";
+  EXPECT_EQ(Music::instance->currentType, Music::Type::Home);
+
+  DialogController* dialogs = DialogController::instance;
+  game.Key(KeyCode::Escape);
+  EXPECT_TRUE(dialogs->IsDialogShowing(DialogType::QuitGame));
+  game.Seconds(0.5);
+  game.Key(KeyCode::Escape);  // the quit dialog takes the second press and closes
+  game.Seconds(0.5);
+  EXPECT_FALSE(dialogs->IsDialogShowing());
+
+  LevelController::SetCurrentLevel(1);
+  const Vector2 play = GameObject::Find("MapUI")
+                           ->transform()
+                           ->Find("Play")
+                           ->gameObject()
+                           ->GetComponent<RectTransform>()
+                           ->ScreenPosition();
+  game.Press(play.x, play.y);
+  game.Release(play.x, play.y);
+  game.Seconds(ScreenFader::DURATION + 0.05);
+  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kGameScene);
 }
