@@ -24,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
 #include "support/harness.h"
+#include "ui/complete_dialog.h"
 #include "ui/dialog.h"
 #include "ui/sound.h"
 #include "ui/t_button.h"
@@ -81,10 +82,15 @@ Layout ReadLayout() {
     EXPECT_TRUE(OpenLevel(game.session(), 1, error)) << error;
     game.Frame();
     l.hand = ShootScripts::instance->startPosition;
-    Dialog* complete = DialogController::instance->GetDialog(DialogType::Complete);
+    auto* complete =
+        static_cast<CompleteDialog*>(DialogController::instance->GetDialog(DialogType::Complete));
+    complete->isWin = true;
+    complete->numStars = 3;
     DialogController::instance->ShowDialog(complete, DialogShow::REPLACE_CURRENT);
     game.Seconds(0.5);
-    l.menu = ScreenOf(complete->gameObject(), "Window/Menu");
+    // The win panel's menu button (a dialog with one panel has it at the top).
+    l.menu = ScreenOf(complete->gameObject(), "Window/Complete/Menu");
+    if (l.menu.x < 0) l.menu = ScreenOf(complete->gameObject(), "Window/Menu");
   }
   return l;
 }
@@ -119,8 +125,11 @@ void KeepShots(const fs::path& from, std::initializer_list<const char*> names) {
   const char* dir = std::getenv("GRENADIER_JOURNEY_SHOTS");
   if (!dir || !*dir) return;
   fs::create_directories(dir);
-  for (const char* name : names)
-    fs::copy_file(from / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  for (const char* name : names) {
+    std::error_code ec;
+    fs::copy_file(from / name, fs::path(dir) / name, fs::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << name << ": " << ec.message();
+  }
 }
 }  // namespace
 
@@ -152,11 +161,11 @@ TEST(Journey, ANewPlayerLoadsPlaysLevelOneComesBackAndTurnsTheSoundOff) {
   const int status = RunProgram("--headless --data-dir " + data.string() + " --input " +
                                     (dir.path() / "journey.txt").string() + " --screenshot " +
                                     (dir.path() / "journey.png").string() +
-                                    " --screenshot-at 0.02,1.0,3.15,9.5,15.5,17.5,18.2",
+                                    " --screenshot-at 0.02,1.0,3.15,9.5,12,15.5,18.3",
                                 output);
   ASSERT_EQ(status, 0) << output;
   KeepShots(dir.path(), {"journey-0.02.png", "journey-1.png", "journey-3.15.png", "journey-9.5.png",
-                         "journey-15.5.png", "journey-18.2.png"});
+                         "journey-12.png", "journey-15.5.png", "journey-18.3.png"});
 
   {
     SavedGame saved(data);
