@@ -23,8 +23,8 @@
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/input.h"
-#include "play/attacks.h"
 #include "platform/ui/ui.h"
+#include "play/attacks.h"
 #include "ui/currency.h"
 #include "ui/screen_fader.h"
 
