@@ -34,9 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An attempt lasts the level clock (180 s) plus the end's presentation; anything past this
-// much game or real time means something waits forever.
-constexpr double kAttemptLimit = 260;
+// An attempt lasts the level clock (180 s, a minute more for a video), the intro and the end's
+// presentation; anything past this much game time means something waits forever.
+constexpr double kAttemptLimit = 330;
 // A paused game must come back when the player asks (a few back presses over this long).
 constexpr double kPausedLimit = 120;
 
