@@ -38,6 +38,9 @@ std::string Usage() {
   --screenshot-at T1,T2            also write F-T1.png, F-T2.png at those game times
   --data-dir DIR                   where the save data lives
   --log FILE                       write the debug log to FILE (headless default: stderr)
+  --assets DIR                     read the game's assets from DIR (also: GRENADIER_ASSETS;
+                                   default: the installed ones, else the source tree's)
+  --version                        print the version
   --help                           show this text
 
 exit status: 0 done, 1 runtime failure, 2 bad usage
@@ -59,6 +62,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     std::string v;
     if (flag == "--help" || flag == "-h") {
       out.help = true;
+    } else if (flag == "--version") {
+      out.version = true;
     } else if (flag == "--headless") {
       out.headless = true;
     } else if (flag == "--json") {
@@ -118,6 +123,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       if (!value(out.recordFile)) return false;
     } else if (flag == "--log") {
       if (!value(out.logFile)) return false;
+    } else if (flag == "--assets") {
+      if (!value(out.assetsDir)) return false;
     } else {
       error = "unknown option '" + flag + "'";
       return false;

@@ -8,6 +8,7 @@
 
 struct Options {
   bool help = false;
+  bool version = false;  // --version
   bool headless = false;
   std::optional<double> seconds;  // --seconds: game seconds to run headless
   std::optional<int> level;       // --level N
@@ -21,6 +22,7 @@ struct Options {
   std::string inputFile;
   std::string recordFile;
   std::string logFile;
+  std::string assetsDir;  // --assets DIR: empty, looked for (see Paths::FindAssetDir)
 };
 
 /// Fills `out` from argv. False with a one-line reason in `error` for an unknown flag, a missing

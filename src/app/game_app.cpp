@@ -15,11 +15,12 @@
 #include "app/screenshots.h"
 #include "level/main_controller.h"
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/scene_manager.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene_manager.h"
+#include "platform/ui/input.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
@@ -297,6 +298,15 @@ int RunWindow(const Options& options) {
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))
     return Fail("cannot write the log file " + options.logFile);
+  std::string error;
+  if (!Paths::ResolveAssetDir(
+          options.assetsDir.empty() ? std::nullopt : std::optional(options.assetsDir), error))
+    return Fail(error);
+  // A log kept in a file is read later, maybe from another build: it says which one wrote it.
+  // Headless runs that log to stderr keep their output to what the run itself reports.
+  if (!options.logFile.empty() || !options.headless)
+    Debug::Log("APP: grenadier " + Application::version() + ", assets from " +
+               Paths::AssetDir().string());
   if (options.checkLevels) return CheckLevels(options.json, options.seed.value_or(kDefaultSeed));
   if (options.headless && options.level) return RunLevelHeadless(options);
   if (options.headless) return RunHeadless(options);

@@ -56,6 +56,6 @@ void SetOpenURLHandler(std::function<void(const std::string&)> handler) {
 }
 
 std::string version() {
-  return "1.0";
+  return GRENADIER_VERSION;
 }
 }  // namespace Application

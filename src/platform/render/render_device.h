@@ -103,8 +103,9 @@ class RenderDevice {
   /// Reads the frame being drawn (between BeginFrame and EndFrame) or else the last finished one.
   /// False, with one logged line, when there is none to read.
   bool ReadFrame(FrameImage& out);
-  /// Writes what ReadFrame would return to a PNG file. False, logged, on failure.
-  bool SavePng(const std::filesystem::path& file);
+  /// Writes what ReadFrame would return to a PNG file at zlib `level` (png_file.h; the fastest
+  /// by default: screenshots are taken in the middle of runs). False, logged, on failure.
+  bool SavePng(const std::filesystem::path& file, int level = 1);
 
   TextRenderer& Text() { return *m_text; }
   /// The SDL renderer, for creating textures that DrawBatch then samples. Owned by the device.
