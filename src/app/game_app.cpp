@@ -3,12 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
@@ -260,6 +263,27 @@ int RunWindow(const Options& options) {
       if (!options.recordFile.empty())
         input.SetRecorder([&recorder](const InputEvent& e) { recorder.Write(e); });
       bool closing = false;
+      // Frames at the display's pace: its vsync where presenting waits for it, else the
+      // game's frame rate (or the display's) by the clock.
+      FramePacer pacer(
+          [] {
+            return std::chrono::duration<double>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+          },
+          [](double seconds) {
+            if (seconds <= 0)
+              std::this_thread::yield();
+            else
+              std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+          });
+      int pacedFps = 0;
+      auto configurePacer = [&] {
+        pacedFps = Application::targetFrameRate();
+        const int rate = pacedFps > 0 ? pacedFps : device->DisplayRefreshRate();
+        pacer.Configure(1.0 / (rate > 0 ? rate : 60), device->PresentWaitsForVsync());
+      };
+      configurePacer();
       while (!Application::isQuitting()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -272,17 +296,11 @@ int RunWindow(const Options& options) {
           }
         }
         if (replay && ReplayDone(input)) break;
-        const uint64_t begin = SDL_GetPerformanceCounter();
         session.Step();
         for (double t : shots.TakeDue(InputSystem::Now()))
           if (!Save(*device, ScreenshotPathAt(options.screenshot, t))) status = 1;
-        const int fps = Application::targetFrameRate();
-        if (fps > 0) {
-          const double spent = static_cast<double>(SDL_GetPerformanceCounter() - begin) /
-                               static_cast<double>(SDL_GetPerformanceFrequency());
-          const double wait = 1.0 / fps - spent;
-          if (wait > 0) SDL_Delay(static_cast<uint32_t>(wait * 1000));
-        }
+        if (Application::targetFrameRate() != pacedFps) configurePacer();
+        pacer.FramePresented();
       }
       if (shooting) {
         if (!Save(*device, options.screenshot)) status = 1;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/coroutine.h"
@@ -143,8 +145,16 @@ class GameObject final : public Object {
 
   template <class T>
   T* GetComponent() const {
-    for (auto& c : m_components)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    // Asked for every frame by widgets and game code, mostly of objects that lack the kind.
+    // A final kind has no subclasses, so comparing the exact type answers the same as a
+    // dynamic_cast at a fraction of its cost.
+    if constexpr (std::is_final_v<T>) {
+      for (auto& c : m_components)
+        if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+    } else {
+      for (auto& c : m_components)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
   template <class T>

@@ -130,6 +130,18 @@ int RenderDevice::OutputHeight() const {
   return h;
 }
 
+bool RenderDevice::PresentWaitsForVsync() const {
+  SDL_RendererInfo info;
+  return m_window && SDL_GetRendererInfo(m_renderer.get(), &info) == 0 &&
+         (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+int RenderDevice::DisplayRefreshRate() const {
+  SDL_DisplayMode mode;
+  if (!m_window || SDL_GetWindowDisplayMode(m_window.get(), &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
 float RenderDevice::OutputScale() const {
   float sx = 1.0f;
   float sy = 1.0f;

@@ -74,6 +74,11 @@ class RenderDevice {
   /// The real output size in pixels (the window's drawable size, or the surface's size).
   int OutputWidth() const;
   int OutputHeight() const;
+  /// True when presenting a frame waits for the display's vertical sync (as the renderer
+  /// reports it; some virtual displays report it and do not wait).
+  bool PresentWaitsForVsync() const;
+  /// The refresh rate of the window's display in Hz; 0 when unknown or headless.
+  int DisplayRefreshRate() const;
   /// Real output pixels per reference pixel.
   float OutputScale() const;
   /// A position in window coordinates (mouse and touch events) in reference pixels; points in
