@@ -143,6 +143,11 @@ class GameObject final : public Object {
   }
   Component* AddComponent(std::unique_ptr<Component> component);
 
+  // typeid through a template, so that it is looked at where Component is complete.
+  template <class C>
+  static const std::type_info& DynamicType(const C& c) {
+    return typeid(c);
+  }
   template <class T>
   T* GetComponent() const {
     // Asked for every frame by widgets and game code, mostly of objects that lack the kind.
@@ -150,7 +155,7 @@ class GameObject final : public Object {
     // dynamic_cast at a fraction of its cost.
     if constexpr (std::is_final_v<T>) {
       for (auto& c : m_components)
-        if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        if (DynamicType(*c) == typeid(T)) return static_cast<T*>(c.get());
     } else {
       for (auto& c : m_components)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
