@@ -53,3 +53,6 @@ if [ "${1:-}" != "--no-sanitize" ]; then
 fi
 
 bash scripts/build-matrix.sh
+# A Release tree installed into a temporary prefix runs from another folder; the Debian
+# package builds.
+bash scripts/check-install.sh --package

@@ -144,6 +144,19 @@ TEST(Program, FocusAndBackgroundEventsPauseAndResume) {
   EXPECT_EQ(counter->heard, (std::vector<bool>{true, false}));
 }
 
+TEST(Program, VersionIsTheBuildsAndTheLogFileCarriesIt) {
+  const RunResult version = Program("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "grenadier " GRENADIER_EXPECTED_VERSION "\n");
+  TempDir dir;
+  const fs::path log = dir.path() / "run.log";
+  ASSERT_EQ(Program("--headless --seconds 0.1 --log " + log.string()).status, 0);
+  std::ifstream in(log);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_NE(first.find("grenadier " GRENADIER_EXPECTED_VERSION), std::string::npos) << first;
+}
+
 TEST(Program, HeadlessScreenshotsShowTheStartScene) {
   TempDir out;
   const fs::path shot = out.path() / "shot.png";
