@@ -30,7 +30,13 @@ std::string Usage() {
                                    or D seconds after that
   --seed S                         seed of the random source (default: fixed)
   --json                           print the result as one JSON line
-  --check-levels                   replay every level's stored solution headless and report
+  --check-levels                   replay every level's stored solution headless, with its
+                                   robustness (nudged aims, other seeds) and stored grid figure
+  --grade-levels                   measure the grid of first throws that win each level (or
+                                   only --level N) and store it in assets/levels/difficulty.json
+  --attempts FILE                  with --level: play one attempt per line of FILE ('-': standard
+                                   input), each a throw list as for --throws; JSON lines out
+  --contact-sheet F.png            draw every level's opening frame into one PNG grid
   --seconds S                      with --headless: run the start scene for S game seconds
   --input FILE                     replay recorded input from the start scene
   --record FILE                    record the window's input to FILE
@@ -65,6 +71,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       out.json = true;
     } else if (flag == "--check-levels") {
       out.checkLevels = true;
+    } else if (flag == "--grade-levels") {
+      out.gradeLevels = true;
+    } else if (flag == "--attempts") {
+      if (!value(out.attemptsFile)) return false;
+    } else if (flag == "--contact-sheet") {
+      if (!value(out.contactSheet)) return false;
     } else if (flag == "--level") {
       int n;
       if (!value(v)) return false;
@@ -125,6 +137,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
   }
   if (out.throws && !(out.headless && out.level)) {
     error = "--throws needs --headless and --level";
+    return false;
+  }
+  if (!out.attemptsFile.empty() && !out.level) {
+    error = "--attempts needs --level";
     return false;
   }
   if (out.seconds && !out.headless) {

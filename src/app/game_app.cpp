@@ -15,11 +15,11 @@
 #include "app/screenshots.h"
 #include "level/main_controller.h"
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene_manager.h"
+#include "platform/ui/input.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
@@ -298,6 +298,19 @@ int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))
     return Fail("cannot write the log file " + options.logFile);
   if (options.checkLevels) return CheckLevels(options.json, options.seed.value_or(kDefaultSeed));
+  if (options.gradeLevels) {
+    std::vector<int> levels;
+    if (options.level) levels.push_back(*options.level);
+    return GradeLevels(levels, options.json);
+  }
+  if (!options.attemptsFile.empty()) {
+    std::FILE* in =
+        options.attemptsFile == "-" ? stdin : std::fopen(options.attemptsFile.c_str(), "r");
+    if (!in) return Fail("cannot read " + options.attemptsFile);
+    const int status = RunAttemptList(*options.level, options.seed.value_or(kDefaultSeed), in);
+    if (in != stdin) std::fclose(in);
+    return status;
+  }
   if (options.headless && options.level) return RunLevelHeadless(options);
   if (options.headless) return RunHeadless(options);
   return RunWindow(options);
