@@ -30,8 +30,9 @@ std::string Usage() {
                                    or D seconds after that
   --seed S                         seed of the random source (default: fixed)
   --json                           print the result as one JSON line
-  --check-levels                   replay every level's stored solution headless, with its
-                                   robustness (nudged aims, other seeds) and stored grid figure
+  --check-levels                   replay every level's stored solution headless (or only
+                                   --level N's), with its robustness (nudged aims, other seeds)
+                                   and its stored grid figure
   --grade-levels                   measure the grid of first throws that win each level (or
                                    only --level N) and store it in assets/levels/difficulty.json
   --attempts FILE                  with --level: play one attempt per line of FILE ('-': standard

@@ -297,7 +297,8 @@ int RunWindow(const Options& options) {
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))
     return Fail("cannot write the log file " + options.logFile);
-  if (options.checkLevels) return CheckLevels(options.json, options.seed.value_or(kDefaultSeed));
+  if (options.checkLevels)
+    return CheckLevels(options.json, options.seed.value_or(kDefaultSeed), stdout, options.level);
   if (options.gradeLevels) {
     std::vector<int> levels;
     if (options.level) levels.push_back(*options.level);

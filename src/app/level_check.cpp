@@ -1,6 +1,10 @@
 #include "app/level_check.h"
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -290,12 +294,13 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed,
 }
 }  // namespace
 
-int CheckLevels(bool json, uint64_t seed, std::FILE* out) {
+int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> only) {
   AttemptRunner runner;
   const auto figures = ReadFigures();
   int checked = 0;
   bool ok = true;
   for (int level = 1; Attacks::Exists(level); ++level) {
+    if (only && level != *only) continue;
     ok = CheckOne(runner, level, json, seed, figures, out) && ok;
     ++checked;
     std::fflush(out);
@@ -313,7 +318,7 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
     for (int level = 1; Attacks::Exists(level); ++level)
       todo.push_back(level);
   AttemptRunner runner;
-  auto figures = ReadFigures();
+  std::map<int, GridFigure> measured;
   bool ok = !todo.empty();
   for (int level : todo) {
     std::string error;
@@ -330,7 +335,7 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
       ++f.cells;
       if (result && result->won) ++f.wins;
     }
-    figures[level] = f;
+    measured[level] = f;
     if (json) {
       nlohmann::json j = {{"level", level},
                           {"grid_wins", f.wins},
@@ -343,8 +348,21 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
     }
     std::fflush(out);
   }
+  // Several gradings may run side by side (one level each); the lock keeps each one's figures
+  // from being lost to another's write.
+  const fs::path lockPath = fs::temp_directory_path() / "grenadier-grade-levels.lock";
+  const int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  auto figures = ReadFigures();
+  for (auto& [level, f] : measured)
+    figures[level] = f;
   std::string error;
-  if (!WriteFigures(figures, error)) {
+  const bool written = WriteFigures(figures, error);
+  if (lock >= 0) {
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+  }
+  if (!written) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

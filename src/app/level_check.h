@@ -93,7 +93,8 @@ uint64_t LevelFileHash(int level);
 /// attempts. Prints one line per level to `out` (one JSON object per line with `json`). Returns
 /// 0 when every level loads, is won by its solution and the solution is robust; else 1 (also
 /// when there is no level at all).
-int CheckLevels(bool json, uint64_t seed = 1, std::FILE* out = stdout);
+/// With `only`, checks that one level alone.
+int CheckLevels(bool json, uint64_t seed = 1, std::FILE* out = stdout, std::optional<int> only = {});
 
 /// Measures the grid figure of `levels` (every level when empty) and stores it in
 /// assets/levels/difficulty.json beside the figures of the other levels. Returns 0 on success.
