@@ -1,12 +1,11 @@
 #include "app/level_check.h"
 
-#include <cmath>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cmath>
 
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -204,12 +203,20 @@ std::optional<LevelResult> AttemptRunner::Run(int level, const std::vector<Scrip
 }
 
 uint64_t LevelFileHash(int level) {
-  std::ifstream in(Paths::AssetDir() / ("levels/Level_" + std::to_string(level) + ".json"),
-                   std::ios::binary);
+  std::ifstream in(Paths::AssetDir() / ("levels/Level_" + std::to_string(level) + ".json"));
   if (!in) return 0;
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(in);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  // The grid measures the level, not its stored solution: a new solution keeps the figure, and
+  // so does reformatting the file.
+  if (j.is_object()) j.erase("attacks");
   uint64_t h = 1469598103934665603ull;
-  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-    h ^= static_cast<unsigned char>(*it);
+  for (unsigned char c : j.dump()) {
+    h ^= c;
     h *= 1099511628211ull;
   }
   return h;

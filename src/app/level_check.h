@@ -85,7 +85,7 @@ struct GridFigure {
   uint64_t levelHash = 0;
   double share() const { return cells > 0 ? static_cast<double>(wins) / cells : 0.0; }
 };
-/// FNV-1a of the level file's bytes (0 when it cannot be read).
+/// FNV-1a of the level's definition without its stored solution (0 when it cannot be read).
 uint64_t LevelFileHash(int level);
 
 /// Loads assets/levels/Level_1.json, Level_2.json, ... (up to the first number with no file) in
