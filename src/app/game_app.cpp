@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/contact_sheet.h"
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
@@ -299,6 +300,7 @@ int RunGame(const Options& options) {
     return Fail("cannot write the log file " + options.logFile);
   if (options.checkLevels)
     return CheckLevels(options.json, options.seed.value_or(kDefaultSeed), stdout, options.level);
+  if (!options.contactSheet.empty()) return WriteContactSheet(options.contactSheet);
   if (options.gradeLevels) {
     std::vector<int> levels;
     if (options.level) levels.push_back(*options.level);

@@ -222,21 +222,21 @@ uint64_t LevelFileHash(int level) {
   return h;
 }
 
-namespace {
-struct Robustness {
-  int aimWins = 0, aimTries = 0, seedWins = 0, seedTries = 0;
-  double aimShare() const { return aimTries ? static_cast<double>(aimWins) / aimTries : 0; }
-  double seedShare() const { return seedTries ? static_cast<double>(seedWins) / seedTries : 0; }
-  bool ok() const {
-    return aimShare() + 1e-9 >= LevelFigures::kMinAimShare &&
-           seedShare() + 1e-9 >= LevelFigures::kMinSeedShare;
-  }
-};
+bool LevelReport::robust() const {
+  return aimShare() + 1e-9 >= LevelFigures::kMinAimShare &&
+         seedShare() + 1e-9 >= LevelFigures::kMinSeedShare;
+}
 
-Robustness MeasureRobustness(AttemptRunner& runner, int level,
-                             const std::vector<ScriptedThrow>& solution) {
-  Robustness r;
-  std::string error;
+std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_t seed,
+                                       std::string& error) {
+  auto attacks = Attacks::Load(level, error);
+  if (!attacks) return std::nullopt;
+  const std::vector<ScriptedThrow> solution = SolutionOf(*attacks);
+  LevelReport report;
+  report.throws = solution.size();
+  auto result = runner.Run(level, solution, seed, AttemptRunner::Stop::AtCompletion, error);
+  if (!result) return std::nullopt;
+  report.result = *result;
   for (const LevelFigures::Nudge& n : LevelFigures::kNudges) {
     std::vector<ScriptedThrow> nudged = solution;
     for (ScriptedThrow& t : nudged) {
@@ -244,71 +244,66 @@ Robustness MeasureRobustness(AttemptRunner& runner, int level,
       t.length = std::clamp(t.length + n.length, 0.0f, 1.0f);
       if (t.delay > 0) t.delay = std::max(0.0f, t.delay + n.delay);
     }
-    auto result = runner.Run(level, nudged, 1, AttemptRunner::Stop::AtVerdict, error);
-    ++r.aimTries;
-    if (result && result->won) ++r.aimWins;
+    auto r = runner.Run(level, nudged, seed, AttemptRunner::Stop::AtVerdict, error);
+    ++report.aimTries;
+    if (r && r->won) ++report.aimWins;
   }
-  for (uint64_t seed : LevelFigures::kSeeds) {
-    auto result = runner.Run(level, solution, seed, AttemptRunner::Stop::AtVerdict, error);
-    ++r.seedTries;
-    if (result && result->won) ++r.seedWins;
+  for (uint64_t other : LevelFigures::kSeeds) {
+    auto r = runner.Run(level, solution, other, AttemptRunner::Stop::AtVerdict, error);
+    ++report.seedTries;
+    if (r && r->won) ++report.seedWins;
   }
-  return r;
+  const auto figures = ReadFigures();
+  if (auto it = figures.find(level); it != figures.end()) {
+    report.grid = it->second;
+    report.gridStale = it->second.levelHash != LevelFileHash(level);
+  }
+  return report;
 }
 
+namespace {
 // True when the level loads, its solution wins it and the solution is robust.
-bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed,
-              const std::map<int, GridFigure>& figures, std::FILE* out) {
+bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::FILE* out) {
   std::string error;
-  auto attacks = Attacks::Load(level, error);
-  if (!attacks) {
+  auto report = ReportLevel(runner, level, seed, error);
+  if (!report) {
     PrintFailure(json, out, level, error);
     return false;
   }
-  const std::vector<ScriptedThrow> solution = SolutionOf(*attacks);
-  auto result = runner.Run(level, solution, seed, AttemptRunner::Stop::AtCompletion, error);
-  if (!result) {
-    PrintFailure(json, out, level, error);
-    return false;
-  }
-  const Robustness robust = MeasureRobustness(runner, level, solution);
-  auto stored = figures.find(level);
-  const bool hasGrid = stored != figures.end();
-  const bool stale = hasGrid && stored->second.levelHash != LevelFileHash(level);
-  const bool ok = result->won && robust.ok();
+  const LevelResult& result = report->result;
   if (json) {
-    nlohmann::json j = nlohmann::json::parse(result->ToJson());
-    j["throws"] = solution.size();
-    j["robust"] = robust.ok();
-    j["aim_share"] = Round4(robust.aimShare());
-    j["seed_share"] = Round4(robust.seedShare());
-    j["grid_share"] = hasGrid ? nlohmann::json(Round4(stored->second.share())) : nlohmann::json();
-    j["grid_stale"] = stale;
+    nlohmann::json j = nlohmann::json::parse(result.ToJson());
+    j["throws"] = report->throws;
+    j["robust"] = report->robust();
+    j["aim_share"] = Round4(report->aimShare());
+    j["seed_share"] = Round4(report->seedShare());
+    j["grid_share"] =
+        report->grid ? nlohmann::json(Round4(report->grid->share())) : nlohmann::json();
+    j["grid_stale"] = report->gridStale;
     std::fprintf(out, "%s\n", j.dump().c_str());
   } else {
     char grid[64] = "grid not measured";
-    if (hasGrid)
-      std::snprintf(grid, sizeof grid, "grid %.1f%%%s", stored->second.share() * 100,
-                    stale ? " (stale: level changed since)" : "");
+    if (report->grid)
+      std::snprintf(grid, sizeof grid, "grid %.1f%%%s", report->grid->share() * 100,
+                    report->gridStale ? " (stale: level changed since)" : "");
     std::fprintf(out,
                  "level %d: %s, %d stars, score %d (%zu throws); nudged aim %d/%d, seeds %d/%d%s; "
                  "%s\n",
-                 level, result->won ? "won" : "NOT WON", result->stars, result->score,
-                 solution.size(), robust.aimWins, robust.aimTries, robust.seedWins,
-                 robust.seedTries, robust.ok() ? "" : " NOT ROBUST", grid);
+                 level, result.won ? "won" : "NOT WON", result.stars, result.score, report->throws,
+                 report->aimWins, report->aimTries, report->seedWins, report->seedTries,
+                 report->robust() ? "" : " NOT ROBUST", grid);
   }
-  return ok;
+  return report->ok();
 }
 }  // namespace
 
 int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> only) {
   AttemptRunner runner;
-  const auto figures = ReadFigures();
   int checked = 0;
   bool ok = true;
   for (int level = 1; Attacks::Exists(level); ++level) {
     if (only && level != *only) continue;
-    ok = CheckOne(runner, level, json, seed, figures, out) && ok;
+    ok = CheckOne(runner, level, json, seed, out) && ok;
     ++checked;
     std::fflush(out);
   }

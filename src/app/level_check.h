@@ -47,6 +47,14 @@ inline constexpr int kGridLengthSteps = 19;  // 0.10, 0.15, ..., 1.00
 std::vector<ScriptedThrow> GridCells(bool watchRight);
 }  // namespace LevelFigures
 
+/// The stored grid figure of each level (assets/levels/difficulty.json), with the hash of the
+/// level file it was measured on: a level edited since shows as stale.
+struct GridFigure {
+  int wins = 0;
+  int cells = 0;
+  uint64_t levelHash = 0;
+  double share() const { return cells > 0 ? static_cast<double>(wins) / cells : 0.0; }
+};
 /// Plays attempts of levels headless, each in a fresh session, all sharing one scratch data
 /// folder that is emptied before every attempt and removed at the end.
 class AttemptRunner {
@@ -77,14 +85,23 @@ class AttemptRunner {
   std::filesystem::path m_dir;
 };
 
-/// The stored grid figure of each level (assets/levels/difficulty.json), with the hash of the
-/// level file it was measured on: a level edited since shows as stale.
-struct GridFigure {
-  int wins = 0;
-  int cells = 0;
-  uint64_t levelHash = 0;
-  double share() const { return cells > 0 ? static_cast<double>(wins) / cells : 0.0; }
+/// What the check finds of one level.
+struct LevelReport {
+  LevelResult result;  // the stored solution under the check's seed, to its completion
+  size_t throws = 0;
+  int aimWins = 0, aimTries = 0, seedWins = 0, seedTries = 0;
+  std::optional<GridFigure> grid;  // the stored grid figure, if measured
+  bool gridStale = false;          // the level changed since the grid was measured
+  double aimShare() const { return aimTries ? static_cast<double>(aimWins) / aimTries : 0; }
+  double seedShare() const { return seedTries ? static_cast<double>(seedWins) / seedTries : 0; }
+  bool robust() const;
+  bool ok() const { return result.won && robust(); }
 };
+/// Plays level `level`'s stored solution and its robustness attempts. Nullopt with `error` when
+/// the level does not load.
+std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_t seed,
+                                       std::string& error);
+
 /// FNV-1a of the level's definition without its stored solution (0 when it cannot be read).
 uint64_t LevelFileHash(int level);
 
@@ -94,7 +111,8 @@ uint64_t LevelFileHash(int level);
 /// 0 when every level loads, is won by its solution and the solution is robust; else 1 (also
 /// when there is no level at all).
 /// With `only`, checks that one level alone.
-int CheckLevels(bool json, uint64_t seed = 1, std::FILE* out = stdout, std::optional<int> only = {});
+int CheckLevels(bool json, uint64_t seed = 1, std::FILE* out = stdout,
+                std::optional<int> only = {});
 
 /// Measures the grid figure of `levels` (every level when empty) and stores it in
 /// assets/levels/difficulty.json beside the figures of the other levels. Returns 0 on success.

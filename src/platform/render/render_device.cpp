@@ -298,6 +298,11 @@ bool RenderDevice::ReadFrame(FrameImage& out) {
 bool RenderDevice::SavePng(const std::filesystem::path& file) {
   FrameImage frame;
   if (!ReadFrame(frame)) return false;
+  return SavePng(frame, file);
+}
+
+bool RenderDevice::SavePng(const FrameImage& image, const std::filesystem::path& file) {
+  FrameImage frame = image;  // SDL wants a mutable pixel pointer
   std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormatFrom(
       frame.rgba.data(), frame.width, frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGBA32));
   if (!surface) {

@@ -105,6 +105,9 @@ class RenderDevice {
   bool ReadFrame(FrameImage& out);
   /// Writes what ReadFrame would return to a PNG file. False, logged, on failure.
   bool SavePng(const std::filesystem::path& file);
+  /// Writes any RGBA image (a frame, or one made of several) to a PNG file. False, logged, on
+  /// failure.
+  static bool SavePng(const FrameImage& image, const std::filesystem::path& file);
 
   TextRenderer& Text() { return *m_text; }
   /// The SDL renderer, for creating textures that DrawBatch then samples. Owned by the device.
