@@ -55,12 +55,14 @@ class IAnalytics {
   virtual void LogEvent(const std::string& name) = 0;
 };
 
-/// The service object's applied configuration.
+/// The service object: its applied configuration and its reports.
 class IServiceConfig {
  public:
   virtual ~IServiceConfig() = default;
   /// Interstitials are offered only once the highest unlocked level is greater than this.
   virtual int levelAllowADS() const = 0;
+  /// Reports the player's first purchase, `days` whole days after the first day the game ran.
+  virtual void LogFirstPurchase(long long days) = 0;
 };
 
 /// The registered services; borrowed pointers, never owned.

@@ -1,7 +1,7 @@
 #include "ui/dialog_buttons.h"
 
-#include "platform/data/localization.h"
 #include "platform/core/time.h"
+#include "platform/data/localization.h"
 #include "services/bridge.h"
 #include "ui/utils.h"
 
@@ -20,6 +20,16 @@ void ButtonOptions::OnButtonClick() {
 void ButtonRate::OnButtonClick() {
   MyButton::OnButtonClick();
   CUtils::RateGame();
+}
+
+void ButtonFacebook::OnButtonClick() {
+  MyButton::OnButtonClick();
+  if (auto* bridge = Tarnix::Bridge::BridgeController::instance) bridge->ShowFacebook();
+}
+
+void ButtonInstagram::OnButtonClick() {
+  MyButton::OnButtonClick();
+  if (auto* bridge = Tarnix::Bridge::BridgeController::instance) bridge->ShowInstagram();
 }
 
 void ButtonOpenDialog::Bind(Binder<ButtonOpenDialog>& b) {
@@ -99,6 +109,8 @@ void ButtonGotoScene::OnButtonClick() {
 REGISTER_COMPONENT(ButtonPause);
 REGISTER_COMPONENT(ButtonOptions);
 REGISTER_COMPONENT(ButtonRate);
+REGISTER_COMPONENT(ButtonFacebook);
+REGISTER_COMPONENT(ButtonInstagram);
 REGISTER_COMPONENT(ButtonBack);
 REGISTER_COMPONENT(ButtonOpenDialog);
 REGISTER_COMPONENT(ButtonReplay);

@@ -28,6 +28,18 @@ class ButtonRate : public MyButton {
   void OnButtonClick() override;
 };
 
+/// Open the maker's Facebook page and Instagram account through the bridge.
+class ButtonFacebook : public MyButton {
+ public:
+  static void Bind(Binder<ButtonFacebook>& b) { b.template Inherit<MyButton>(); }
+  void OnButtonClick() override;
+};
+class ButtonInstagram : public MyButton {
+ public:
+  static void Bind(Binder<ButtonInstagram>& b) { b.template Inherit<MyButton>(); }
+  void OnButtonClick() override;
+};
+
 /// Only the click sound; the layout wires what else a back button does.
 class ButtonBack : public MyButton {
  public:

@@ -45,6 +45,7 @@ struct FakeServices : Tarnix::IAdsMediation,
   void OpenFacebookTarnix() override { calls.push_back("facebook"); }
   void OpenInstagramTarnix() override { calls.push_back("instagram"); }
   int levelAllowADS() const override { return allow; }
+  void LogFirstPurchase(long long) override {}
 
   void Register() {
     ServiceHooks::mediation = this;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "level/progress.h"
-#include "platform/data/localization.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "services/bridge.h"
 #include "services/service_hooks.h"
@@ -24,11 +24,11 @@ struct Store : Tarnix::ICommunity {
   void OpenInstagramTarnix() override {}
 };
 
-// One button on a canvas of its own, below any dialog.
+// One button on a canvas of its own, below any dialog, clear of the start screen's own buttons.
 GameObject* MakeButton(const std::string& behaviour) {
   const Template* t = TestTemplate(R"({"name": "Hud", "components": [{"type": "Canvas"}],
     "children": [{"name": "B", "components": [
-      {"type": "RectTransform", "anchoredPosition": [-500, -250], "sizeDelta": [120, 80]},
+      {"type": "RectTransform", "anchoredPosition": [-500, 0], "sizeDelta": [120, 80]},
       {"type": "Image"}, {"type": "Button"}, )" +
                                    behaviour + R"(]}]})");
   return t ? Instantiate(t) : nullptr;

@@ -1,0 +1,98 @@
+#pragma once
+// IAPController: the game's side of the store (platform/store/store.h). It registers the four
+// coin packs as consumable products, starts purchases for the bridge, credits the coins of every
+// purchase that goes through, and keeps the first-day bookkeeping for the first-purchase report.
+//
+// Coins are money, so a purchase credits its pack exactly once, here, and is confirmed to the
+// store only after the coins are on disk:
+//   1. the store hands over a purchase (ProcessPurchase, with its transaction id);
+//   2. the coins and the purchase's "credited" mark (plain store, "IAP_CREDITED." + id) are
+//      written in one commit of the preference store;
+//   3. only then is the purchase confirmed (Complete). A purchase whose mark is already there
+//      (handed over twice, or again after a kill between 2 and 3) is confirmed without coins.
+// A kill before 2 leaves the purchase with the store, which hands it over at the next start; a
+// commit that fails leaves it unconfirmed (Pending) for the same reason.
+//
+// The completion event the shop gives to BuyProduct is raised with the product id once the coins
+// are in the balance: its listener shows them arriving and must not credit them again. It is
+// raised for the purchase it asked for, once; a purchase nobody asked for in this run (one kept by
+// the store from an earlier run) is credited all the same and the player is told with a toast.
+// Cancelled, declined and refused purchases credit nothing and tell the player why.
+//
+// Lives on the services object's "Inapp" child for the whole run and registers itself as the
+// bridge's purchase service. Main loop only.
+
+#include <string>
+
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
+#include "platform/store/store.h"
+#include "services/callback_event.h"
+#include "services/service_hooks.h"
+
+namespace Tarnix {
+
+class IAPController : public Component, public Store::StoreListener, public IPurchases {
+ public:
+  struct CoinPack {
+    const char* productId;
+    int coins;
+  };
+  /// The catalogue, all consumable.
+  static constexpr CoinPack kCoinPacks[] = {
+      {"quelbox_coin_099", 5000},
+      {"quelbox_coin_299", 18000},
+      {"quelbox_coin_599", 40000},
+      {"quelbox_coin_999", 70000},
+  };
+  /// The coins of a product; 0 for one not in the catalogue.
+  static int CoinsFor(const std::string& productId);
+
+  // First-purchase bookkeeping, in the plain preference store.
+  static constexpr const char* kIsFirstDayKey = "IS_FIRST_DAY";
+  static constexpr const char* kFirstDayKey = "FIRST_DAY";
+  static constexpr const char* kFirstPurchaseKey = "FIRST_PURCHASE";
+  /// The plain-store key marking one purchase (by transaction id) as credited.
+  static constexpr const char* kCreditedPrefix = "IAP_CREDITED.";
+
+  /// Set when the store initialises; shared by every IAPController and kept across scenes.
+  static inline Store::StoreController* m_StoreController = nullptr;
+  static inline Store::StoreExtensions* m_StoreExtensionProvider = nullptr;
+
+  /// The completion event of the latest purchase request (present and empty at creation).
+  UnityStringEvent onPurchaseCompletedEvent = UnityStringEvent::Empty();
+  bool isFirstDay = false;
+  bool firstPurchase = false;
+
+  static void Bind(Binder<IAPController>& b);
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void InitializePurchasing();
+  static bool IsInitialized();
+  void BuyProduct(const std::string& productId, UnityStringEvent onPurchaseCompletedEvent) override;
+  void RestorePurchases() override;
+  void LogFirstPurchase();
+  void LogUsermuahangthanhcongEvent(float price);
+
+  // Store::StoreListener
+  void OnInitialized(Store::StoreController* controller,
+                     Store::StoreExtensions* extensions) override;
+  void OnInitializeFailed(Store::InitializationFailureReason reason) override;
+  Store::PurchaseProcessingResult ProcessPurchase(const Store::Product& purchase) override;
+  void OnPurchaseFailed(const Store::Product& product,
+                        Store::PurchaseFailureReason reason) override;
+  void OnPurchaseDeferred(const Store::Product& product) override;
+
+  /// Today's date as FIRST_DAY stores it ("MM/dd/yyyy"), in local time.
+  static std::string TodayShortDate();
+  /// Whole days from a stored FIRST_DAY to today; -1 when the text is not a date.
+  static long long DaysSince(const std::string& shortDate);
+
+ private:
+  std::string m_requestedProduct;  // the product of the latest request, until it is credited
+  bool m_listening = false;        // registered with the store as its listener
+};
+
+}  // namespace Tarnix

@@ -1,0 +1,84 @@
+// A purchase survives the game being killed at any step between the store's success and the
+// store's confirmation: the real program buys the 18,000 pack from the start screen, is killed
+// with SIGKILL at one step, and is started again on the same data folder.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "level/secure_prefs.h"
+#include "platform/core/paths.h"
+#include "platform/core/settings.h"
+#include "platform/data/prefs_store.h"
+#include "platform/store/store_sandbox.h"
+#include "support/harness.h"
+#include "ui/currency.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct ProgramRun {
+  int status = 0;
+  std::string output;
+};
+
+ProgramRun Program(const fs::path& data, const std::string& args) {
+  // exec: the status is the program's own, so a kill reads as one.
+  const std::string cmd = "exec " + std::string(GRENADIER_BINARY) + " --headless --data-dir " +
+                          data.string() + " " + args + " 2>&1";
+  ProgramRun run;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return run;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p))
+    run.output += buf;
+  run.status = pclose(p);
+  return run;
+}
+
+// The coin badge opens the coin packs; the second pack is the 18,000 one.
+constexpr const char* kBuyScript =
+    "0.5 down 150 52\n0.55 up 150 52\n1.2 down 530 490\n1.25 up 530 490\n4 quit\n";
+
+int StoredBalance(const fs::path& data) {
+  Paths::SetDataDir(data);
+  Settings::Load();
+  PlayerPrefs::Open(data);
+  CPlayerPrefs::useRijndael(true);
+  const int balance = CurrencyController::GetBalance();
+  PlayerPrefs::Close();
+  return balance;
+}
+
+size_t KeptPurchases(const fs::path& data) {
+  std::ifstream in(data / StoreSandbox::kLedgerFile);
+  if (!in) return 0;
+  return nlohmann::json::parse(in).at("purchases").size();
+}
+}  // namespace
+
+TEST(PurchaseKill, TheCoinsAreCreditedExactlyOnceWhereverTheGameIsKilled) {
+  for (const char* point : {"delivered", "processed", "confirmed"}) {
+    SCOPED_TRACE(point);
+    TempDir data;
+    data.Write("buy.txt", kBuyScript);
+    data.Write("settings.json", std::string(R"({"store.sandbox.outcome": "complete",)") +
+                                    R"( "store.sandbox.crash_at": ")" + point + "\"}");
+    const ProgramRun killed = Program(data.path(), "--input " + (data.path() / "buy.txt").string());
+    ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.output;
+    EXPECT_NE(killed.output.find(std::string("killed at '") + point + "'"), std::string::npos);
+
+    data.Write("settings.json", R"({"store.sandbox.outcome": "complete"})");
+    const ProgramRun again = Program(data.path(), "--seconds 1");
+    ASSERT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0) << again.output;
+    EXPECT_EQ(StoredBalance(data.path()), CurrencyController::DEFAULT_CURRENCY + 18000)
+        << again.output;
+    EXPECT_EQ(KeptPurchases(data.path()), 0u) << "the store still holds the purchase";
+  }
+}
