@@ -21,13 +21,14 @@ enum class TerrainLook : int32_t {
   Wood = 2,   // timber: shelves, towers, bunkers
   Metal = 3,  // riveted steel: bunkers and machinery
   Earth = 4,  // bare earth: pit walls, the backs of holes
+  Snow = 5,   // icy rock under a snow top: the winter levels
 };
 
 template <>
 struct EnumNames<TerrainLook> {
-  static constexpr const char* kNames[] = {"grass", "rock", "wood", "metal", "earth"};
+  static constexpr const char* kNames[] = {"grass", "rock", "wood", "metal", "earth", "snow"};
   static constexpr const char* const* names = kNames;
-  static constexpr int count = 5;
+  static constexpr int count = 6;
 };
 
 class TerrainBlock : public Component {
@@ -46,4 +47,8 @@ class TerrainBlock : public Component {
   static void Bind(Binder<TerrainBlock>& b);
 
   void Awake() override;
+
+ private:
+  // Seams, rivets or strata over the fill, so the looks read apart at a glance.
+  void AddDetail(float w, float h, int order);
 };
