@@ -74,6 +74,11 @@ TEST(LevelCheck, EveryShippedLevelIsWonByItsStoredSolution) {
     EXPECT_EQ(lines[i]["level"], static_cast<int>(i + 1));
     EXPECT_EQ(lines[i]["won"], true) << lines[i].dump();
     EXPECT_GE(lines[i]["stars"].get<int>(), 1);
+    // Every shipped solution survives nudges and other seeds, and every level has its grid
+    // figure measured on the level as it ships.
+    EXPECT_EQ(lines[i]["robust"], true) << lines[i].dump();
+    EXPECT_TRUE(lines[i]["grid_share"].is_number()) << lines[i].dump();
+    EXPECT_EQ(lines[i]["grid_stale"], false) << lines[i].dump();
   }
 }
 

@@ -155,9 +155,10 @@ TEST(Program, ScriptedLevelRunPrintsOneJsonResultLine) {
   EXPECT_EQ(line["level"], 1);
   EXPECT_EQ(line["grenades_left"], 2);
 
-  run = Program("--headless --level 42 --throws 45:0.6");
+  // One past the last shipped level.
+  run = Program("--headless --level 51 --throws 45:0.6");
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.output.find("levels/Level_42.json"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("levels/Level_51.json"), std::string::npos) << run.output;
   run = Program("--headless --level 1 --throws 45:x");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("--throws needs items like 45:0.6"), std::string::npos) << run.output;
