@@ -1,14 +1,17 @@
 #include "app/game_session.h"
 
+#include "level/secure_prefs.h"
+#include "ui/currency.h"
+
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
-#include "platform/data/prefs_store.h"
 #include "platform/core/random.h"
-#include "platform/render/render_system.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
+#include "platform/data/prefs_store.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/input.h"
 
 GameSession::GameSession() = default;
 
@@ -24,8 +27,17 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   Application::SetHeadless(config.headless);
   Application::ResetQuit();
   if (!config.dataDir.empty()) Paths::SetDataDir(config.dataDir);
-  Settings::Load();
+  // Without its settings (the save format's constants among them) the game cannot read saves.
+  if (!Settings::Load()) {
+    error = Settings::LoadError();
+    return false;
+  }
   PlayerPrefs::Open(Paths::DataDir());
+  // The game's own records are always encrypted, whichever scene reads them first.
+  CPlayerPrefs::useRijndael(true);
+  // Coins a killed run had promised and not yet counted in.
+  if (const int owed = CurrencyController::SettleOwed())
+    Debug::Log("COINS: " + std::to_string(owed) + " coins promised by the last run credited");
   Random::InitState(config.seed);
   Time::SetTimeScale(1);
   if (config.headless) {

@@ -211,9 +211,12 @@ uint64_t LevelFileHash(int level) {
   } catch (const std::exception&) {
     return 0;
   }
-  // The grid measures the level, not its stored solution: a new solution keeps the figure, and
-  // so does reformatting the file.
-  if (j.is_object()) j.erase("attacks");
+  // The grid measures the level, not its stored solution or its title: a new solution keeps the
+  // figure, and so do renumbering the level and reformatting the file.
+  if (j.is_object()) {
+    j.erase("attacks");
+    if (j.contains("topographic") && j["topographic"].is_object()) j["topographic"].erase("name");
+  }
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : j.dump()) {
     h ^= c;
