@@ -2,8 +2,9 @@
 """Searches throws that win a level, for storing as its solution.
 
 Plays the level headless once per candidate throw (after any fixed throws given first) and
-prints the ones that win, best score first. Each run takes well under a second; runs go in
-parallel.
+prints the ones that win, best score first. The candidates go to a few grenadier processes
+(`--attempts -`), each playing its share one after another in a fresh engine per attempt: a few
+milliseconds each, instead of a process start per throw.
 
   tools/find_throws.py 9 --before 30:0.5 --angles 5:45:5 --lengths 0.3:1:0.1
   tools/find_throws.py 10 --waits 0,2.5,5
@@ -14,10 +15,8 @@ A winning line can go straight into the level's "attacks" list: angle -> "angel"
 import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 
@@ -32,19 +31,19 @@ def float_range(spec):
     return values
 
 
-def play(binary, level, throws):
-    data = tempfile.mkdtemp(prefix="grenadier-throws-")
-    try:
-        run = subprocess.run(
-            [binary, "--headless", "--level", str(level), "--throws", throws, "--json",
-             "--data-dir", data],
-            capture_output=True, text=True, timeout=600)
-    finally:
-        shutil.rmtree(data, ignore_errors=True)
-    for line in reversed(run.stdout.splitlines()):
-        if line.startswith("{"):
-            return json.loads(line)
-    raise RuntimeError(f"{throws}: no result: {run.stderr.strip()[-400:]}")
+def play_batch(binary, level, batch, seed):
+    """Plays every throw list of `batch` in one grenadier process; returns (throws, result)."""
+    run = subprocess.run(
+        [binary, "--level", str(level), "--attempts", "-", "--seed", str(seed)],
+        input="\n".join(batch) + "\n", capture_output=True, text=True, timeout=3600)
+    results = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+    if len(results) != len(batch):
+        raise RuntimeError(f"{len(results)} results for {len(batch)} attempts: "
+                           f"{run.stderr.strip()[-400:]}")
+    for r in results:
+        if "error" in r:
+            raise RuntimeError(f"{r['throws']}: {r['error']}")
+    return [(r["throws"], r) for r in results]
 
 
 def main():
@@ -58,7 +57,9 @@ def main():
     p.add_argument("--lengths", type=float_range, default=float_range("0.3:1:0.1"),
                    help="LOW:HIGH:STEP, 0..1 (default 0.3:1:0.1)")
     p.add_argument("--waits", default="0", help="seconds to wait before the throw, comma list")
-    p.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    p.add_argument("--seed", type=int, default=1, help="seed of the random source (default 1)")
+    p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 4),
+                   help="grenadier processes to share the attempts (default 4)")
     args = p.parse_args()
     if not os.path.exists(args.binary):
         sys.exit(f"no {args.binary}: build the game first (cmake --build build -j)")
@@ -73,8 +74,11 @@ def main():
                 item = f"{a:g}:{length:g}" + (f":{w:g}" if w else "")
                 candidates.append(f"{args.before},{item}" if args.before else item)
 
-    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        results = list(pool.map(lambda t: (t, play(args.binary, args.level, t)), candidates))
+    jobs = max(1, min(args.jobs, len(candidates)))
+    batches = [candidates[i::jobs] for i in range(jobs)]
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = [r for batch in pool.map(
+            lambda b: play_batch(args.binary, args.level, b, args.seed), batches) for r in batch]
     wins = sorted((r for r in results if r[1].get("won")),
                   key=lambda r: (-r[1]["stars"], -r[1]["score"], r[1]["game_seconds"]))
     for throws, r in wins:

@@ -38,8 +38,14 @@ std::string Usage() {
                                    or D seconds after that
   --seed S                         seed of the random source (default: fixed)
   --json                           print the result as one JSON line
-  --check-levels                   replay every level's stored solution headless and report
-                                   (every level: takes --json and --seed, not --level)
+  --check-levels                   replay every level's stored solution headless (or only
+                                   --level N's), with its robustness (nudged aims, other seeds)
+                                   and its stored grid figure (takes --json, --seed, --level)
+  --grade-levels                   measure the grid of first throws that win each level (or
+                                   only --level N) and store it in assets/levels/difficulty.json
+  --attempts FILE                  with --level: play one attempt per line of FILE ('-': standard
+                                   input), each a throw list as for --throws; JSON lines out
+  --contact-sheet F.png            draw every level's opening frame into one PNG grid
   --seconds S                      with --headless: run the start scene for S game seconds
                                    (0 to 3600)
   --input FILE                     replay recorded input from the start scene
@@ -94,6 +100,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       out.checkLevels = true;
     } else if (flag == "--report-start") {
       out.reportStart = true;
+    } else if (flag == "--grade-levels") {
+      out.gradeLevels = true;
+    } else if (flag == "--attempts") {
+      if (!value(out.attemptsFile)) return false;
+    } else if (flag == "--contact-sheet") {
+      if (!value(out.contactSheet)) return false;
     } else if (flag == "--level") {
       int n;
       if (!value(v)) return false;
@@ -162,19 +174,20 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     }
   }
   if (out.checkLevels) {
-    // The check plays every level from its own solution in its own scratch folder; these would
+    // The check plays each level from its own solution in its own scratch folder; these would
     // be ignored, and a caller who passed them expected something else.
     const struct {
       bool given;
       const char* flag;
     } ignored[] = {
-        {out.level.has_value(), "--level"},     {out.throws.has_value(), "--throws"},
-        {out.seconds.has_value(), "--seconds"}, {!out.inputFile.empty(), "--input"},
-        {!out.recordFile.empty(), "--record"},  {!out.screenshot.empty(), "--screenshot"}};
+        {out.throws.has_value(), "--throws"},      {out.seconds.has_value(), "--seconds"},
+        {!out.inputFile.empty(), "--input"},       {!out.recordFile.empty(), "--record"},
+        {!out.screenshot.empty(), "--screenshot"}, {out.gradeLevels, "--grade-levels"},
+        {!out.attemptsFile.empty(), "--attempts"}, {!out.contactSheet.empty(), "--contact-sheet"}};
     for (const auto& i : ignored) {
       if (!i.given) continue;
       error = std::string(
-                  "--check-levels checks every level with its stored solution; it does "
+                  "--check-levels checks the levels with their stored solutions; it does "
                   "not take ") +
               i.flag;
       return false;
@@ -182,6 +195,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
   }
   if (out.throws && !(out.headless && out.level)) {
     error = "--throws needs --headless and --level";
+    return false;
+  }
+  if (!out.attemptsFile.empty() && !out.level) {
+    error = "--attempts needs --level";
     return false;
   }
   if (out.seconds && !out.headless) {

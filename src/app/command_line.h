@@ -21,6 +21,9 @@ struct Options {
   std::optional<uint64_t> seed;
   bool json = false;
   bool checkLevels = false;
+  bool gradeLevels = false;
+  std::string attemptsFile;          // --attempts FILE ('-': standard input)
+  std::string contactSheet;          // --contact-sheet F.png
   std::string screenshot;            // --screenshot F.png
   std::vector<double> screenshotAt;  // --screenshot-at T1,T2 (game seconds)
   std::string dataDir;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/frame_pacer.h"
+#include "app/contact_sheet.h"
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
@@ -401,7 +402,22 @@ int RunGame(const Options& options) {
   if (!options.logFile.empty() || !options.headless)
     Debug::Log("APP: grenadier " + Application::version() + ", assets from " +
                Paths::AssetDir().string());
-  if (options.checkLevels) return CheckLevels(options.json, options.seed.value_or(kDefaultSeed));
+  if (options.checkLevels)
+    return CheckLevels(options.json, options.seed.value_or(kDefaultSeed), stdout, options.level);
+  if (!options.contactSheet.empty()) return WriteContactSheet(options.contactSheet);
+  if (options.gradeLevels) {
+    std::vector<int> levels;
+    if (options.level) levels.push_back(*options.level);
+    return GradeLevels(levels, options.json);
+  }
+  if (!options.attemptsFile.empty()) {
+    std::FILE* in =
+        options.attemptsFile == "-" ? stdin : std::fopen(options.attemptsFile.c_str(), "r");
+    if (!in) return Fail("cannot read " + options.attemptsFile);
+    const int status = RunAttemptList(*options.level, options.seed.value_or(kDefaultSeed), in);
+    if (in != stdin) std::fclose(in);
+    return status;
+  }
   if (options.headless && options.level) return RunLevelHeadless(options);
   if (options.headless) return RunHeadless(options);
   return RunWindow(options);

@@ -1,6 +1,11 @@
 #include "app/level_check.h"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cmath>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -8,10 +13,11 @@
 #include <vector>
 
 #include "app/game_session.h"
-#include "app/level_run.h"
+#include "level/main_controller.h"
 #include "platform/core/paths.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
+#include "play/thrower.h"
 
 namespace fs = std::filesystem;
 
@@ -19,30 +25,94 @@ namespace {
 // A level's solution takes seconds; one that has not finished after this much game time has
 // failed (the level clock has run out long before).
 constexpr double kMaxSeconds = 400;
+// With every throw made, this long with nothing live (no grenade in flight or on the ground, no
+// fused bomb or flying arrow box) and no win means the attempt is lost. Long enough for enemies
+// knocked off a ledge to reach a ground sensor and for a fan to finish lifting a drum.
+constexpr double kQuietSeconds = 3;
 
-// A fresh folder for one level's save data, removed when the check of that level is over.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device rd;
-    const fs::path base = fs::temp_directory_path();
-    for (int i = 0; i < 100 && m_path.empty(); ++i) {
-      fs::path p = base / ("grenadier-check-" + std::to_string(rd()));
-      std::error_code ec;
-      if (fs::create_directory(p, ec)) m_path = p;
+const char* kFiguresFile = "levels/difficulty.json";
+
+std::vector<ScriptedThrow> SolutionOf(const Attacks& attacks) {
+  std::vector<ScriptedThrow> throws;
+  for (const Attack& a : attacks.attacks)
+    throws.push_back({static_cast<int>(std::lround(a.angel)), a.force, a.delay});
+  return throws;
+}
+
+// True while something thrown or set off can still change the attempt.
+bool SomethingLive() {
+  if (ShootScripts* t = ShootScripts::instance)
+    if (t->slot._grenade && t->slot._grenade->shoot) return true;
+  GrenadeController* g = GrenadeController::instance;
+  if (!g) return false;
+  for (auto& r : g->grenades)
+    if (r) return true;
+  for (auto& r : g->bombList)
+    if (r) return true;
+  for (auto& r : g->arrowList)
+    if (r) return true;
+  return false;
+}
+
+int GrenadesLeft() {
+  ShootScripts* t = ShootScripts::instance;
+  return t ? t->_GrenadeCount + t->_GrenadeCountHero : 0;
+}
+
+std::map<int, GridFigure> ReadFigures() {
+  std::map<int, GridFigure> out;
+  std::ifstream in(Paths::AssetDir() / kFiguresFile);
+  if (!in) return out;
+  try {
+    const nlohmann::json j = nlohmann::json::parse(in);
+    for (auto& [key, v] : j.at("levels").items()) {
+      GridFigure f;
+      f.wins = v.at("wins").get<int>();
+      f.cells = v.at("cells").get<int>();
+      f.levelHash = std::stoull(v.at("level_hash").get<std::string>(), nullptr, 16);
+      out[std::stoi(key)] = f;
+    }
+  } catch (const std::exception&) {
+    // A damaged figures file only loses the stored figures; they can be measured again.
+    out.clear();
+  }
+  return out;
+}
+
+bool WriteFigures(const std::map<int, GridFigure>& figures, std::string& error) {
+  nlohmann::ordered_json levels = nlohmann::ordered_json::object();
+  for (auto& [level, f] : figures) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.levelHash));
+    levels[std::to_string(level)] = {{"wins", f.wins},
+                                     {"cells", f.cells},
+                                     {"share", std::round(f.share() * 10000) / 10000},
+                                     {"level_hash", hash}};
+  }
+  nlohmann::ordered_json j = {
+      {"about",
+       "Share of the first-throw grid that wins each level by itself; written by grenadier "
+       "--grade-levels, read by --check-levels. level_hash is the level file it was measured on."},
+      {"levels", levels}};
+  const fs::path path = Paths::AssetDir() / kFiguresFile;
+  const fs::path tmp = path.string() + ".tmp";
+  {
+    std::ofstream out(tmp);
+    if (!out) {
+      error = "cannot write " + tmp.string();
+      return false;
+    }
+    out << j.dump(1) << "\n";
+    if (!out) {
+      error = "cannot write " + tmp.string();
+      return false;
     }
   }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!m_path.empty()) fs::remove_all(m_path, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) error = "cannot replace " + path.string() + ": " + ec.message();
+  return !ec;
+}
 
 void PrintFailure(bool json, std::FILE* out, int level, const std::string& error) {
   if (json) {
@@ -53,51 +123,291 @@ void PrintFailure(bool json, std::FILE* out, int level, const std::string& error
   }
 }
 
-// True when the level loads and its solution wins it.
-bool CheckOne(int level, bool json, uint64_t seed, std::FILE* out) {
-  ScratchDir data;
-  if (data.path().empty()) {
-    PrintFailure(json, out, level, "cannot make a temporary data folder");
-    return false;
+double Round4(double v) {
+  return std::round(v * 10000) / 10000;
+}
+}  // namespace
+
+std::vector<ScriptedThrow> LevelFigures::GridCells(bool watchRight) {
+  std::vector<ScriptedThrow> cells;
+  for (int a = kGridAngleFrom; a <= kGridAngleTo; a += kGridAngleStep) {
+    for (int i = 0; i < kGridLengthSteps; ++i) {
+      const float length = 0.1f + 0.05f * static_cast<float>(i);
+      // A thrower facing left aims the mirror image of the same grid.
+      cells.push_back({watchRight ? 180 - a : a, length, 0});
+    }
+  }
+  return cells;
+}
+
+AttemptRunner::AttemptRunner() {
+  std::random_device rd;
+  // The save store syncs every write to disk; hundreds of attempts would spend most of their
+  // time waiting for it. A memory-backed folder, where there is one, makes that free.
+  std::error_code shm;
+  const fs::path base =
+      fs::is_directory("/dev/shm", shm) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  for (int i = 0; i < 100 && m_dir.empty(); ++i) {
+    fs::path p = base / ("grenadier-check-" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) m_dir = p;
+  }
+}
+
+AttemptRunner::~AttemptRunner() {
+  std::error_code ec;
+  if (!m_dir.empty()) fs::remove_all(m_dir, ec);
+}
+
+std::optional<LevelResult> AttemptRunner::Run(int level, const std::vector<ScriptedThrow>& throws,
+                                              uint64_t seed, Stop rule, std::string& error) {
+  if (m_dir.empty()) {
+    error = "cannot make a temporary data folder";
+    return std::nullopt;
+  }
+  // Every attempt starts from a fresh save, as a new player would.
+  {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(m_dir, ec))
+      fs::remove_all(entry.path(), ec);
   }
   GameSession session;
   SessionConfig config;
   config.headless = true;
-  config.dataDir = data.path();
+  config.dataDir = m_dir;
   config.seed = seed;
   config.startScene = -1;
+  if (!session.Start(config, error) || !OpenLevel(session, level, error)) return std::nullopt;
+
+  std::function<bool()> stop;
+  const int stock = GrenadesLeft();
+  double quietSince = -1;
+  const bool untilVerdict = rule == Stop::AtVerdict;
+  if (rule != Stop::AtCompletion) {
+    stop = [&] {
+      MainController* main = MainController::instance;
+      if (main && main->isWin) return untilVerdict;
+      const bool thrownAll = stock - GrenadesLeft() >= static_cast<int>(throws.size());
+      if (!thrownAll || SomethingLive()) {
+        quietSince = -1;
+        return false;
+      }
+      if (quietSince < 0) quietSince = Time::timeAsDouble();
+      return Time::timeAsDouble() - quietSince >= kQuietSeconds;
+    };
+  }
+  LevelResult r = PlayThrows(session, throws, kMaxSeconds, {}, stop);
+  if (untilVerdict && MainController::instance) r.won = MainController::instance->isWin;
+  r.level = level;
+  return r;
+}
+
+uint64_t LevelFileHash(int level) {
+  std::ifstream in(Paths::AssetDir() / ("levels/Level_" + std::to_string(level) + ".json"));
+  if (!in) return 0;
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(in);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  // The grid measures the level, not its stored solution or its title: a new solution keeps the
+  // figure, and so do renumbering the level and reformatting the file.
+  if (j.is_object()) {
+    j.erase("attacks");
+    if (j.contains("topographic") && j["topographic"].is_object()) j["topographic"].erase("name");
+  }
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : j.dump()) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool LevelReport::robust() const {
+  return aimShare() + 1e-9 >= LevelFigures::kMinAimShare &&
+         seedShare() + 1e-9 >= LevelFigures::kMinSeedShare;
+}
+
+std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_t seed,
+                                       std::string& error) {
+  auto attacks = Attacks::Load(level, error);
+  if (!attacks) return std::nullopt;
+  const std::vector<ScriptedThrow> solution = SolutionOf(*attacks);
+  LevelReport report;
+  report.throws = solution.size();
+  auto result = runner.Run(level, solution, seed, AttemptRunner::Stop::AtCompletion, error);
+  if (!result) return std::nullopt;
+  report.result = *result;
+  for (const LevelFigures::Nudge& n : LevelFigures::kNudges) {
+    std::vector<ScriptedThrow> nudged = solution;
+    for (ScriptedThrow& t : nudged) {
+      t.angle += n.angle;
+      t.length = std::clamp(t.length + n.length, 0.0f, 1.0f);
+      if (t.delay > 0) t.delay = std::max(0.0f, t.delay + n.delay);
+    }
+    auto r = runner.Run(level, nudged, seed, AttemptRunner::Stop::AtVerdict, error);
+    ++report.aimTries;
+    if (r && r->won) ++report.aimWins;
+  }
+  for (uint64_t other : LevelFigures::kSeeds) {
+    auto r = runner.Run(level, solution, other, AttemptRunner::Stop::AtVerdict, error);
+    ++report.seedTries;
+    if (r && r->won) ++report.seedWins;
+  }
+  const auto figures = ReadFigures();
+  if (auto it = figures.find(level); it != figures.end()) {
+    report.grid = it->second;
+    report.gridStale = it->second.levelHash != LevelFileHash(level);
+  }
+  return report;
+}
+
+namespace {
+// True when the level loads, its solution wins it and the solution is robust.
+bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::FILE* out) {
   std::string error;
-  if (!session.Start(config, error) || !OpenLevel(session, level, error)) {
+  auto report = ReportLevel(runner, level, seed, error);
+  if (!report) {
     PrintFailure(json, out, level, error);
     return false;
   }
-  std::vector<ScriptedThrow> throws;
-  if (const Attacks* attacks = GrenadeController::attacks) {
-    for (const Attack& a : attacks->attacks)
-      throws.push_back({static_cast<int>(a.angel), a.force, a.delay});
-  }
-  const LevelResult result = PlayThrows(session, throws, kMaxSeconds);
+  const LevelResult& result = report->result;
   if (json) {
-    std::fprintf(out, "%s\n", result.ToJson().c_str());
+    nlohmann::json j = nlohmann::json::parse(result.ToJson());
+    j["throws"] = report->throws;
+    j["robust"] = report->robust();
+    j["aim_share"] = Round4(report->aimShare());
+    j["seed_share"] = Round4(report->seedShare());
+    j["grid_share"] =
+        report->grid ? nlohmann::json(Round4(report->grid->share())) : nlohmann::json();
+    j["grid_stale"] = report->gridStale;
+    std::fprintf(out, "%s\n", j.dump().c_str());
   } else {
-    std::fprintf(out, "level %d: %s, %d stars, score %d (%zu throws)\n", level,
-                 result.won ? "won" : "NOT WON", result.stars, result.score, throws.size());
+    char grid[64] = "grid not measured";
+    if (report->grid)
+      std::snprintf(grid, sizeof grid, "grid %.1f%%%s", report->grid->share() * 100,
+                    report->gridStale ? " (stale: level changed since)" : "");
+    std::fprintf(out,
+                 "level %d: %s, %d stars, score %d (%zu throws); nudged aim %d/%d, seeds %d/%d%s; "
+                 "%s\n",
+                 level, result.won ? "won" : "NOT WON", result.stars, result.score, report->throws,
+                 report->aimWins, report->aimTries, report->seedWins, report->seedTries,
+                 report->robust() ? "" : " NOT ROBUST", grid);
   }
-  return result.won;
+  return report->ok();
 }
 }  // namespace
 
-int CheckLevels(bool json, uint64_t seed, std::FILE* out) {
+int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> only) {
+  AttemptRunner runner;
   int checked = 0;
   bool ok = true;
   for (int level = 1; Attacks::Exists(level); ++level) {
-    ok = CheckOne(level, json, seed, out) && ok;
+    if (only && level != *only) continue;
+    ok = CheckOne(runner, level, json, seed, out) && ok;
     ++checked;
     std::fflush(out);
   }
   if (checked == 0) {
     std::fprintf(out, "no levels in %s\n", (Paths::AssetDir() / "levels").string().c_str());
     return 1;
+  }
+  return ok ? 0 : 1;
+}
+
+int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
+  std::vector<int> todo = levels;
+  if (todo.empty())
+    for (int level = 1; Attacks::Exists(level); ++level)
+      todo.push_back(level);
+  AttemptRunner runner;
+  std::map<int, GridFigure> measured;
+  bool ok = !todo.empty();
+  for (int level : todo) {
+    std::string error;
+    auto attacks = Attacks::Load(level, error);
+    if (!attacks) {
+      PrintFailure(json, out, level, error);
+      ok = false;
+      continue;
+    }
+    GridFigure f;
+    f.levelHash = LevelFileHash(level);
+    for (const ScriptedThrow& cell : LevelFigures::GridCells(attacks->watchRight)) {
+      auto result = runner.Run(level, {cell}, 1, AttemptRunner::Stop::AtVerdict, error);
+      ++f.cells;
+      if (result && result->won) ++f.wins;
+    }
+    measured[level] = f;
+    if (json) {
+      nlohmann::json j = {{"level", level},
+                          {"grid_wins", f.wins},
+                          {"grid_cells", f.cells},
+                          {"grid_share", Round4(f.share())}};
+      std::fprintf(out, "%s\n", j.dump().c_str());
+    } else {
+      std::fprintf(out, "level %d: %d of %d first throws win (%.1f%%)\n", level, f.wins, f.cells,
+                   f.share() * 100);
+    }
+    std::fflush(out);
+  }
+  // Several gradings may run side by side (one level each); the lock keeps each one's figures
+  // from being lost to another's write.
+  const fs::path lockPath = fs::temp_directory_path() / "grenadier-grade-levels.lock";
+  const int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  auto figures = ReadFigures();
+  for (auto& [level, f] : measured)
+    figures[level] = f;
+  std::string error;
+  const bool written = WriteFigures(figures, error);
+  if (lock >= 0) {
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+  }
+  if (!written) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return ok ? 0 : 1;
+}
+
+int RunAttemptList(int level, uint64_t seed, std::FILE* in, std::FILE* out) {
+  AttemptRunner runner;
+  bool ok = true;
+  std::string line;
+  for (int c; (c = std::fgetc(in)) != EOF || !line.empty();) {
+    if (c != EOF && c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    std::string text = line;
+    line.clear();
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+      text.pop_back();
+    if (text.empty()) {
+      if (c == EOF) break;
+      continue;
+    }
+    std::vector<ScriptedThrow> throws;
+    std::string error;
+    nlohmann::json j;
+    if (!ParseThrows(text, throws, error)) {
+      j = {{"throws", text}, {"error", error}};
+      ok = false;
+    } else if (auto r = runner.Run(level, throws, seed, AttemptRunner::Stop::AtCompletionOrLoss,
+                                   error)) {
+      j = nlohmann::json::parse(r->ToJson());
+      j["throws"] = text;
+    } else {
+      j = {{"throws", text}, {"error", error}};
+      ok = false;
+    }
+    std::fprintf(out, "%s\n", j.dump().c_str());
+    std::fflush(out);
+    if (c == EOF) break;
   }
   return ok ? 0 : 1;
 }

@@ -33,6 +33,7 @@ void ButtonGrenade::Bind(Binder<ButtonGrenade>& b) {
 
 void MonoUtils::Bind(Binder<MonoUtils>& b) {
   b.Field("timeText", &MonoUtils::timeText);
+  b.Field("levelText", &MonoUtils::levelText);
   b.Field("_btnWatchVid", &MonoUtils::_btnWatchVid);
   b.Field("_grenadeSelect", &MonoUtils::_grenadeSelect);
   b.Field("_spriteButtonGrenade", &MonoUtils::_spriteButtonGrenade);
@@ -76,6 +77,7 @@ void MonoUtils::Start() {
   time = 180;
   _time = 180;
   if (timeText) timeText->text = "Time : 03:00";
+  if (levelText) levelText->text = "Level " + std::to_string(LevelController::GetCurrentLevel());
   if (_btnWatchVid) _btnWatchVid->SetActive(true);
 
   const int id = Tossa::Utils::GetCharacterID();

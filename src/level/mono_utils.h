@@ -48,6 +48,8 @@ class MonoUtils : public Component, public MessageReceiver {
   /// The clock runs.
   bool isTime = false;
   Ref<Text> timeText;
+  /// Shows which level is being played ("Level 12"), under the clock.
+  Ref<Text> levelText;
   Ref<GameObject> _btnWatchVid;
   std::vector<ButtonGrenade> _grenadeSelect;
   std::vector<const Sprite*> _spriteButtonGrenade;

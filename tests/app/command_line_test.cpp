@@ -62,7 +62,7 @@ TEST(CommandLine, RefusesBadUsageWithAReason) {
       {{"--data-dir", ""}, "--data-dir needs a file or folder name"},
       {{"--input", "/"}, "--input needs an input file, not the folder '/'"},
       // The level check plays every level its own way; what it would ignore is refused.
-      {{"--check-levels", "--level", "3"}, "--check-levels checks every level"},
+      {{"--check-levels", "--throws", "45:0.6"}, "it does not take --throws"},
       {{"--check-levels", "--headless", "--seconds", "2"}, "it does not take --seconds"},
   };
   for (const Case& c : cases) {
@@ -88,7 +88,7 @@ TEST(Program, ExitStatusesFollowTheContract) {
   // Assets that are not there: a clear message and 1, before any window or scene.
   EXPECT_EQ(run("--headless --seconds 1 --assets " + data.path().string()), 1);
   EXPECT_EQ(run("--headless --seconds 1e300"), 2);
-  EXPECT_EQ(run("--check-levels --level 3"), 2);
+  EXPECT_EQ(run("--check-levels --throws 45:0.6"), 2);
   EXPECT_EQ(run("--headless --input /"), 2);
   EXPECT_EQ(run("--headless --screenshot ''"), 2);
   EXPECT_EQ(run("--headless --level 1 --throws 1e300:0.5"), 2);

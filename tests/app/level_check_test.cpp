@@ -26,6 +26,22 @@ int ShippedLevels() {
   return n;
 }
 
+// A copy of the shipped assets with only levels 1..`levels`, so a check of the copy stays short.
+void CopyAssets(const TempDir& dir, int levels) {
+  fs::copy(Paths::AssetDir(), dir.path() / "assets", fs::copy_options::recursive);
+  for (int n = levels + 1; n <= ShippedLevels(); ++n)
+    fs::remove(dir.path() / "assets" / "levels" / ("Level_" + std::to_string(n) + ".json"));
+}
+
+std::string ReadAll(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, f))
+    text += buf;
+  return text;
+}
+
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
   std::vector<nlohmann::json> out;
   std::istringstream in(text);
@@ -58,13 +74,18 @@ TEST(LevelCheck, EveryShippedLevelIsWonByItsStoredSolution) {
     EXPECT_EQ(lines[i]["level"], static_cast<int>(i + 1));
     EXPECT_EQ(lines[i]["won"], true) << lines[i].dump();
     EXPECT_GE(lines[i]["stars"].get<int>(), 1);
+    // Every shipped solution survives nudges and other seeds, and every level has its grid
+    // figure measured on the level as it ships.
+    EXPECT_EQ(lines[i]["robust"], true) << lines[i].dump();
+    EXPECT_TRUE(lines[i]["grid_share"].is_number()) << lines[i].dump();
+    EXPECT_EQ(lines[i]["grid_stale"], false) << lines[i].dump();
   }
 }
 
 TEST(LevelCheck, ALevelThatDoesNotLoadOrIsNotWonFailsTheCheckAndTheRestStillRun) {
   const fs::path shipped = Paths::AssetDir();
   TempDir copy;
-  fs::copy(shipped, copy.path() / "assets", fs::copy_options::recursive);
+  CopyAssets(copy, 4);
   const fs::path levels = copy.path() / "assets" / "levels";
   // Level 1 thrown backwards at the thrower's feet; level 2 with an unknown template.
   {
@@ -83,18 +104,88 @@ TEST(LevelCheck, ALevelThatDoesNotLoadOrIsNotWonFailsTheCheckAndTheRestStillRun)
   Paths::SetAssetDir(shipped);
   Assets::ClearCache();
 
-  std::rewind(out);
-  std::string text;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, out))
-    text += buf;
+  const std::string text = ReadAll(out);
   std::fclose(out);
   EXPECT_EQ(status, 1);
   const auto lines = JsonLines(text);
-  ASSERT_EQ(static_cast<int>(lines.size()), ShippedLevels()) << text;
+  ASSERT_EQ(lines.size(), 4u) << text;
   EXPECT_EQ(lines[0]["won"], false);
   EXPECT_FALSE(lines[1].contains("stars"));
   EXPECT_NE(lines[1]["error"].get<std::string>().find("NoSuch"), std::string::npos) << text;
   for (size_t i = 2; i < lines.size(); ++i)
     EXPECT_EQ(lines[i]["won"], true) << lines[i].dump();
+}
+
+TEST(LevelCheck, ASolutionThatWinsOnlyAtItsExactAimFailsAsNotRobust) {
+  // An enemy under a roof behind a wall, reached by one throw that grazes the roof's corner: the
+  // stored aim wins, a degree or two hundredths of length either way do not.
+  const fs::path shipped = Paths::AssetDir();
+  TempDir copy;
+  CopyAssets(copy, 1);
+  std::ofstream(copy.path() / "assets" / "levels" / "Level_1.json") << R"({
+    "GrenadeCount": 3, "EliminateCount": 1, "playerPosition": [-8, -4],
+    "topographic": {"name": "L", "tag": "Topographic", "children": [
+      {"name": "Ground", "position": [0, -5.5], "components": [{"type": "TerrainBlock", "size": [24, 3], "look": "grass"}]},
+      {"name": "Wall", "position": [2.5, -2.25], "components": [{"type": "TerrainBlock", "size": [0.8, 3.5], "look": "rock"}]},
+      {"name": "Roof", "position": [4.6, 0.4], "components": [{"type": "TerrainBlock", "size": [3, 0.4], "look": "rock"}]},
+      {"template": "Enemy", "name": "Enemy 1", "position": [3.5, -4]}]},
+    "attacks": [{"angel": 54, "force": 0.85, "delay": 0}]})";
+  Paths::SetAssetDir(copy.path() / "assets");
+  Assets::ClearCache();
+  std::FILE* out = std::tmpfile();
+  const int status = CheckLevels(true, 1, out);
+  Paths::SetAssetDir(shipped);
+  Assets::ClearCache();
+  const std::string text = ReadAll(out);
+  std::fclose(out);
+
+  EXPECT_EQ(status, 1) << text;
+  const auto lines = JsonLines(text);
+  ASSERT_EQ(lines.size(), 1u) << text;
+  EXPECT_EQ(lines[0]["won"], true) << text;
+  EXPECT_EQ(lines[0]["robust"], false) << text;
+  EXPECT_LT(lines[0]["aim_share"].get<double>(), 0.75) << text;
+}
+
+TEST(LevelCheck, AttemptsInOneProcessDoNotLeakIntoEachOther) {
+  // The first blast of a run changes global physics settings and a win writes the save; each
+  // attempt must still play as if it were the first of its process.
+  AttemptRunner runner;
+  std::string error;
+  using Stop = AttemptRunner::Stop;
+  auto first = runner.Run(1, {{45, 0.6f, 0}}, 1, Stop::AtCompletion, error);
+  ASSERT_TRUE(first) << error;
+  auto other = runner.Run(2, {{30, 1.0f, 0}, {60, 0.7f, 0}}, 7, Stop::AtCompletionOrLoss, error);
+  ASSERT_TRUE(other) << error;
+  auto again = runner.Run(1, {{45, 0.6f, 0}}, 1, Stop::AtCompletion, error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(first->ToJson(), again->ToJson());
+  EXPECT_TRUE(first->won);
+
+  auto verdict = runner.Run(1, {{45, 0.6f, 0}}, 1, Stop::AtVerdict, error);
+  ASSERT_TRUE(verdict) << error;
+  EXPECT_TRUE(verdict->won);
+  // The verdict comes before the two seconds the completion step waits.
+  EXPECT_LT(verdict->game_seconds, first->game_seconds - 1.5);
+}
+
+TEST(LevelCheck, AnAttemptListPlaysEveryLineAndReportsBadOnesWithoutStopping) {
+  std::FILE* in = std::tmpfile();
+  std::fputs("45:0.6\nforty-five\n\n180:0.1\n", in);
+  std::rewind(in);
+  std::FILE* out = std::tmpfile();
+  const int status = RunAttemptList(1, 1, in, out);
+  std::fclose(in);
+  const std::string text = ReadAll(out);
+  std::fclose(out);
+  EXPECT_EQ(status, 1);
+  const auto lines = JsonLines(text);
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_EQ(lines[0]["throws"], "45:0.6");
+  EXPECT_EQ(lines[0]["won"], true);
+  EXPECT_TRUE(lines[1].contains("error"));
+  EXPECT_EQ(lines[2]["won"], false);
+  // A lost attempt with grenades to spare ends when nothing is left moving, not when the clock
+  // runs out.
+  EXPECT_LT(lines[2]["game_seconds"].get<double>(), 30) << text;
 }

@@ -223,10 +223,10 @@ TEST(Program, ScriptedLevelRunPrintsOneJsonResultLine) {
   EXPECT_LE(line["coins_paid"], 800);
   EXPECT_EQ(line["balance"], 3000 + line["coins_paid"].get<int>());
 
-  // A level that does not exist is said once, and nothing else is.
-  run = Program("--headless --level 42 --throws 45:0.6");
+  // A level that does not exist (one past the last shipped) is said once, and nothing else is.
+  run = Program("--headless --level 51 --throws 45:0.6");
   EXPECT_EQ(run.status, 2);
-  const std::string file = "levels/Level_42.json";
+  const std::string file = "levels/Level_51.json";
   const size_t said = run.output.find(file);
   EXPECT_NE(said, std::string::npos) << run.output;
   EXPECT_EQ(run.output.find(file, said + file.size()), std::string::npos) << run.output;

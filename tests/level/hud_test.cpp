@@ -204,3 +204,14 @@ TEST(HudGrenadeKinds, CharacterZeroHasNoHeroButton) {
   EXPECT_FALSE(MonoUtils::instance->_grenadeSelect[1]._buttonGrenade->gameObject()->activeSelf());
   EXPECT_EQ(ShootScripts::instance->_GrenadeCountHero, 0);
 }
+
+TEST(HudLevelNumber, ShowsTheLevelBeingPlayed) {
+  GameHarness game{{.scene = -1}};
+  for (int level : {1, 7, 12}) {
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+    game.Frame();
+    ASSERT_TRUE(MonoUtils::instance && MonoUtils::instance->levelText);
+    EXPECT_EQ(MonoUtils::instance->levelText->text, "Level " + std::to_string(level));
+  }
+}

@@ -306,6 +306,10 @@ bool RenderDevice::ReadFrame(FrameImage& out) {
 bool RenderDevice::SavePng(const std::filesystem::path& file, int level) {
   FrameImage frame;
   if (!ReadFrame(frame)) return false;
+  return SavePng(frame, file, level);
+}
+
+bool RenderDevice::SavePng(const FrameImage& frame, const std::filesystem::path& file, int level) {
   std::string error;
   if (!WritePng(frame, file, level, error)) {
     Debug::LogError("RENDER: cannot save " + file.string() + ": " + error);

@@ -111,6 +111,9 @@ class RenderDevice {
   /// Writes what ReadFrame would return to a PNG file at zlib `level` (png_file.h; the fastest
   /// by default: screenshots are taken in the middle of runs). False, logged, on failure.
   bool SavePng(const std::filesystem::path& file, int level = 1);
+  /// Writes any RGBA image (a frame, or one made of several) to a PNG file. False, logged, on
+  /// failure.
+  static bool SavePng(const FrameImage& image, const std::filesystem::path& file, int level = 1);
 
   TextRenderer& Text() { return *m_text; }
   /// The SDL renderer, for creating textures that DrawBatch then samples. Owned by the device.
