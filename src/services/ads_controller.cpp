@@ -85,10 +85,17 @@ void AdsController::BuildList(const std::string& value, std::vector<Network*>& l
     const std::string token = value.substr(start, end == std::string::npos ? end : end - start);
     Network* network = nullptr;
     switch (GetType(token)) {
-      case AdType::UnityAds: network = UnityAds(); break;
-      case AdType::AudienceNetwork: network = FacebookAudienceNetwork(); break;
-      case AdType::Admob: network = Admob(); break;
-      default: break;
+      case AdType::UnityAds:
+        network = UnityAds();
+        break;
+      case AdType::AudienceNetwork:
+        network = FacebookAudienceNetwork();
+        break;
+      case AdType::Admob:
+        network = Admob();
+        break;
+      default:
+        break;
     }
     if (network) list.push_back(network);
     if (end == std::string::npos) break;
@@ -137,8 +144,7 @@ void AdsController::SetTimePurchase() {
                                ? *ServiceController::instance->s3Data
                                : none;
   PlayerPrefs::SetFloat(kTimeShowAdNextKey, x + static_cast<float>(config.timeIntersitialNext));
-  PlayerPrefs::SetFloat(kTimeShowAdReplayKey,
-                        x + static_cast<float>(config.timeIntersitialReplay));
+  PlayerPrefs::SetFloat(kTimeShowAdReplayKey, x + static_cast<float>(config.timeIntersitialReplay));
   PlayerPrefs::SetFloat(kTimeShowAdDefaultKey,
                         x + static_cast<float>(config.timeIntersitialDefault));
   PlayerPrefs::Save();
@@ -276,8 +282,7 @@ void AdsController::Update() {
       !isBannerShowed && !isHideBannerFlag && bannerisLoad) {
     timeWaitShowBanner -= Time::deltaTime() / Time::timeScale();
     if (timeWaitShowBanner <= 0) {
-      Debug::Log(std::string("************isBannerShowed ") +
-                 (isBannerShowed ? "True" : "False"));
+      Debug::Log(std::string("************isBannerShowed ") + (isBannerShowed ? "True" : "False"));
       CallShowBanner();
       timeWaitShowBanner = 10.0f;
     }

@@ -18,8 +18,7 @@ namespace {
 bool ReadInt(const Json& j, const char* key, int& out, std::string& error) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return true;
-  if (!it->is_number_integer() ||
-      it->get<int64_t>() < std::numeric_limits<int>::min() ||
+  if (!it->is_number_integer() || it->get<int64_t>() < std::numeric_limits<int>::min() ||
       it->get<int64_t>() > std::numeric_limits<int>::max()) {
     error = std::string("'") + key + "' is not an integer";
     return false;

@@ -152,8 +152,8 @@ void ServiceController::FetchComplete(const Net::HttpResponse& response) {
   m_fetchRequest = 0;
   if (!response.ok()) {
     Debug::Log("Fetch encountered an error.");
-    Debug::LogWarning("REMOTE CONFIG: fetch of '" + remoteConfigString + "' failed: " +
-                      response.message);
+    Debug::LogWarning("REMOTE CONFIG: fetch of '" + remoteConfigString +
+                      "' failed: " + response.message);
     m_remote = Lookup::Failed;
     Settle();
     return;
@@ -167,8 +167,8 @@ void ServiceController::GetData(const std::string& text) {
   std::string error;
   auto data = ParseFileData(text, error);
   if (!data) {
-    Debug::LogWarning("REMOTE CONFIG: '" + remoteConfigString + "' is not a valid configuration: " +
-                      error);
+    Debug::LogWarning("REMOTE CONFIG: '" + remoteConfigString +
+                      "' is not a valid configuration: " + error);
     m_remote = Lookup::Failed;
     Settle();
     return;

@@ -14,16 +14,26 @@ namespace Net {
 
 const char* ToString(HttpError error) {
   switch (error) {
-    case HttpError::None: return "none";
-    case HttpError::InvalidUrl: return "invalid address";
-    case HttpError::Connect: return "could not connect";
-    case HttpError::Timeout: return "timed out";
-    case HttpError::TooLarge: return "response too large";
-    case HttpError::Tls: return "TLS failure";
-    case HttpError::Redirects: return "too many redirects";
-    case HttpError::Status: return "HTTP error status";
-    case HttpError::Cancelled: return "cancelled";
-    case HttpError::Other: return "transfer failed";
+    case HttpError::None:
+      return "none";
+    case HttpError::InvalidUrl:
+      return "invalid address";
+    case HttpError::Connect:
+      return "could not connect";
+    case HttpError::Timeout:
+      return "timed out";
+    case HttpError::TooLarge:
+      return "response too large";
+    case HttpError::Tls:
+      return "TLS failure";
+    case HttpError::Redirects:
+      return "too many redirects";
+    case HttpError::Status:
+      return "HTTP error status";
+    case HttpError::Cancelled:
+      return "cancelled";
+    case HttpError::Other:
+      return "transfer failed";
   }
   return "transfer failed";
 }
@@ -67,22 +77,32 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 HttpError Classify(CURLcode code, const Body& body) {
   switch (code) {
-    case CURLE_OK: return HttpError::None;
-    case CURLE_WRITE_ERROR: return body.tooLarge ? HttpError::TooLarge : HttpError::Other;
-    case CURLE_FILESIZE_EXCEEDED: return HttpError::TooLarge;
-    case CURLE_OPERATION_TIMEDOUT: return HttpError::Timeout;
+    case CURLE_OK:
+      return HttpError::None;
+    case CURLE_WRITE_ERROR:
+      return body.tooLarge ? HttpError::TooLarge : HttpError::Other;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpError::TooLarge;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpError::Timeout;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return HttpError::Connect;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpError::Connect;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM: return HttpError::Tls;
-    case CURLE_TOO_MANY_REDIRECTS: return HttpError::Redirects;
+    case CURLE_SSL_CERTPROBLEM:
+      return HttpError::Tls;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return HttpError::Redirects;
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: return HttpError::InvalidUrl;
-    case CURLE_ABORTED_BY_CALLBACK: return HttpError::Cancelled;
-    default: return HttpError::Other;
+    case CURLE_URL_MALFORMAT:
+      return HttpError::InvalidUrl;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return HttpError::Cancelled;
+    default:
+      return HttpError::Other;
   }
 }
 
