@@ -105,7 +105,8 @@ void ServiceController::LoadNetWordLocal() {
 void ServiceController::OnGeolocation(const Net::HttpResponse& response) {
   m_geoRequest = 0;
   if (!response.ok()) {
-    Debug::Log("Could not download config file " + response.message);
+    Debug::Log("Could not download config file " + std::string(Net::ToString(response.error)) +
+               ": " + response.message);
     m_geo = Lookup::Failed;
     ApplyFallback();
     return;
@@ -152,8 +153,8 @@ void ServiceController::FetchComplete(const Net::HttpResponse& response) {
   m_fetchRequest = 0;
   if (!response.ok()) {
     Debug::Log("Fetch encountered an error.");
-    Debug::LogWarning("REMOTE CONFIG: fetch of '" + remoteConfigString +
-                      "' failed: " + response.message);
+    Debug::LogWarning("REMOTE CONFIG: fetch of '" + remoteConfigString + "' failed (" +
+                      Net::ToString(response.error) + "): " + response.message);
     m_remote = Lookup::Failed;
     Settle();
     return;
