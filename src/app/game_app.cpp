@@ -15,11 +15,12 @@
 #include "app/screenshots.h"
 #include "level/main_controller.h"
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene_manager.h"
+#include "platform/ui/input.h"
+#include "ui/currency.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
@@ -164,11 +165,16 @@ int RunLevelHeadless(const Options& options) {
   auto onFrame = [&] { saved = run.SaveDueShots(shots, options.screenshot) && saved; };
   InputSystem& input = run.input();
   if (run.replay) input.PlayScript(std::move(run.script));
-  const LevelResult result = PlayThrows(run.session, throws, 200, onFrame,
-                                        [&] { return run.replay && ReplayDone(input); });
+  const int balanceBefore = CurrencyController::GetBalance();
+  LevelResult result = PlayThrows(run.session, throws, 200, onFrame,
+                                  [&] { return run.replay && ReplayDone(input); });
+  // The run goes on until the complete dialog has counted everything in, so the result says what
+  // the player was paid and what is stored.
+  if (!SettleCompletion(run.session, result, balanceBefore, 30, onFrame) && result.completed)
+    Debug::LogWarning("APP: the complete dialog had not finished after 30 s");
   if (run.shooting) {
     // The last picture shows how the attempt ended: the complete dialog once it has come up.
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 30; ++i) {
       run.session.Step();
       onFrame();
     }
@@ -179,9 +185,12 @@ int RunLevelHeadless(const Options& options) {
   if (options.json) {
     std::printf("%s\n", result.ToJson().c_str());
   } else {
-    std::printf("level %d: %s, %d stars, score %d, %d kills, %d grenades left, %d s left\n",
-                result.level, result.completed ? (result.won ? "won" : "lost") : "not finished",
-                result.stars, result.score, result.kills, result.grenades_left, result.time_left);
+    std::printf(
+        "level %d: %s, %d stars, score %d, %d kills, %d grenades left, %d s left; %d coins paid "
+        "(balance %d), best %d stars\n",
+        result.level, result.completed ? (result.won ? "won" : "lost") : "not finished",
+        result.stars, result.score, result.kills, result.grenades_left, result.time_left,
+        result.coins_paid, result.balance, result.stars_stored);
   }
   return saved ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "app/game_session.h"
 
+#include "level/secure_prefs.h"
+#include "ui/currency.h"
+
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -30,6 +33,11 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   // The sandbox ad networks start each run afresh, with this run's settings.
   AdSandbox::Reset();
   PlayerPrefs::Open(Paths::DataDir());
+  // The game's own records are always encrypted, whichever scene reads them first.
+  CPlayerPrefs::useRijndael(true);
+  // Coins a killed run had promised and not yet counted in.
+  if (const int owed = CurrencyController::SettleOwed())
+    Debug::Log("COINS: " + std::to_string(owed) + " coins promised by the last run credited");
   Random::InitState(config.seed);
   Time::SetTimeScale(1);
   if (config.headless) {

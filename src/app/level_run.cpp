@@ -13,6 +13,8 @@
 #include "platform/core/scene_manager.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
+#include "ui/complete_dialog.h"
+#include "ui/currency.h"
 
 bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error) {
   out.clear();
@@ -59,10 +61,18 @@ bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::
 }
 
 std::string LevelResult::ToJson() const {
-  nlohmann::json j = {{"level", level},         {"won", won},
-                      {"stars", stars},         {"score", score},
-                      {"kills", kills},         {"grenades_left", grenades_left},
-                      {"time_left", time_left}, {"game_seconds", game_seconds}};
+  nlohmann::json j = {{"level", level},
+                      {"won", won},
+                      {"stars", stars},
+                      {"score", score},
+                      {"kills", kills},
+                      {"grenades_left", grenades_left},
+                      {"time_left", time_left},
+                      {"game_seconds", game_seconds},
+                      {"coins_paid", coins_paid},
+                      {"balance", balance},
+                      {"stars_stored", stars_stored},
+                      {"best_score", best_score}};
   return j.dump();
 }
 
@@ -130,4 +140,29 @@ LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& t
   }
   if (MonoUtils::instance) r.time_left = MonoUtils::instance->time;
   return r;
+}
+
+bool SettleCompletion(GameSession& session, LevelResult& result, int balanceBefore,
+                      double maxSeconds, const std::function<void()>& onFrame) {
+  const double end = Time::realtimeSinceStartupAsDouble() + maxSeconds;
+  bool settled = false;
+  if (result.completed) {
+    // The dialog starts on the frame after the completion step.
+    session.Step();
+    if (onFrame) onFrame();
+    while (Time::realtimeSinceStartupAsDouble() < end && !Application::isQuitting()) {
+      CompleteDialog* dialog = CompleteDialog::instance;
+      if (!dialog || (dialog->IsSettled() && CurrencyController::GetOwed() == 0)) {
+        settled = true;
+        break;
+      }
+      session.Step();
+      if (onFrame) onFrame();
+    }
+  }
+  result.balance = CurrencyController::GetBalance();
+  result.coins_paid = result.balance - balanceBefore;
+  result.stars_stored = LevelController::GetNumStar(result.level, 0);
+  result.best_score = LevelController::GetHightScore(result.level, 0);
+  return settled;
 }

@@ -30,10 +30,23 @@ struct LevelResult {
   double game_seconds = 0;
   /// The attempt reached its completion step (else it ran out of time).
   bool completed = false;
+  // After the complete dialog has settled (SettleCompletion): the coins the attempt added to the
+  // balance (kills and reward), the balance, and the level's stored best stars and score.
+  int coins_paid = 0;
+  int balance = 0;
+  int stars_stored = 0;
+  int best_score = 0;
 
   /// {"level":..,"won":..,...} on one line.
   std::string ToJson() const;
 };
+
+/// After a completed attempt: steps frames until the complete dialog's timed sequences, coin
+/// flights and count-ups are all over (at most `maxSeconds` of real time), then fills in the
+/// coins, balance and stored records of `result`. `balanceBefore` is the balance when the
+/// attempt began. False when the dialog did not settle in time.
+bool SettleCompletion(GameSession& session, LevelResult& result, int balanceBefore,
+                      double maxSeconds = 20, const std::function<void()>& onFrame = {});
 
 /// Scene indices: the level map and the game scene.
 inline constexpr int kMenuScene = 1;

@@ -46,12 +46,13 @@ void LevelCard::Start() {
 }
 
 void LevelCard::Refresh() {
-  const bool exists = Attacks::Exists(level);
-  if (auto* button = GetComponent<Button>()) button->interactable = exists;
-  const int earned = exists ? LevelController::GetNumStar(level, 0) : 0;
+  // A level opens once the one before it has been won (or left for the map).
+  const bool open = Attacks::Exists(level) && level <= LevelController::GetUnlockLevel();
+  if (auto* button = GetComponent<Button>()) button->interactable = open;
+  const int earned = open ? LevelController::GetNumStar(level, 0) : 0;
   for (size_t i = 0; i < stars.size(); ++i) {
     if (!stars[i]) continue;
     stars[i]->sprite = static_cast<int>(i) < earned ? starOn : starOff;
-    stars[i]->gameObject()->SetActive(exists);
+    stars[i]->gameObject()->SetActive(open);
   }
 }

@@ -26,8 +26,9 @@ class LevelPicker : public Component, public MessageReceiver {
   bool m_opening = false;
 };
 
-/// One card of the level list: playable when the game has that level, with the best stars the
-/// player has earned on it (filled or empty star sprites).
+/// One card of the level list: playable when the game has that level and the player has
+/// unlocked it, with the best stars earned on it (filled or empty star sprites); a locked card
+/// shows no stars and cannot be tapped.
 class LevelCard : public Component {
  public:
   int level = 1;
@@ -38,6 +39,6 @@ class LevelCard : public Component {
 
   static void Bind(Binder<LevelCard>& b);
   void Start() override;
-  /// Reads the stored stars and whether the level exists, and shows them.
+  /// Reads the stored stars, the unlocked level and whether the level exists, and shows them.
   void Refresh();
 };

@@ -7,10 +7,10 @@
 #include "level/secure_prefs.h"
 #include "level/timer.h"
 #include "platform/core/application.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
 #include "play/score_number.h"
@@ -77,6 +77,8 @@ void MainController::Awake() {
 
 void MainController::OnDestroy() {
   if (instance == this) instance = nullptr;
+  // Kill coins still counting in when the player leaves the level are paid in full.
+  CurrencyController::SettleOwed();
   if (GrenadeController::attacks == &attacks) GrenadeController::attacks = nullptr;
   if (ShootScripts::attacks == &attacks) ShootScripts::attacks = nullptr;
 }
@@ -226,6 +228,8 @@ void MainController::OnComplete() {
 }
 
 void MainController::PlusCoin(float time, int coins) {
+  // Promised now, so leaving before the count-up is over loses nothing.
+  CurrencyController::Owe(coins);
   StartCoroutine(AddCoins(time, coins));
 }
 
@@ -238,7 +242,7 @@ Coroutine MainController::AddCoins(float time, int coins) {
   while (current < total) {
     const int add = std::min(step, total - current);
     current += add;
-    CurrencyController::CreditBalance(add);
+    CurrencyController::CreditOwed(add);
     co_await WaitForSecondsRealtime{0.03f};
   }
 }

@@ -88,6 +88,8 @@ class CPlayerPrefs {
 namespace PrefKeys {
 inline constexpr const char* CURRENCY = "coins";
 inline constexpr const char* CURRENCY_TAB = "tab";
+/// Coins promised to the player and not yet counted into the balance (see CurrencyController).
+inline constexpr const char* CURRENCY_OWED = "coins_owed";
 inline constexpr const char* CURRENT_LEVEL = "current_level";
 inline constexpr const char* UNLOCK_LEVEL = "unlocked_level";
 inline constexpr const char* UNLOCK_LEVEL_QC = "unlocked_level_QC";

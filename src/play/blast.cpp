@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "level/mono_utils.h"
+#include "platform/core/random.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
-#include "platform/core/random.h"
 #include "platform/physics/rigidbody2d.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
+#include "ui/coin_take_controller.h"
 #include "ui/sound.h"
 
 REGISTER_COMPONENT(Explosion);
@@ -73,7 +74,7 @@ void React(Kind kind, Rigidbody2D* b, Vector2 centre, float radius) {
       if (mono) SpawnAt(At(mono->_effectEnemyDie, enemy->IdEnemy), at);
       enemy->isForce = true;
       AddScore(Blast::kEnemyPoints);
-      if (mono) SpawnAt(mono->coinAdd, at);
+      if (mono) CoinTakeController::SpawnAtWorld(mono->coinAdd, at);
       if (kind == Kind::Grenade) PlaySound(Sound::Others::enemyDie);
       if (ShootScripts* thrower = ShootScripts::instance) {
         --thrower->_eliminateCount;

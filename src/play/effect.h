@@ -1,11 +1,12 @@
 #pragma once
-// Short-lived visual effects (explosion puffs, death sparks): grow, fade and go.
+// Short-lived visual effects (explosion puffs, death sparks, the sparkles of a won level):
+// grow, fade and go.
 
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 
-/// Scales its object from `startScale` to `endScale` and fades every sprite under it to
-/// transparent over `lifetime` seconds of game time, then destroys the object.
+/// Scales its object from `startScale` to `endScale` and fades every sprite and interface graphic
+/// under it to transparent over `lifetime` seconds of game time, then destroys the object.
 class TimedEffect : public Component {
  public:
   float lifetime = 0.6f;
@@ -26,5 +27,6 @@ class TimedEffect : public Component {
 
  private:
   float m_age = 0;
-  std::vector<float> m_alpha;  // each sprite's own alpha at the start
+  std::vector<float> m_alpha;         // each sprite's own alpha at the start
+  std::vector<float> m_graphicAlpha;  // the same for interface graphics
 };

@@ -1,38 +1,352 @@
 #include "ui/complete_dialog.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "level/mono_utils.h"
+#include "level/progress.h"
+#include "level/secure_prefs.h"
+#include "platform/anim/animator.h"
+#include "platform/anim/skeleton_graphic.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/time.h"
+#include "platform/core/tween.h"
 #include "platform/data/format.h"
-#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
+#include "play/thrower.h"
+#include "services/bridge.h"
+#include "ui/coin_take_controller.h"
+#include "ui/currency.h"
+#include "ui/sound.h"
+#include "ui/toast.h"
+#include "ui/utils.h"
+
+REGISTER_COMPONENT(CompleteDialog);
+
+namespace {
+constexpr int kMenuScene = 1;
+constexpr int kLastLevel = 50;
+constexpr const char* kNoVideo = "No video available right now, try again later.";
+
+int Whole(float amount) {
+  return amount > 0 ? static_cast<int>(amount) : 0;
+}
+
+const char* SkinFor(int character) {
+  switch (character) {
+    case 0:
+      return "character_01";
+    case 1:
+      return "character_02";
+    case 2:
+      return "character_04";
+    case 3:
+      return "character_03";
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
+CompleteDialog::CompleteDialog() {
+  RegisterCall("MenuClick", [this] { MenuClick(); });
+  RegisterCall("WatchVideoX2", [this] { WatchVideoX2(); });
+}
 
 void CompleteDialog::Bind(Binder<CompleteDialog>& b) {
   b.template Inherit<Dialog>();
+  b.Field("skeletonAnimation", &CompleteDialog::skeletonAnimation);
+  b.Field("starsAnim", &CompleteDialog::starsAnim);
+  b.Field("scoreAnim", &CompleteDialog::scoreAnim);
+  b.Field("coinsPos", &CompleteDialog::coinsPos);
+  b.Field("scoreText", &CompleteDialog::scoreText);
+  b.Field("_objectDestroy", &CompleteDialog::_objectDestroy);
+  b.Field("_GrenadeCount", &CompleteDialog::_GrenadeCount);
+  b.Field("_time", &CompleteDialog::_time);
+  b.Field("complete", &CompleteDialog::complete);
+  b.Field("fail", &CompleteDialog::fail);
+  b.Field("_BGSprite", &CompleteDialog::_BGSprite);
+  b.Field("_spriteBG", &CompleteDialog::_spriteBG);
+  b.Field("starHidden", &CompleteDialog::starHidden);
+  b.Field("_coinX2", &CompleteDialog::_coinX2);
+  b.Field("_x2", &CompleteDialog::_x2);
+  b.Field("videoButton", &CompleteDialog::videoButton);
+  b.Field("coinTemplate", &CompleteDialog::coinTemplate);
+  b.Field("shakeAmount", &CompleteDialog::shakeAmount);
+  b.Field("shakeDuration", &CompleteDialog::shakeDuration);
+  b.Field("pixelsPerUnit", &CompleteDialog::pixelsPerUnit);
   b.Field("numStars", &CompleteDialog::numStars);
   b.Field("score", &CompleteDialog::score);
   b.Field("isWin", &CompleteDialog::isWin);
-  b.Field("resultText", &CompleteDialog::resultText);
-  b.Field("scoreText", &CompleteDialog::scoreText);
-  b.Field("stars", &CompleteDialog::stars);
 }
 
 void CompleteDialog::Awake() {
   instance = this;
+  if (skeletonAnimation) skeleton = &skeletonAnimation->skeleton();
 }
 
 void CompleteDialog::OnDestroy() {
   if (instance == this) instance = nullptr;
+  // The player left (next level, menu, replay, quitting) before the count-up was over: what was
+  // promised arrives now.
+  CurrencyController::SettleOwed();
 }
 
-void CompleteDialog::Show() {
-  Fill();
-  Dialog::Show();
+void CompleteDialog::Start() {
+  Debug::Log("Win");
+  _coinsVsStar1 = static_cast<float>(Random::Range(kReward1Min, kReward1Max + 1));
+  _coinsVsStar2 = static_cast<float>(Random::Range(kReward2Min, kReward2Max + 1));
+  _coinsVsStar3 = static_cast<float>(Random::Range(kReward3Min, kReward3Max + 1));
+  currentlevel = LevelController::GetCurrentLevel();
+  coins = 0;
+
+  ShootScripts* thrower = ShootScripts::instance;
+  if (_objectDestroy && thrower) _objectDestroy->text = std::to_string(thrower->_eliminateDestroy);
+  if (_GrenadeCount && thrower) _GrenadeCount->text = std::to_string(thrower->_GrenadeCount);
+  if (_time && MonoUtils::instance)
+    _time->text = MonoUtils::secondsToString(180 - MonoUtils::instance->GetTime());
+
+  if (const char* skin = SkinFor(Tossa::Utils::GetCharacterID()); skin && skeleton)
+    skeleton->SetSkin(skin);
+
+  if (_BGSprite && _spriteBG.size() >= 2) _BGSprite->sprite = _spriteBG[isWin ? 0 : 1];
+  if (complete) complete->SetActive(isWin);
+  if (fail) fail->SetActive(!isWin);
+  if (videoButton) videoButton->interactable = false;
+
+  if (isWin) {
+    if (skeletonAnimation) skeletonAnimation->state().SetAnimation(0, "win", true);
+    if (_coinX2) _coinX2->text = "";
+    if (complete) {
+      const float px = shakeAmount * pixelsPerUnit;
+      Tween::ShakePosition(complete.get(), {px, px, px}, shakeDuration, {.isLocal = true});
+    }
+    if (MonoUtils::instance && MonoUtils::instance->_effecVictory)
+      Spawn(MonoUtils::instance->_effecVictory, gameObject());
+    StartCoroutine(StarAnimation());
+    StartCoroutine(ScoreAnimation());
+    StartCoroutine(ShowRate());
+  } else {
+    if (skeletonAnimation) skeletonAnimation->state().SetAnimation(0, "lose", true);
+  }
+
+  if (_x2) {
+    if (numStars == 1) _x2->text = "X4 PRIZE";
+    if (numStars == 2) _x2->text = "X3 PRIZE";
+    if (numStars == 3) _x2->text = "X2 PRIZE";
+  }
 }
 
-void CompleteDialog::Fill() {
-  if (resultText) resultText->text = Localization::Get(isWin ? "complete.win" : "complete.lose");
-  if (scoreText)
-    scoreText->text = Localization::Get("complete.score") + " " + FormatNumber(score, "#,##0");
-  for (size_t i = 0; i < stars.size(); ++i)
-    if (GameObject* star = stars[i].get()) star->SetActive(static_cast<int>(i) < numStars);
+void CompleteDialog::Spawn(const Template* effect, GameObject* at) {
+  if (!effect || !at) return;
+  // Effects are interface objects: as children of their anchor they draw in this dialog.
+  Instantiate(effect, at->transform(), false);
 }
 
-REGISTER_COMPONENT(CompleteDialog);
+void CompleteDialog::playStartSound() {
+  if (Sound::instance) Sound::instance->PlayStar(Sound::Others::Star, 1);
+}
+
+Coroutine CompleteDialog::StarAnimation() {
+  ++m_busy;
+  co_await WaitForSecondsRealtime{0.7f};
+  static const char* const kTriggers[] = {"one", "two", "three"};
+  if (starsAnim && numStars != 0) starsAnim->SetTrigger(kTriggers[std::clamp(numStars, 1, 3) - 1]);
+  PlusCoins();
+  const Template* effect = MonoUtils::instance ? MonoUtils::instance->_effectStar : nullptr;
+  auto pop = [this, effect](int i) {
+    if (i < static_cast<int>(starHidden.size()))
+      Spawn(effect, starHidden[static_cast<size_t>(i)].get());
+    playStartSound();
+  };
+  // The second star half a second after the first, the third 1.1 s after the second.
+  static const float kGaps[] = {0, 0.5f, 1.1f};
+  const int shown = numStars >= 1 && numStars <= 3 ? numStars : 0;
+  if (shown > 0) pop(0);
+  for (int i = 1; i < shown; ++i) {
+    co_await WaitForSecondsRealtime{kGaps[i]};
+    pop(i);
+  }
+  --m_busy;
+}
+
+float CompleteDialog::RewardFor(int stars, bool played, int best, float r1, float r2, float r3) {
+  if (stars < 1 || stars > 3) return 0;
+  const float full = stars == 1 ? r1 : stars == 2 ? r2 : r3;
+  if (!played) return full;
+  // A replay pays a tenth, except for beating the best star count so far.
+  const bool better = stars > (best == 2 || best == 3 ? best : 1);
+  return better ? full : full * 0.1f;
+}
+
+void CompleteDialog::PlusCoins() {
+  if (m_rewardDecided) return;
+  m_rewardDecided = true;
+  const bool played = LevelController::GetLevelPlayed(currentlevel);
+  const int best = LevelController::GetNumStar(currentlevel, 0);
+  const float amount =
+      RewardFor(numStars, played, best, _coinsVsStar1, _coinsVsStar2, _coinsVsStar3);
+  if (!played) LevelController::SetLevelPlayed(currentlevel, true);
+  LevelController::SetNumStar(currentlevel, numStars);
+  // The played mark, the stars and the promise of the coins reach the disk in one save.
+  CurrencyController::Owe(Whole(amount));
+  CPlayerPrefs::Save();
+  if (amount > 0) {
+    static const float kWaits[] = {0.25f, 1.0f, 1.35f};
+    _coins = amount;
+    PlusCoinWithStar(amount, kWaits[numStars - 1]);
+  }
+  ShowX2Coins(_coins);
+}
+
+void CompleteDialog::PlusCoinWithStar(float amount, float wait) {
+  coins = amount;
+  StartCoroutine(InstantiateCoinADD(wait, 0, amount));
+}
+
+void CompleteDialog::ShowX2Coins(float reward) {
+  if (numStars == 1) coinsPlus = 3 * reward;
+  if (numStars == 2) coinsPlus = 2 * reward;
+  if (numStars == 3) coinsPlus = reward;
+  m_shared->bonus = coinsPlus;
+  if (_coinX2) _coinX2->text = "+ " + FormatNumber(std::floor(coinsPlus), "#,##0.##");
+  if (videoButton) videoButton->interactable = Whole(coinsPlus) > 0;
+}
+
+Coroutine CompleteDialog::InstantiateCoinADD(float wait, int anchor, float amount) {
+  ++m_busy;
+  co_await WaitForSecondsRealtime{wait + 1};
+  const Template* coin = MonoUtils::instance && MonoUtils::instance->coinAdd
+                             ? MonoUtils::instance->coinAdd
+                             : coinTemplate;
+  GameObject* at = anchor < static_cast<int>(coinsPos.size())
+                       ? coinsPos[static_cast<size_t>(anchor)].get()
+                       : nullptr;
+  Vector2 point{Canvas::kReferenceWidth / 2, Canvas::kReferenceHeight / 2};
+  if (at)
+    if (auto* rect = at->GetComponent<RectTransform>()) point = rect->ScreenPosition();
+  if (CoinTakeController* flying = CoinTakeController::Spawn(coin, point)) {
+    flying->Carry(amount);
+  } else {
+    // No coin to fly: the promised amount still arrives.
+    PlusCoin(0, amount);
+  }
+  // The coin starts its count-up when it first runs, next frame.
+  co_await NextFrame{};
+  --m_busy;
+}
+
+void CompleteDialog::PlusCoin(float delay, float amount) {
+  StartCoroutine(AddCoins(delay, amount));
+}
+
+Coroutine CompleteDialog::AddCoins(float delay, float amount) {
+  ++m_busy;
+  co_await WaitForSecondsRealtime{delay};
+  const int total = Whole(amount);
+  const int step = std::max(1, total / 10);
+  int counted = 0;
+  while (counted < total) {
+    const int add = std::min(step, total - counted);
+    CurrencyController::CreditOwed(add);
+    counted += add;
+    co_await WaitForSecondsRealtime{0.03f};
+  }
+  --m_busy;
+}
+
+Coroutine CompleteDialog::ScoreAnimation() {
+  ++m_busy;
+  co_await WaitForSecondsRealtime{0.4f};
+  // Scores below 52 would make no progress in 52 steps: they count one point at a time.
+  const int step = std::max(1, score / 52);
+  int counter = 0;
+  while (counter < score) {
+    counter = std::min(counter + step, score);
+    if (scoreText) scoreText->text = std::to_string(counter);
+    co_await WaitForSecondsRealtime{0.03f};
+  }
+  if (scoreAnim) scoreAnim->SetTrigger("animate");
+  --m_busy;
+}
+
+Coroutine CompleteDialog::ShowRate() {
+  ++m_busy;
+  co_await WaitForSecondsRealtime{1};
+  const bool milestone = currentlevel >= 10 && currentlevel % 10 == 0;
+  const double since = CUtils::GetCurrentTime() - Tossa::Utils::GetAskRateTime();
+  if (!CUtils::IsGameRated() && milestone && since > kAskRateAgain && DialogController::instance) {
+    DialogController* dialogs = DialogController::instance;
+    dialogs->ShowDialog(dialogs->GetDialog(DialogType::Rate), DialogShow::NOT_REPLACE_CURRENT);
+  }
+  --m_busy;
+}
+
+void CompleteDialog::WatchVideoX2() {
+  // One video at a time: a second tap while one is up starts nothing.
+  if (m_videoShowing) return;
+  auto* bridge = Tarnix::Bridge::BridgeController::instance;
+  m_videoShowing = true;
+  Ref<CompleteDialog> self(this);
+  std::shared_ptr<Shared> shared = m_shared;
+  // A network may report one reward twice; it pays once.
+  auto granted = std::make_shared<bool>(false);
+  CallbackEvent onRewarded([self, shared, granted] {
+    if (*granted) return;
+    *granted = true;
+    if (self) {
+      self->m_videoShowing = false;
+      self->OnBonusGranted();
+    } else {
+      // The dialog is gone (the player left while the video played): pay it straight in.
+      CurrencyController::CreditBalance(Whole(shared->bonus));
+    }
+  });
+  CallbackEvent onClosed([self] {
+    if (self) self->m_videoShowing = false;
+  });
+  const bool shown = bridge && bridge->ShowRewardedAd(onRewarded, onClosed);
+  if (!shown) {
+    m_videoShowing = false;
+    if (Toast::instance) Toast::instance->ShowMessage(kNoVideo, 1, 30);
+  }
+}
+
+void CompleteDialog::OnBonusGranted() {
+  coins = coinsPlus;
+  CurrencyController::Owe(Whole(coinsPlus));
+  StartCoroutine(InstantiateCoinADD(0.5f, 1, coinsPlus));
+}
+
+bool CompleteDialog::IsSettled() const {
+  return m_busy == 0 && !m_videoShowing && FindObjectOfType<CoinTakeController>() == nullptr;
+}
+
+void CompleteDialog::MenuClick() {
+  if (m_leaving) return;
+  m_leaving = true;
+  Ref<CompleteDialog> self(this);
+  auto go = [self] {
+    if (self) self->GotoMenu();
+  };
+  if (auto* bridge = Tarnix::Bridge::BridgeController::instance)
+    bridge->ShowIntersitialAd(true, CallbackEvent(go));
+  else
+    go();
+}
+
+void CompleteDialog::GotoMenu() {
+  if (currentlevel < kLastLevel + 1) {
+    LevelController::SetCurrentLevel(currentlevel + 1);
+    if (currentlevel + 1 > LevelController::GetUnlockLevel())
+      LevelController::SetUnlockLevel(currentlevel + 1);
+  } else {
+    LevelController::SetCurrentLevel(kLastLevel);
+    LevelController::SetUnlockLevel(kLastLevel);
+  }
+  CPlayerPrefs::Save();
+  Close();
+  CUtils::LoadScene(kMenuScene, true);
+  Time::SetTimeScale(1);
+}

@@ -1,40 +1,142 @@
 #pragma once
 // CompleteDialog: the dialog that ends a level attempt. The game scene controller fills in the
-// outcome before showing it; this dialog shows the result and offers the way on. The back key
-// never closes it.
+// outcome (numStars, score, isWin) before showing it; everything starts when the dialog first
+// runs.
+//
+// A win plays the victory presentation (the character in its skin playing "win", the panel
+// shaking, the victory effect, the stars popping one after another, the score counting up),
+// pays the level's coin reward, offers a rewarded video that multiplies it ("X2 PRIZE" to
+// "X4 PRIZE") and, on every tenth level, asks the player to rate the game. A loss shows the
+// "lose" presentation only. The menu button leaves for the level map through an interstitial and
+// moves the current level on; the next-level button (ButtonNext) and the replay button sit on the
+// same layout. The back key never closes it.
+//
+// Money moves exactly once. The reward is decided once per dialog, and in the same save as the
+// level's played mark and best stars it is promised to the player (CurrencyController::Owe);
+// the coin that flies carries that amount and its count-up credits from the promise. A player
+// who leaves during the count-up, or a game killed then, still gets the rest: the next scene
+// controller to wake settles what is owed. Each granted bonus video pays its bonus once, however
+// often the network reports it, and one tap (or a double tap) starts at most one video; a bonus
+// granted after the dialog has gone is credited at once.
+//
+// Clocks: every wait of the presentation and of the count-ups is real time; the coin flight and
+// the effects run on game time. Sequences belong to the dialog and stop with it.
 //
 // Its animator is part of its layout: unlike other dialogs it does not look one up on its own
 // object when it wakes.
 
+#include <memory>
+#include <vector>
+
 #include "platform/core/assets.h"
 #include "ui/dialog.h"
 
+class Animator;
+class Button;
+class Image;
+class Skeleton;
+class SkeletonGraphic;
 class Text;
+struct Sprite;
 
 class CompleteDialog : public Dialog {
  public:
+  /// Full rewards are drawn from these ranges (whole coins, both ends included).
+  static constexpr int kReward1Min = 100, kReward1Max = 200;
+  static constexpr int kReward2Min = 200, kReward2Max = 400;
+  static constexpr int kReward3Min = 600, kReward3Max = 800;
+  /// Every tenth level asks for a rating, at most once per this many seconds after a "later".
+  static constexpr double kAskRateAgain = 1800;
+
+  CompleteDialog();
+
   /// The live complete dialog; null when none.
   static inline CompleteDialog* instance = nullptr;
 
-  /// Stars earned, 0 to 3; set by the caller.
+  // Layout.
+  Ref<SkeletonGraphic> skeletonAnimation;
+  /// The star row; triggers "one", "two", "three".
+  Ref<Animator> starsAnim;
+  /// The score label; trigger "animate" when the count-up ends.
+  Ref<Animator> scoreAnim;
+  /// Where coins appear: [0] the level reward, [1] the video bonus.
+  std::vector<Ref<GameObject>> coinsPos;
+  Ref<Text> scoreText;
+  Ref<Text> _objectDestroy;
+  Ref<Text> _GrenadeCount;
+  Ref<Text> _time;
+  Ref<GameObject> complete;
+  Ref<GameObject> fail;
+  Ref<Image> _BGSprite;
+  std::vector<const Sprite*> _spriteBG;
+  /// Where the three star effects appear, left to right.
+  std::vector<Ref<GameObject>> starHidden;
+  Ref<Text> _coinX2;
+  Ref<Text> _x2;
+  /// The bonus-video button: pressable once there is a bonus to win.
+  Ref<Button> videoButton;
+  /// The coin that flies when the game scene's HUD offers none.
+  const Template* coinTemplate = nullptr;
+  float shakeAmount = 0.1f;
+  float shakeDuration = 1;
+  /// Reference pixels per world unit, for the panel shake.
+  float pixelsPerUnit = 60;
+
+  // Set by the caller.
   int numStars = 0;
-  /// The attempt's score; set by the caller.
   int score = 0;
-  /// The outcome; set by the caller.
   bool isWin = false;
 
-  // Labels of the layout (each optional).
-  Ref<Text> resultText;
-  Ref<Text> scoreText;
-  /// Star places, left to right; the first numStars are lit.
-  std::vector<Ref<GameObject>> stars;
+  // State.
+  /// The amount the next coin carries (the reward, then the bonus).
+  float coins = 0;
+  /// The bonus one granted video pays; 0 until the reward is known.
+  float coinsPlus = 0;
+  int currentlevel = 0;
+  float _coinsVsStar1 = 0, _coinsVsStar2 = 0, _coinsVsStar3 = 0;
+  /// The reward actually paid for this win.
+  float _coins = 0;
+  Skeleton* skeleton = nullptr;
 
   static void Bind(Binder<CompleteDialog>& b);
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
-  /// Fills the labels from the values the caller set, then shows as every dialog does.
-  void Show() override;
+
+  /// The menu button: interstitial, then GotoMenu.
+  void MenuClick();
+  /// The bonus-video button.
+  void WatchVideoX2();
+  /// Counts `amount` (its whole part) into the balance from what was promised, in about ten
+  /// steps, starting `delay` seconds of real time from now.
+  void PlusCoin(float delay, float amount);
+  /// Moves the current (and unlocked) level on, closes and loads the level map.
+  void GotoMenu();
+
+  /// The reward for `stars` on a level in the given state, from the three drawn rewards.
+  static float RewardFor(int stars, bool played, int best, float r1, float r2, float r3);
+  /// True once every timed sequence, coin and count-up of the dialog is over.
+  bool IsSettled() const;
 
  private:
-  void Fill();
+  Coroutine StarAnimation();
+  Coroutine ScoreAnimation();
+  Coroutine ShowRate();
+  Coroutine InstantiateCoinADD(float wait, int anchor, float amount);
+  Coroutine AddCoins(float delay, float amount);
+  void PlusCoins();
+  void PlusCoinWithStar(float amount, float wait);
+  void ShowX2Coins(float reward);
+  void OnBonusGranted();
+  void Spawn(const Template* effect, GameObject* at);
+  void playStartSound();
+
+  struct Shared {
+    float bonus = 0;
+  };
+  std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+  bool m_rewardDecided = false;
+  bool m_videoShowing = false;
+  bool m_leaving = false;
+  int m_busy = 0;
 };

@@ -1,5 +1,7 @@
 #include "ui/currency.h"
 
+#include <algorithm>
+
 #include "level/secure_prefs.h"
 
 int CurrencyController::GetBalance() {
@@ -24,6 +26,30 @@ bool CurrencyController::DebitBalance(int value) {
   SetBalance(static_cast<int>(left));
   onBalanceChanged.Invoke();
   return true;
+}
+
+int CurrencyController::GetOwed() {
+  return std::max(0, CPlayerPrefs::GetInt(PrefKeys::CURRENCY_OWED, 0));
+}
+
+void CurrencyController::Owe(int amount) {
+  if (amount <= 0) return;
+  CPlayerPrefs::SetInt(PrefKeys::CURRENCY_OWED, GetOwed() + amount);
+  CPlayerPrefs::Save();
+}
+
+int CurrencyController::CreditOwed(int amount) {
+  const int owed = GetOwed();
+  const int paid = std::min(std::max(amount, 0), owed);
+  if (paid == 0) return 0;
+  // One save carries both entries, so a killed game has either both or neither.
+  CPlayerPrefs::SetInt(PrefKeys::CURRENCY_OWED, owed - paid);
+  CreditBalance(paid);
+  return paid;
+}
+
+int CurrencyController::SettleOwed() {
+  return CreditOwed(GetOwed());
 }
 
 int CurrencyController::GetTabShop() {

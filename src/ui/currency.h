@@ -23,6 +23,23 @@ class CurrencyController {
   static void CreditBalance(int value);
   /// Spends `value` unless the balance would go below 0; true when it did.
   static bool DebitBalance(int value);
+  // Coins promised but not yet counted in. A reward is decided at one moment and counted into
+  // the balance a few coins at a time a little later, so that every balance on screen ticks up;
+  // a player who leaves the screen (or a game that is killed) in between must still get it.
+  // Owe() records the promise in the store; CreditOwed() moves coins from it into the balance in
+  // the same save; SettleOwed() pays whatever is left at once (every scene controller does so
+  // when it wakes, so a promise never outlives the screen that made it by more than a load).
+
+  /// Coins promised and not yet credited (never negative).
+  static int GetOwed();
+  /// Adds `amount` (>= 0) to the promised coins and saves at once.
+  static void Owe(int amount);
+  /// Credits up to `amount` of the promised coins (never more than is owed) and raises the
+  /// balance notifications; returns what it credited.
+  static int CreditOwed(int amount);
+  /// Credits everything still owed in one step; returns it.
+  static int SettleOwed();
+
   static int GetTabShop();
   static void SetTabShop(int value);
 };

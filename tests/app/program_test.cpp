@@ -146,14 +146,19 @@ TEST(Program, HeadlessRunsAMinuteOfGameTimeWithoutScreenshots) {
 TEST(Program, ScriptedLevelRunPrintsOneJsonResultLine) {
   RunResult run = Program("--headless --level 1 --throws 45:0.6 --json");
   EXPECT_EQ(run.status, 0) << run.output;
-  const size_t open = run.output.find("{\"game_seconds\"");
+  const size_t open = run.output.find("{\"");
   ASSERT_NE(open, std::string::npos) << run.output;
   const Json line = Json::parse(run.output.substr(open, run.output.find('\n', open) - open));
-  for (const char* key :
-       {"level", "won", "stars", "score", "kills", "grenades_left", "time_left", "game_seconds"})
+  for (const char* key : {"level", "won", "stars", "score", "kills", "grenades_left", "time_left",
+                          "game_seconds", "coins_paid", "balance", "stars_stored", "best_score"})
     EXPECT_TRUE(line.contains(key)) << key;
   EXPECT_EQ(line["level"], 1);
   EXPECT_EQ(line["grenades_left"], 2);
+  // A first three-star win is paid 600 to 800 coins, all counted in before the run ends.
+  EXPECT_EQ(line["stars_stored"], 3);
+  EXPECT_GE(line["coins_paid"], 600);
+  EXPECT_LE(line["coins_paid"], 800);
+  EXPECT_EQ(line["balance"], 3000 + line["coins_paid"].get<int>());
 
   run = Program("--headless --level 42 --throws 45:0.6");
   EXPECT_EQ(run.status, 2);

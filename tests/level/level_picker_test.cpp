@@ -1,5 +1,5 @@
-// The start scene's level list: every level the game has is playable and shows the best stars
-// the player earned on it.
+// The start scene's level list: every level the game has and the player has unlocked is
+// playable and shows the best stars the player earned on it.
 
 #include "level/level_picker.h"
 
@@ -12,15 +12,23 @@
 #include "platform/ui/ui.h"
 #include "support/harness.h"
 
-TEST(LevelCard, PlayableWhenTheLevelExistsWithItsBestStars) {
+TEST(LevelCard, PlayableWhenTheLevelExistsAndIsUnlockedWithItsBestStars) {
   GameHarness game{{.scene = 0}};
   game.Frame();
+  for (LevelCard* c : FindObjectsOfType<LevelCard>()) {
+    SCOPED_TRACE(c->level);
+    // A fresh install opens level 1 only.
+    EXPECT_EQ(c->GetComponent<Button>()->interactable, c->level == 1);
+    EXPECT_EQ(c->stars[0]->gameObject()->activeSelf(), c->level == 1);
+  }
+  LevelController::SetUnlockLevel(12);
   std::map<int, LevelCard*> cards;
   for (LevelCard* c : FindObjectsOfType<LevelCard>())
     cards[c->level] = c;
   ASSERT_TRUE(cards.count(1) && cards.count(12));
   for (auto& [level, card] : cards) {
     SCOPED_TRACE(level);
+    card->Refresh();
     EXPECT_TRUE(card->GetComponent<Button>()->interactable);
     ASSERT_EQ(card->stars.size(), 3u);
     for (auto& star : card->stars)

@@ -146,11 +146,12 @@ TEST_F(DialogButtonsTest, ReplayAsksFirstThenReloadsAfterTheInterstitial) {
   auto* complete = static_cast<CompleteDialog*>(controller->GetDialog(DialogType::Complete));
   controller->ShowDialog(complete, DialogShow::REPLACE_CURRENT);
   game.Seconds(0.5);
+  // A lost attempt: the replay button of the loss panel.
   auto* replay =
-      complete->transform()->Find("Window/Replay")->gameObject()->GetComponent<ButtonReplay>();
+      complete->transform()->Find("Window/Fail/Replay")->gameObject()->GetComponent<ButtonReplay>();
   replay->showConfirmDialog = true;
   Ref<GameObject> marker = GameObject::Create("Marker");
-  Tap(complete->gameObject(), "Window/Replay");
+  Tap(complete->gameObject(), "Window/Fail/Replay");
   ASSERT_TRUE(controller->IsDialogShowing(DialogType::YesNo));
   Ref<Dialog> confirm = controller->current;
   EXPECT_EQ(confirm->message->GetComponent<Text>()->text, "Do you want to replay the game ?");
@@ -166,12 +167,12 @@ TEST_F(DialogButtonsTest, CompleteDialogShowsTheResultAndIgnoresTheBackKey) {
     int stars;
     int score;
     bool win;
-    const char* result;
+    const char* panel;
     const char* scoreText;
   };
-  for (const Case& c : {Case{3, 12500, true, "complete.win", "Score 12,500"},
-                        Case{0, 0, false, "complete.lose", "Score 0"}}) {
-    SCOPED_TRACE(c.result);
+  for (const Case& c :
+       {Case{3, 12500, true, "Window/Complete", "12500"}, Case{0, 0, false, "Window/Fail", "0"}}) {
+    SCOPED_TRACE(c.panel);
     auto* d = static_cast<CompleteDialog*>(controller->GetDialog(DialogType::Complete));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(CompleteDialog::instance, d);
@@ -179,12 +180,15 @@ TEST_F(DialogButtonsTest, CompleteDialogShowsTheResultAndIgnoresTheBackKey) {
     d->score = c.score;
     d->isWin = c.win;
     controller->ShowDialog(d, DialogShow::REPLACE_CURRENT);
-    game.Seconds(0.5);
-    EXPECT_EQ(d->resultText->text, Localization::Get(c.result));
+    game.Seconds(3);
+    EXPECT_TRUE(d->transform()->Find(c.panel)->gameObject()->activeSelf());
+    EXPECT_EQ(d->complete->activeSelf(), c.win);
+    EXPECT_EQ(d->fail->activeSelf(), !c.win);
     EXPECT_EQ(d->scoreText->text, c.scoreText);
-    ASSERT_EQ(d->stars.size(), 3u);
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(d->stars[i]->activeSelf(), i < c.stars) << i;
+      EXPECT_EQ(d->starHidden[i]->transform()->Find("Star")->gameObject()->activeSelf(),
+                i < c.stars)
+          << i;
     game.Key(KeyCode::Escape);
     game.Seconds(0.5);
     EXPECT_TRUE(controller->IsDialogShowing(DialogType::Complete));
@@ -201,7 +205,7 @@ TEST_F(DialogButtonsTest, CompleteDialogMenuLeavesForTheMap) {
   game.Seconds(0.5);
   LogCapture log;
   Time::SetTimeScale(0);
-  Tap(d->gameObject(), "Window/Menu");
+  Tap(d->gameObject(), "Window/Fail/Menu");
   EXPECT_EQ(Time::timeScale(), 1);
   game.Frames(2);
   EXPECT_TRUE(SceneManager::GetActiveSceneIndex() == 1 || log.Contains("no scene with index 1"));

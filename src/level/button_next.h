@@ -1,0 +1,27 @@
+#pragma once
+// ButtonNext: the complete dialog's next-level button. It moves the player on to the level after
+// the one just played (unlocking it) and plays it at once; past the last level it goes to the
+// level map instead. Like every way out of a level it asks for an interstitial first, but it does
+// not wait for it.
+
+#include "platform/core/assets.h"
+#include "ui/my_button.h"
+
+class ButtonNext : public MyButton {
+ public:
+  /// The last level the map offers.
+  static constexpr int kLastLevel = 50;
+
+  /// The level just played, read when the button first runs.
+  int currentlevel = 0;
+
+  static void Bind(Binder<ButtonNext>& b) { b.template Inherit<MyButton>(); }
+  void Start() override;
+  void OnButtonClick() override;
+  /// The click sound, then Next().
+  void NextLevel();
+  void Next();
+
+ private:
+  bool m_done = false;
+};
