@@ -29,7 +29,11 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   Application::ResetQuit();
   Application::SetInternetReachable(true);
   if (!config.dataDir.empty()) Paths::SetDataDir(config.dataDir);
-  Settings::Load();
+  // Without its settings (the save format's constants among them) the game cannot read saves.
+  if (!Settings::Load()) {
+    error = Settings::LoadError();
+    return false;
+  }
   // The sandbox ad networks start each run afresh, with this run's settings.
   AdSandbox::Reset();
   PlayerPrefs::Open(Paths::DataDir());
