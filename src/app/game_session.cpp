@@ -61,6 +61,12 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   return SceneManager::LoadSceneNow(config.startScene, error);
 }
 
+void GameSession::SetPaused(bool paused) {
+  if (!m_engine || paused == m_paused) return;
+  m_paused = paused;
+  m_engine->SendApplicationPause(paused);
+}
+
 void GameSession::Step(double seconds) {
   if (m_manualClock) m_manualClock->Advance(seconds);
   m_engine->Frame();

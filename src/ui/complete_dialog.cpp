@@ -27,7 +27,6 @@ REGISTER_COMPONENT(CompleteDialog);
 namespace {
 constexpr int kMenuScene = 1;
 constexpr int kLastLevel = 50;
-constexpr const char* kNoVideo = "No video available right now, try again later.";
 
 int Whole(float amount) {
   return amount > 0 ? static_cast<int>(amount) : 0;
@@ -309,7 +308,7 @@ void CompleteDialog::WatchVideoX2() {
   const bool shown = bridge && bridge->ShowRewardedAd(onRewarded, onClosed);
   if (!shown) {
     m_videoShowing = false;
-    if (Toast::instance) Toast::instance->ShowMessage(kNoVideo, 1, 30);
+    Toast::ShowNoVideo();
   }
 }
 
