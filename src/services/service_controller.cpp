@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
+#include "platform/data/prefs_store.h"
 #include "services/ads_controller.h"
 #include "services/bridge.h"
 #include "services/community_controller.h"
@@ -256,6 +257,9 @@ void ServiceController::SetUpAds(const FileData& model) {
                     static_cast<float>(model.timeIntersitialNext),
                     static_cast<float>(model.timeIntersitialReplay), model.firstTime);
   Bridge::BridgeController::SetIsShowVip(model.showVip == 1);
+  // A configuration is applied at any moment of play: what it stored must not wait for the
+  // next save point.
+  PlayerPrefs::Save();
   levelAllowADSValue = model.LevelAllowADS;
 }
 
