@@ -73,7 +73,7 @@ class HttpClient final : public EngineSystem {
  public:
   HttpClient();
   /// Cuts every running transfer and waits for its worker (bounded by the transfer's own
-  /// progress checks, a fraction of a second); no callback runs after this.
+  /// progress checks, at most about a second); no callback runs after this.
   ~HttpClient() override;
 
   /// Starts a GET; `done` runs once on the main loop unless the request is cancelled first.
