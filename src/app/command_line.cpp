@@ -48,6 +48,12 @@ std::string Usage() {
   --screenshot-at T1,T2            also write F-T1.png, F-T2.png at those game times
   --data-dir DIR                   where the save data lives
   --log FILE                       write the debug log to FILE (headless default: stderr)
+  --report-start                   print "ready NS" (nanoseconds since the Unix epoch) once the
+                                   first frame that takes input is done (in the window: shown),
+                                   then stop; scripts/cold-start.sh measures start-up with it
+  --assets DIR                     read the game's assets from DIR (also: GRENADIER_ASSETS;
+                                   default: the installed ones, else the source tree's)
+  --version                        print the version
   --help                           show this text
 
 exit status: 0 done, 1 runtime failure, 2 bad usage
@@ -78,12 +84,16 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     std::string v;
     if (flag == "--help" || flag == "-h") {
       out.help = true;
+    } else if (flag == "--version") {
+      out.version = true;
     } else if (flag == "--headless") {
       out.headless = true;
     } else if (flag == "--json") {
       out.json = true;
     } else if (flag == "--check-levels") {
       out.checkLevels = true;
+    } else if (flag == "--report-start") {
+      out.reportStart = true;
     } else if (flag == "--level") {
       int n;
       if (!value(v)) return false;
@@ -144,6 +154,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       if (!path(out.recordFile)) return false;
     } else if (flag == "--log") {
       if (!path(out.logFile)) return false;
+    } else if (flag == "--assets") {
+      if (!path(out.assetsDir)) return false;
     } else {
       error = "unknown option '" + flag + "'";
       return false;

@@ -3,25 +3,33 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
 #include "app/screenshots.h"
 #include "level/main_controller.h"
+#include "platform/audio/audio.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
+#include "platform/core/time.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/input.h"
+#include "platform/ui/ui.h"
 #include "play/attacks.h"
 #include "ui/currency.h"
+#include "ui/screen_fader.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
@@ -30,6 +38,24 @@ constexpr double kAfterLastEvent = 1.0;
 // Headless runs on game time; a run whose game time stands still (a pause that never closes)
 // still ends after this much more real time.
 constexpr double kRealTimeSlack = 600.0;
+// --report-start gives up after this many frames without one that takes input.
+constexpr int kReportStartFrames = 600;
+
+// The first frame that takes input: drawn, and no cover over the screen.
+bool ReadyForInput() {
+  ScreenFader* fader = ScreenFader::instance;
+  return Time::frameCount() >= 1 && !(fader && fader->image && fader->image->enabled());
+}
+
+// --report-start: the wall-clock moment, so a script that noted when it started the process can
+// tell how long the start took.
+void ReportReady() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::printf(
+      "ready %lld\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  std::fflush(stdout);
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "grenadier: %s\n", message.c_str());
@@ -131,9 +157,14 @@ int RunHeadless(const Options& options) {
       kRealTimeSlack;
   int frames = 0;
   while (!Application::isQuitting()) {
+    if (options.reportStart && frames > 0 && ReadyForInput()) {
+      ReportReady();
+      return 0;
+    }
+    if (options.reportStart && frames >= kReportStartFrames) return Fail("no frame took input");
     if (options.seconds && Time::timeAsDouble() + 1e-9 >= seconds) break;
     if (run.replay && ReplayDone(input)) break;
-    if (!options.seconds && !run.replay && frames >= minimumFrames) break;
+    if (!options.seconds && !run.replay && !options.reportStart && frames >= minimumFrames) break;
     if (Time::realtimeSinceStartupAsDouble() > realLimit) break;
     run.session.Step();
     ++frames;
@@ -281,6 +312,28 @@ int RunWindow(const Options& options) {
       if (!options.recordFile.empty())
         input.SetRecorder([&recorder](const InputEvent& e) { recorder.Write(e); });
       bool closing = false;
+      bool audioStarted = false;
+      // Frames at the display's pace: its vsync where presenting waits for it, else the
+      // game's frame rate (or the display's) by the clock.
+      FramePacer pacer(
+          [] {
+            return std::chrono::duration<double>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+          },
+          [](double seconds) {
+            if (seconds <= 0)
+              std::this_thread::yield();
+            else
+              std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+          });
+      int pacedFps = 0;
+      auto configurePacer = [&] {
+        pacedFps = Application::targetFrameRate();
+        const int rate = pacedFps > 0 ? pacedFps : device->DisplayRefreshRate();
+        pacer.Configure(1.0 / (rate > 0 ? rate : 60), device->PresentWaitsForVsync());
+      };
+      configurePacer();
       while (!Application::isQuitting()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -294,17 +347,20 @@ int RunWindow(const Options& options) {
           }
         }
         if (replay && ReplayDone(input)) break;
-        const uint64_t begin = SDL_GetPerformanceCounter();
         session.Step();
+        if (options.reportStart && ReadyForInput()) {
+          ReportReady();
+          break;
+        }
+        // The first frame is on screen: the sounds are synthesised now, beside the game.
+        if (!audioStarted) {
+          audioStarted = true;
+          AudioClips::StartRendering();
+        }
         for (double t : shots.TakeDue(InputSystem::Now()))
           if (!Save(*device, ScreenshotPathAt(options.screenshot, t))) status = 1;
-        const int fps = Application::targetFrameRate();
-        if (fps > 0) {
-          const double spent = static_cast<double>(SDL_GetPerformanceCounter() - begin) /
-                               static_cast<double>(SDL_GetPerformanceFrequency());
-          const double wait = 1.0 / fps - spent;
-          if (wait > 0) SDL_Delay(static_cast<uint32_t>(wait * 1000));
-        }
+        if (Application::targetFrameRate() != pacedFps) configurePacer();
+        pacer.FramePresented();
       }
       if (shooting) {
         if (!Save(*device, options.screenshot)) status = 1;
@@ -336,6 +392,15 @@ std::optional<bool> PauseChangeOf(const SDL_Event& e) {
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))
     return Fail("cannot write the log file " + options.logFile);
+  std::string error;
+  if (!Paths::ResolveAssetDir(
+          options.assetsDir.empty() ? std::nullopt : std::optional(options.assetsDir), error))
+    return Fail(error);
+  // A log kept in a file is read later, maybe from another build: it says which one wrote it.
+  // Headless runs that log to stderr keep their output to what the run itself reports.
+  if (!options.logFile.empty() || !options.headless)
+    Debug::Log("APP: grenadier " + Application::version() + ", assets from " +
+               Paths::AssetDir().string());
   if (options.checkLevels) return CheckLevels(options.json, options.seed.value_or(kDefaultSeed));
   if (options.headless && options.level) return RunLevelHeadless(options);
   if (options.headless) return RunHeadless(options);

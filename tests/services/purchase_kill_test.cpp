@@ -43,8 +43,9 @@ ProgramRun Program(const fs::path& data, const std::string& args) {
 }
 
 // The coin badge opens the coin packs; the second pack is the 18,000 one.
+// On the level map, once the start-up scene has brought it up and it has faded in.
 constexpr const char* kBuyScript =
-    "0.5 down 150 52\n0.55 up 150 52\n1.2 down 530 490\n1.25 up 530 490\n4 quit\n";
+    "1.5 down 150 52\n1.55 up 150 52\n2.2 down 530 490\n2.25 up 530 490\n5 quit\n";
 
 int StoredBalance(const fs::path& data) {
   Paths::SetDataDir(data);

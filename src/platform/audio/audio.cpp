@@ -4,62 +4,124 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <thread>
 
-#include "platform/core/application.h"
 #include "platform/audio/audio_synth.h"
+#include "platform/core/application.h"
 #include "platform/core/log.h"
 
 // --- Clips -----------------------------------------------------------------------------------
 
 namespace {
-std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& ClipCache() {
-  static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> cache;
+// One clip of the game: its name is known at once, its samples once its rendering is done.
+struct ClipEntry {
+  std::unique_ptr<AudioClip> clip;
+  // The rendering under way on a worker thread; taken (and its samples moved into `clip`) on
+  // the main thread, so a clip is never written while anything reads it.
+  std::future<std::optional<AudioClip>> pending;
+  bool rendered = false;
+};
+
+std::map<std::string, ClipEntry, std::less<>>& ClipCache() {
+  static std::map<std::string, ClipEntry, std::less<>> cache;
   return cache;
+}
+
+bool IsClipName(std::string_view name) {
+  const auto& names = AudioSynth::ClipNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+ClipEntry& EntryFor(const std::string& name) {
+  auto& cache = ClipCache();
+  auto it = cache.find(name);
+  if (it == cache.end()) {
+    ClipEntry entry;
+    entry.clip = std::make_unique<AudioClip>();
+    entry.clip->name = name;
+    it = cache.emplace(name, std::move(entry)).first;
+  }
+  return it->second;
+}
+
+bool Rendered(const ClipEntry& entry) {
+  return !entry.clip->samples.empty() || entry.rendered;
+}
+
+// Starts rendering every clip not rendered or under way yet, side by side on worker threads.
+void StartAll() {
+  for (const std::string& name : AudioSynth::ClipNames()) {
+    ClipEntry& entry = EntryFor(name);
+    if (Rendered(entry) || entry.pending.valid()) continue;
+    // Rendering is a pure function of the name (read-only tables only).
+    entry.pending = std::async(std::launch::async, [name] { return AudioSynth::Render(name); });
+  }
+}
+
+void Finish(ClipEntry& entry) {
+  if (Rendered(entry)) return;
+  std::optional<AudioClip> rendered =
+      entry.pending.valid() ? entry.pending.get() : AudioSynth::Render(entry.clip->name);
+  if (rendered) *entry.clip = std::move(*rendered);
+  entry.rendered = true;
 }
 }  // namespace
 
+const AudioClip* AudioClips::Request(std::string_view name) {
+  if (!IsClipName(name)) return nullptr;
+  return EntryFor(std::string(name)).clip.get();
+}
+
 const AudioClip* AudioClips::Find(std::string_view name) {
+  const AudioClip* clip = Request(name);
+  Wait(clip);
+  return clip;
+}
+
+void AudioClips::Wait(const AudioClip* clip) {
+  if (!clip) return;
   auto& cache = ClipCache();
-  // The window renders every clip the first time one is asked for, all at once and side by
-  // side, so start-up pays for synthesis once and no later effect waits for it. Headless runs
-  // render only what they use.
-  static bool preloaded = false;
-  if (!preloaded && !Application::isHeadless()) {
-    preloaded = true;
-    Preload();
-  }
-  if (auto it = cache.find(name); it != cache.end()) return it->second.get();
-  std::optional<AudioClip> clip = AudioSynth::Render(name);
-  if (!clip) return nullptr;
-  auto owned = std::make_unique<AudioClip>(std::move(*clip));
-  const AudioClip* raw = owned.get();
-  cache.emplace(std::string(name), std::move(owned));
-  return raw;
+  if (auto it = cache.find(clip->name); it != cache.end() && it->second.clip.get() == clip)
+    Finish(it->second);
+}
+
+void AudioClips::StartRendering() {
+  StartAll();
 }
 
 void AudioClips::Preload() {
-  auto& cache = ClipCache();
-  std::vector<std::string> missing;
-  for (const std::string& name : Names())
-    if (!cache.count(name)) missing.push_back(name);
-  // Rendering a clip is a pure function of its name (read-only tables only), so clips render on
-  // worker threads; the cache is filled here, on the calling thread, after each one is done.
-  std::vector<std::future<std::optional<AudioClip>>> jobs;
-  for (const std::string& name : missing)
-    jobs.push_back(std::async(std::launch::async, [name] { return AudioSynth::Render(name); }));
-  for (size_t i = 0; i < jobs.size(); ++i)
-    if (std::optional<AudioClip> clip = jobs[i].get())
-      cache.emplace(missing[i], std::make_unique<AudioClip>(std::move(*clip)));
+  StartAll();
+  for (auto& [name, entry] : ClipCache())
+    Finish(entry);
 }
 
 const std::vector<std::string>& AudioClips::Names() {
   return AudioSynth::ClipNames();
 }
 
-std::vector<uint8_t> EncodeWav(const AudioClip& clip) {
+AudioClip ReadWhole(const AudioClip& clip) {
+  if (!clip.streamed()) return clip;
+  AudioClip whole = clip;
+  whole.openStream = nullptr;
+  whole.streamFrames = 0;
+  whole.samples.assign(clip.streamFrames * static_cast<size_t>(clip.channels), 0);
+  std::unique_ptr<AudioStream> stream = clip.openStream(true);
+  stream->Read(whole.samples.data(), clip.streamFrames);
+  stream->Read(whole.samples.data(), clip.streamFrames);
+  return whole;
+}
+
+std::vector<uint8_t> EncodeWav(const AudioClip& streamedOrNot) {
+  if (streamedOrNot.streamed()) return EncodeWav(ReadWhole(streamedOrNot));
+  const AudioClip& clip = streamedOrNot;
   const uint32_t dataBytes = static_cast<uint32_t>(clip.samples.size() * 2);
   const uint32_t channels = static_cast<uint32_t>(clip.channels);
   const uint32_t rate = static_cast<uint32_t>(clip.sampleRate);
@@ -162,6 +224,112 @@ struct ChunkDeleter {
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
+// A streamed clip on its way to the device: the feeder thread synthesises ahead into a small
+// ring, the mixer's thread copies out of it. One writer and one reader, so two counters are
+// the only shared state.
+class StreamRing {
+ public:
+  static constexpr size_t kFrames = 8192;  // ~186 ms of stereo at 44.1 kHz: 32 KB
+
+  size_t Free() const {
+    return kFrames -
+           (m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire));
+  }
+  /// Feeder side: `frames` interleaved stereo frames into the free space.
+  int16_t* WriteSpan(size_t& frames) {
+    const size_t at = m_written.load(std::memory_order_relaxed) % kFrames;
+    frames = std::min({frames, Free(), kFrames - at});
+    return &m_buffer[at * 2];
+  }
+  void Commit(size_t frames) { m_written.fetch_add(frames, std::memory_order_release); }
+  /// Mixer side: fills `out` (stereo frames), silence where the feeder has not caught up.
+  void Read(int16_t* out, size_t frames) {
+    size_t read = m_read.load(std::memory_order_relaxed);
+    const size_t ready = m_written.load(std::memory_order_acquire) - read;
+    const size_t take = std::min(frames, ready);
+    for (size_t i = 0; i < take; ++i, ++read) {
+      const size_t at = read % kFrames;
+      out[2 * i] = m_buffer[at * 2];
+      out[2 * i + 1] = m_buffer[at * 2 + 1];
+    }
+    std::fill(out + 2 * take, out + 2 * frames, int16_t{0});
+    m_read.store(read, std::memory_order_release);
+  }
+
+ private:
+  std::array<int16_t, kFrames * 2> m_buffer{};
+  std::atomic<size_t> m_written{0};
+  std::atomic<size_t> m_read{0};
+};
+
+struct StreamVoice {
+  const AudioClip* clip;
+  bool loop;
+  std::unique_ptr<AudioStream> stream;  // made and read by the feeder thread only
+  StreamRing ring;
+};
+
+// The mixer hands a streamed voice's channel a buffer of its silent chunk to fill.
+void FillFromRing(int, void* buffer, int bytes, void* voice) {
+  static_cast<StreamVoice*>(voice)->ring.Read(static_cast<int16_t*>(buffer),
+                                              static_cast<size_t>(bytes) / 4);
+}
+
+// Tops up the rings of every streamed voice, a little ahead of the mixer, on a thread of its
+// own: synthesis never runs on the mixer's thread, nor holds up a frame of the game.
+class StreamFeeder {
+ public:
+  StreamFeeder() : m_thread([this] { Run(); }) {}
+  ~StreamFeeder() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  void Add(StreamVoice* voice) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_voices.push_back(voice);
+    }
+    m_wake.notify_all();
+  }
+  /// After this returns the feeder no longer touches `voice`.
+  void Remove(StreamVoice* voice) {
+    std::lock_guard lock(m_mutex);
+    std::erase(m_voices, voice);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+      for (StreamVoice* v : m_voices) {
+        // The first stream of a song also measures its level, which takes a moment: its
+        // ring stays silent meanwhile rather than playing at the wrong level.
+        if (!v->stream) v->stream = v->clip->openStream(v->loop);
+        for (size_t frames = StreamRing::kFrames; frames > 0;) {
+          size_t span = frames;
+          int16_t* at = v->ring.WriteSpan(span);
+          if (span == 0) break;
+          v->stream->Read(at, span);
+          v->ring.Commit(span);
+          frames -= span;
+        }
+      }
+      // A quarter of the ring plays in ~46 ms; waking every 10 ms keeps it nearly full.
+      m_wake.wait_for(lock, std::chrono::milliseconds(10));
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::vector<StreamVoice*> m_voices;
+  bool m_quit = false;
+  std::thread m_thread;
+};
+
 // Each voice takes a mixer channel of its own, so one-shots on one game channel overlap and the
 // game channel's volume reaches each of them. Channels are polled for the end of a voice; the
 // mixer's finished callback would run on the audio thread.
@@ -184,8 +352,12 @@ class MixerBackend final : public AudioBackend {
     m_channelVoice.assign(static_cast<size_t>(Mix_AllocateChannels(kInitialChannels)), 0);
   }
   ~MixerBackend() override {
-    // Chunks must not be freed while a channel plays them.
+    // Chunks must not be freed while a channel plays them, nor rings while the mixer reads
+    // them; halting a channel also drops its stream's effect.
     if (m_device) Mix_HaltChannel(-1);
+    m_feeder.reset();
+    m_streams.clear();
+    m_silence.reset();
     m_chunks.clear();
   }
 
@@ -195,6 +367,10 @@ class MixerBackend final : public AudioBackend {
   const char* Name() const override { return "sdl_mixer"; }
 
   void Start(VoiceId voice, const AudioClip& clip, float gain, bool loop) override {
+    if (clip.streamed() && CanStream(clip)) {
+      StartStream(voice, clip, gain, loop);
+      return;
+    }
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
     int channel = FreeChannel();
@@ -235,6 +411,55 @@ class MixerBackend final : public AudioBackend {
     m_voiceChannel.erase(voice);
     if (m_channelVoice[static_cast<size_t>(channel)] == voice)
       m_channelVoice[static_cast<size_t>(channel)] = 0;
+    // The channel has stopped, and with it the mixer's calls into the voice's ring.
+    if (auto it = m_streams.find(voice); it != m_streams.end()) {
+      m_feeder->Remove(it->second.get());
+      m_streams.erase(it);
+    }
+  }
+  // Streams are synthesised in the device's own format; a device that opened otherwise plays
+  // the clip whole, converted like any other.
+  bool CanStream(const AudioClip& clip) {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&rate, &format, &channels) != 0 && rate == clip.sampleRate &&
+           channels == 2 && clip.channels == 2 && format == AUDIO_S16SYS;
+  }
+  void StartStream(VoiceId voice, const AudioClip& clip, float gain, bool loop) {
+    if (!m_silence) {
+      // A chunk of silence, played on repeat, gives the stream a channel with its volume, its
+      // halting and its polling; the ring's samples replace the silence as it is mixed.
+      m_silence.reset(
+          Mix_QuickLoad_RAW(m_silentBytes.data(), static_cast<Uint32>(m_silentBytes.size())));
+      if (!m_silence) {
+        Debug::LogWarning(std::string("AUDIO: cannot stream '") + clip.name +
+                          "': " + Mix_GetError());
+        return;
+      }
+    }
+    if (!m_feeder) m_feeder = std::make_unique<StreamFeeder>();
+    auto owned = std::make_unique<StreamVoice>();
+    StreamVoice* sv = owned.get();
+    sv->clip = &clip;
+    sv->loop = loop;
+    const int channel = FreeChannel();
+    Mix_Volume(channel, ToMixer(gain));
+    if (Mix_RegisterEffect(channel, FillFromRing, nullptr, sv) == 0) {
+      Debug::LogWarning(std::string("AUDIO: cannot stream '") + clip.name + "': " + Mix_GetError());
+      return;
+    }
+    m_streams.emplace(voice, std::move(owned));
+    m_feeder->Add(sv);
+    if (Mix_PlayChannel(channel, m_silence.get(), -1) < 0) {
+      Debug::LogWarning(std::string("AUDIO: cannot play '") + clip.name + "': " + Mix_GetError());
+      Mix_UnregisterAllEffects(channel);
+      m_feeder->Remove(sv);
+      m_streams.erase(voice);
+      return;
+    }
+    if (!loop) Mix_ExpireChannel(channel, static_cast<int>(clip.length() * 1000.0f) + 1);
+    m_channelVoice[static_cast<size_t>(channel)] = voice;
+    m_voiceChannel[voice] = channel;
   }
   int FreeChannel() {
     for (size_t i = 0; i < m_channelVoice.size(); ++i) {
@@ -262,6 +487,7 @@ class MixerBackend final : public AudioBackend {
     auto it = m_chunks.find(&clip);
     if (it != m_chunks.end()) return it->second.get();
     // The mixer converts a WAVE image to the device's format as it loads it.
+    // (A streamed clip that gets here is read whole first.)
     std::vector<uint8_t> wav = EncodeWav(clip);
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
     ChunkPtr chunk(rw ? Mix_LoadWAV_RW(rw, 1) : nullptr);
@@ -278,6 +504,10 @@ class MixerBackend final : public AudioBackend {
   std::map<const AudioClip*, ChunkPtr> m_chunks;
   std::vector<VoiceId> m_channelVoice;  // per mixer channel; 0: free
   std::map<VoiceId, int> m_voiceChannel;
+  std::array<uint8_t, 4096> m_silentBytes{};
+  ChunkPtr m_silence;
+  std::map<VoiceId, std::unique_ptr<StreamVoice>> m_streams;
+  std::unique_ptr<StreamFeeder> m_feeder;
 };
 }  // namespace
 
@@ -305,8 +535,6 @@ void AudioSystem::SelectBackend(bool wantDevice) {
     if (mixer->ok()) {
       m_backend = std::move(mixer);
       m_silent = false;
-      // Synthesise now, so the first effect of the game does not wait for it.
-      AudioClips::Preload();
       return;
     }
     Debug::LogWarning("AUDIO: " + mixer->error() + "; the game plays without sound");
@@ -317,6 +545,8 @@ void AudioSystem::SelectBackend(bool wantDevice) {
 
 VoiceId AudioSystem::StartVoice(const AudioClip& clip, int channel, float gain, bool loop,
                                 bool oneShot) {
+  // A clip asked for early may still be rendering: the first play of it waits for it.
+  AudioClips::Wait(&clip);
   const VoiceId id = m_nextVoice++;
   m_voices[id] = Voice{&clip, channel, gain, loop, oneShot};
   m_backend->Start(id, clip, gain, loop);
@@ -472,7 +702,8 @@ bool AudioSource::isSounding() const {
 Applier<const AudioClip*> FieldCodec<const AudioClip*>::Parse(const Json& j, LoadContext& ctx) {
   if (j.is_null()) return detail::Constant<const AudioClip*>(nullptr);
   if (!j.is_string()) ctx.Fail("expected the name of an audio clip");
-  const AudioClip* clip = AudioClips::Find(j.get<std::string>());
+  // Only asked for: the clip renders in the background while the scene loads and plays.
+  const AudioClip* clip = AudioClips::Request(j.get<std::string>());
   if (!clip) ctx.Fail("unknown audio clip '" + j.get<std::string>() + "'");
   return detail::Constant(clip);
 }

@@ -16,6 +16,7 @@
 // Main thread only; no audio callback runs game code (the mixer is polled, never called back).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,35 +26,74 @@
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
 
-/// Immutable PCM audio. Library clips live for the whole process; a clip made elsewhere must
-/// outlive every engine that played it.
+/// Audio synthesised as it plays: 16-bit frames of the clip's channel count, from its start.
+/// Used by one thread at a time (the backend's feeder thread while it plays).
+class AudioStream {
+ public:
+  virtual ~AudioStream() = default;
+  /// Writes the next `frames` frames (interleaved); silence once a stream that does not loop
+  /// has ended.
+  virtual void Read(int16_t* out, size_t frames) = 0;
+};
+
+/// Immutable audio: PCM held whole (effects), or a recipe streamed as it plays (music, which
+/// would otherwise hold megabytes per loop). Library clips live for the whole process; a clip
+/// made elsewhere must outlive every engine that played it.
 struct AudioClip {
   std::string name;
   int sampleRate = 44100;  // frames per second
   int channels = 1;        // 1 (mono) or 2 (interleaved stereo)
+  /// The PCM of a clip held whole; empty for a streamed one.
   std::vector<int16_t> samples;
   /// Made to loop: its last frame joins its first without a seam (music loops).
   bool loop = false;
+  /// A streamed clip: frames in one pass, and a maker of streams that play it from its start,
+  /// looping for ever when asked to. Making a stream is cheap; the synthesis happens as it is
+  /// read. The silent backend never makes one.
+  size_t streamFrames = 0;
+  std::function<std::unique_ptr<AudioStream>(bool loop)> openStream;
 
-  size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+  bool streamed() const { return static_cast<bool>(openStream); }
+  size_t frames() const {
+    if (streamed()) return streamFrames;
+    return channels > 0 ? samples.size() / channels : 0;
+  }
   /// Seconds.
   float length() const { return sampleRate > 0 ? float(frames()) / float(sampleRate) : 0.0f; }
 };
 
 /// The game's clips by name ("Shoot", "Win", "Click", "Lurch", "Music_Home", ...).
+///
+/// A clip is known by name at once (Request) and synthesised when it is first needed (Wait, which
+/// every play calls), or earlier on worker threads, all side by side, once StartRendering has
+/// been called (the window does so after its first frame, so start-up does not wait for
+/// synthesis and effects find their clips ready; headless runs render only what they play).
+/// Samples are moved into place on the main thread. Pointers are stable for the process. Main
+/// thread only.
 class AudioClips {
  public:
-  /// The clip of that name, synthesised on first request and cached for the process; null for
-  /// a name the game does not have.
+  /// The clip of that name, rendered: waits for its rendering when it is still under way. Null
+  /// for a name the game does not have.
   static const AudioClip* Find(std::string_view name);
-  /// Synthesises every clip not cached yet (the window does this at start-up, so no play
-  /// request waits for synthesis later).
+  /// The clip of that name at once, its samples possibly still rendering (empty until Wait).
+  /// Templates bind clips this way, so loading a scene never waits for synthesis.
+  static const AudioClip* Request(std::string_view name);
+  /// Makes sure `clip` (from Request or Find) is rendered; plays call it before reading samples.
+  static void Wait(const AudioClip* clip);
+  /// Starts rendering every clip not rendered yet, without waiting.
+  static void StartRendering();
+  /// Renders every clip not rendered yet and waits for all of them.
   static void Preload();
   /// Every clip name, in a fixed order.
   static const std::vector<std::string>& Names();
 };
 
-/// Encodes a clip as a RIFF/WAVE file (16-bit PCM).
+/// The PCM of a clip: its samples, or for a streamed clip one pass of the loop as it sounds
+/// on repeat (a first pass is played and dropped, so the tails of the end ring into the start).
+/// For tools, tests and devices that cannot stream.
+AudioClip ReadWhole(const AudioClip& clip);
+
+/// Encodes a clip as a RIFF/WAVE file (16-bit PCM; a streamed clip as ReadWhole gives it).
 std::vector<uint8_t> EncodeWav(const AudioClip& clip);
 /// Writes EncodeWav(clip) to `path`; false when the file cannot be written.
 bool WriteWav(const AudioClip& clip, const std::string& path);
