@@ -1,5 +1,7 @@
 #include "services/iap_controller.h"
 
+#include "services/bridge.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -182,6 +184,10 @@ Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Prod
   } else {
     Tell(StringFormat(Localization::Get("iap.delivered"), FormatNumber(coins, "#,##0")));
   }
+  // A paying player sees interstitials less often, in proportion to what they spent.
+  Bridge::BridgeController::SetIsBuyProduct(true);
+  if (ServiceHooks::mediation)
+    ServiceHooks::mediation->SetMoney(static_cast<float>(purchase.metadata.localizedPrice));
   LogFirstPurchase();
   LogUsermuahangthanhcongEvent(static_cast<float>(purchase.metadata.localizedPrice));
   return saved ? Store::PurchaseProcessingResult::Complete

@@ -28,6 +28,9 @@ class IAdsMediation {
   virtual void SetHideBanner(bool hide) = 0;
   virtual void CallShowBanner() = 0;
   virtual void HideBanner() = 0;
+  /// Money the player spent (the price paid, in the store's currency units): every
+  /// interstitial gap grows by it.
+  virtual void SetMoney(float /*value*/) {}
 };
 
 /// The in-app purchase controller.

@@ -119,7 +119,11 @@ TEST_F(CommunityTest, TrackedEventsAreAppendedAsJsonLines) {
   bridge->SentEventIAP("quelbox_coin_299");
   bridge->TrackingDataGame("quote\" and\nnewline");
   Analytics::LogEvent("muahang", "thoigianmua", 1);
-  const auto lines = AnalyticsLines();
+  auto lines = AnalyticsLines();
+  // The services object reports the session's start first.
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0]["event"], Analytics::kEventAppOpen);
+  lines.erase(lines.begin());
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0]["event"], "level_5_start");
   EXPECT_EQ(lines[1]["event"], "quelbox_coin_299");

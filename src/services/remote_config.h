@@ -1,0 +1,47 @@
+#pragma once
+// The ad configuration document: pacing, the level from which interstitials are offered, and
+// network lists per country. The same layout arrives from the configuration server and sits in
+// the game's own text resource "jsonData" (README, "Remote configuration").
+//
+// Reading is strict about types and lenient about absence: a missing number reads as 0 and a
+// missing string as empty, but a field of the wrong JSON type, a `countries` that is not an
+// array of objects, or a document without a "global" entry is refused as a whole with a message
+// naming what was wrong, so a half-understood document never drives the ads.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tarnix {
+
+struct Country {
+  std::string code;
+  std::string banner;
+  std::string inter;
+  std::string reward;
+  std::string native;
+};
+
+struct FileData {
+  int remoteAds = 0;
+  int LevelAllowADS = 0;
+  int timeIntersitialDefault = 0;
+  int timeIntersitialBonusPurchase = 0;
+  int timeIntersitialNext = 0;
+  int timeIntersitialReplay = 0;
+  int firstTime = 0;
+  int showVip = 0;
+  std::vector<Country> countries;
+
+  /// The first entry with this code (exact, case-sensitive), or null.
+  const Country* Find(const std::string& code) const;
+};
+
+/// Parses a configuration document; nullopt with `error` set when it is not a valid one.
+std::optional<FileData> ParseFileData(const std::string& text, std::string& error);
+
+/// The geolocation reply's `countryCode`; nullopt with `error` set when the reply is not a JSON
+/// object with a non-empty string there.
+std::optional<std::string> ParseCountryCode(const std::string& text, std::string& error);
+
+}  // namespace Tarnix
