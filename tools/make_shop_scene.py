@@ -113,10 +113,10 @@ def character_card(i):
                         {"type": "SkeletonGraphic", "skeletonDataAsset": "thrower",
                          "initialSkinName": skin, "animationName": "idle", "loop": True,
                          "pixelsPerUnit": 120, "raycastTarget": False}]),
-        obj("Grenade", [rect((-96, 282), (50, 50), (0.5, 0), (0.5, 0)),
+        obj("Grenade", [rect((-108, 282), (50, 50), (0.5, 0), (0.5, 0)),
                         image(grenade, raycast=False, aspect=True)]),
-        obj("Line", [rect((22, 282), (200, 50), (0.5, 0), (0.5, 0)),
-                     text(line, 21, INK, "MiddleLeft", outline=False)]),
+        obj("Line", [rect((28, 282), (216, 50), (0.5, 0), (0.5, 0)),
+                     text(line, 19, INK, "MiddleLeft", outline=False)]),
         buy, equip, selected,
     ])
 
@@ -133,7 +133,7 @@ def booster_card(i):
                                          image(BOOSTER_SPRITES[b], raycast=False, aspect=True)]))
         children.append(obj(f"Count{b}", [rect((cx, 84), (72, 30), (0.5, 0), (0.5, 0)),
                                           text(f"+{n}", 24, INK, outline=False)]))
-    title = " + ".join(BOOSTER_NAMES[b] for b, _ in icons)
+    title = "All three" if len(icons) == 3 else " + ".join(BOOSTER_NAMES[b] for b, _ in icons)
     children.append(label("Name", title, (0, 116), (220, 30), 20, INK, outline=False))
     children.append(obj("Buy", [rect((0, -12), (200, 60), (0.5, 1), (0.5, 1)),
                                 image("button_green", raycast=False)],
@@ -203,7 +203,7 @@ def main():
                         image(color="#32354aa0", radius=35, raycast=False)], [
             obj("CoinsTextPos", [rect((6, 0), (60, 60), (0, 0.5), (0, 0.5)),
                                  image("coin", raycast=False, aspect=True)]),
-            obj("Label", [rect((30, 0), (-90, 0), (0, 0), (0, 0)) | {"anchorMax": [1, 1]},
+            obj("Label", [rect((76, 0), (-90, 0), (0, 0), (0, 0)) | {"anchorMax": [1, 1]},
                           text("0", 36, align="MiddleLeft")]),
         ]),
     ]

@@ -53,17 +53,28 @@ int Whole(float amount) {
 std::array<int, 3> ShopController::BoosterContents(int item) {
   const int one = BOOSTER_NUMBERS[0], pack = BOOSTER_NUMBERS[1];
   switch (item) {
-    case 0: return {one, 0, 0};
-    case 1: return {0, one, 0};
-    case 2: return {0, 0, one};
-    case 3: return {pack, 0, 0};
-    case 4: return {0, 0, pack};
-    case 5: return {0, pack, 0};
-    case 6: return {pack, 0, pack};
-    case 7: return {0, pack, pack};
-    case 8: return {pack, pack, 0};
-    case 9: return {pack, pack, pack};
-    default: return {0, 0, 0};
+    case 0:
+      return {one, 0, 0};
+    case 1:
+      return {0, one, 0};
+    case 2:
+      return {0, 0, one};
+    case 3:
+      return {pack, 0, 0};
+    case 4:
+      return {0, 0, pack};
+    case 5:
+      return {0, pack, 0};
+    case 6:
+      return {pack, 0, pack};
+    case 7:
+      return {0, pack, pack};
+    case 8:
+      return {pack, pack, 0};
+    case 9:
+      return {pack, pack, pack};
+    default:
+      return {0, 0, 0};
   }
 }
 
@@ -95,8 +106,8 @@ void ShopController::Start() {
   coinsAds = static_cast<float>(Random::Range(kVideoCoinsMin, kVideoCoinsMax + 1));
   if (Text* label = _coinsText.get()) label->text = "+" + std::to_string(Whole(coinsAds));
   ShowBalance();
-  m_balanceSubscription = CurrencyController::onBalanceChanged.Subscribe(
-      [self = Ref<ShopController>(this)] {
+  m_balanceSubscription =
+      CurrencyController::onBalanceChanged.Subscribe([self = Ref<ShopController>(this)] {
         if (self) self->ShowBalance();
       });
 }
@@ -108,7 +119,8 @@ void ShopController::Update() {
 void ShopController::OnDestroy() {
   if (instance == this) instance = nullptr;
   if (CoinTakeController::shop == this) CoinTakeController::shop = nullptr;
-  if (m_balanceSubscription) CurrencyController::onBalanceChanged.Unsubscribe(m_balanceSubscription);
+  if (m_balanceSubscription)
+    CurrencyController::onBalanceChanged.Unsubscribe(m_balanceSubscription);
   // Video coins the player left behind by changing scene arrive now.
   CurrencyController::SettleOwed();
 }
@@ -176,7 +188,8 @@ void ShopController::OnBuyRubyClick(int rubyID) {
   // raises it once per purchase; the shop only shows them arriving. A second tap while the
   // store's sheet is open is refused by the store itself.
   bridge->PurchaseProduct(
-      pack.productId, UnityStringEvent([self = Ref<ShopController>(this), amount](const std::string&) {
+      pack.productId,
+      UnityStringEvent([self = Ref<ShopController>(this), amount](const std::string&) {
         if (!self) return;  // the player has left: the coins are in the balance all the same
         self->m_held += amount;
         self->coins = static_cast<float>(amount);
@@ -391,7 +404,8 @@ void TabBehaviour::EquipCharacter(int charID) {
 void TabBehaviour::Efffect() {
   for (const auto* list : {&_buttonChars, &_buttonPacks}) {
     if (list->empty()) continue;
-    GameObject* pick = At(*list, static_cast<size_t>(Random::Range(0, static_cast<int>(list->size()))));
+    GameObject* pick =
+        At(*list, static_cast<size_t>(Random::Range(0, static_cast<int>(list->size()))));
     if (pick && pick->activeInHierarchy())
       Tween::ShakePosition(pick, {kShakePixels, kShakePixels, kShakePixels}, 1, {.isLocal = true});
   }

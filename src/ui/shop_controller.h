@@ -39,7 +39,7 @@ class ShopController : public BaseController, public MessageReceiver, public Coi
   /// Coins, by character id.
   static constexpr std::array<int, 4> CHARACTER_PRICE{0, 25000, 60000, 120000};
   /// Coins, by booster item.
-  static constexpr std::array<int, 10> BOOSTER_PRICE{1000, 1000, 5000,  9000,  40000,
+  static constexpr std::array<int, 10> BOOSTER_PRICE{1000, 1000,  5000,  9000,  40000,
                                                      9000, 52000, 50000, 16000, 60000};
   /// Boosters per unit of a single item and of a pack.
   static constexpr std::array<int, 2> BOOSTER_NUMBERS{1, 10};
