@@ -154,7 +154,8 @@ def pack_card(i):
         label("Coins", "coins", (0, 222), (200, 34), 24, INK, outline=False),
         obj("Buy", [rect((0, -20), (170, 70), (0.5, 1), (0.5, 1)), image("button_green"),
                     button("OnBuyRubyClick", i)],
-            [obj("Label", [stretch(), text("Buy", 30)])]),
+            [obj("Label", [stretch(), text("Buy", 30),
+                           {"type": "LocalizedText", "key": "coinpacks.buy"}])]),
     ])
 
 

@@ -17,6 +17,7 @@
 #include "ui/currency.h"
 #include "ui/shop_controller.h"
 #include "ui/toast.h"
+#include "ui/complete_dialog.h"
 
 namespace {
 
@@ -362,6 +363,26 @@ TEST(ShopCharacterInPlay, AnEquippedCharacterBringsItsHeroGrenadesIntoTheLevel) 
     EXPECT_EQ(thrower._GrenadeCountHero, 2);
     EXPECT_EQ(MonoUtils::instance->_grenadeSelect[1]._textCount->text, "2");
   }
+}
+
+// The complete dialog's Shop button is a way to the map through the shop: the won level's
+// unlock is kept, and the shop's back button returns to the map.
+TEST(ShopFromTheCompleteDialog, MovesTheLevelOnAndReturnsToTheMap) {
+  GameHarness game;
+  LevelController::SetCurrentLevel(1);
+  CPlayerPrefs::Save();
+  SceneManager::LoadScene(2);
+  game.Seconds(1);
+  game.Drag(312, 393, 270, 436);  // 45 degrees, 0.6: level 1's winning throw
+  ASSERT_TRUE(game.RunUntil([] { return CompleteDialog::instance != nullptr; }, 20));
+  game.Seconds(5);
+  CompleteDialog::instance->ShopClick();
+  CompleteDialog::instance->ShopClick();  // a double tap leaves once
+  game.Seconds(1.5);
+  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kShopScene);
+  EXPECT_EQ(LevelController::GetUnlockLevel(), 2);
+  EXPECT_EQ(LevelController::GetCurrentLevel(), 2);
+  EXPECT_EQ(LevelController::GetSceneCurrent(), 1);
 }
 
 }  // namespace
