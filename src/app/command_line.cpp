@@ -3,13 +3,21 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
+// Plain decimal numbers only: strtod would also take hex ("0x10" is 16), "inf" and leading
+// spaces, none of which anyone means on this command line.
 bool ParseDouble(const std::string& s, double& out) {
   if (s.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(out);
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+// A game time on the command line: 0 .. kMaxGameSeconds.
+bool ParseGameTime(const std::string& s, double& out) {
+  return ParseDouble(s, out) && out >= 0 && out <= kMaxGameSeconds;
 }
 
 template <class T>
@@ -31,7 +39,9 @@ std::string Usage() {
   --seed S                         seed of the random source (default: fixed)
   --json                           print the result as one JSON line
   --check-levels                   replay every level's stored solution headless and report
+                                   (every level: takes --json and --seed, not --level)
   --seconds S                      with --headless: run the start scene for S game seconds
+                                   (0 to 3600)
   --input FILE                     replay recorded input from the start scene
   --record FILE                    record the window's input to FILE
   --screenshot F.png               write the last frame to F.png
@@ -54,6 +64,15 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       v = argv[++i];
+      return true;
+    };
+    // A file or folder argument; an empty one would quietly turn the feature off.
+    auto path = [&](std::string& v) {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = flag + " needs a file or folder name, not an empty one";
+        return false;
+      }
       return true;
     };
     std::string v;
@@ -87,13 +106,14 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     } else if (flag == "--seconds") {
       double s;
       if (!value(v)) return false;
-      if (!ParseDouble(v, s) || s < 0) {
-        error = "--seconds needs a number of seconds, not '" + v + "'";
+      if (!ParseGameTime(v, s)) {
+        error = "--seconds needs a number of seconds from 0 to " + kMaxGameSecondsText + ", not '" +
+                v + "'";
         return false;
       }
       out.seconds = s;
     } else if (flag == "--screenshot") {
-      if (!value(out.screenshot)) return false;
+      if (!path(out.screenshot)) return false;
     } else if (flag == "--screenshot-at") {
       if (!value(v)) return false;
       size_t start = 0;
@@ -102,8 +122,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         std::string part =
             v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         double t;
-        if (!ParseDouble(part, t) || t < 0) {
-          error = "--screenshot-at needs game times like 1.5,3, not '" + v + "'";
+        if (!ParseGameTime(part, t)) {
+          error = "--screenshot-at needs game times like 1.5,3 (0 to " + kMaxGameSecondsText +
+                  " s), not '" + v + "'";
           return false;
         }
         out.screenshotAt.push_back(t);
@@ -111,15 +132,39 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         start = comma + 1;
       }
     } else if (flag == "--data-dir") {
-      if (!value(out.dataDir)) return false;
+      if (!path(out.dataDir)) return false;
     } else if (flag == "--input") {
-      if (!value(out.inputFile)) return false;
+      if (!path(out.inputFile)) return false;
+      std::error_code ec;
+      if (std::filesystem::is_directory(out.inputFile, ec)) {
+        error = "--input needs an input file, not the folder '" + out.inputFile + "'";
+        return false;
+      }
     } else if (flag == "--record") {
-      if (!value(out.recordFile)) return false;
+      if (!path(out.recordFile)) return false;
     } else if (flag == "--log") {
-      if (!value(out.logFile)) return false;
+      if (!path(out.logFile)) return false;
     } else {
       error = "unknown option '" + flag + "'";
+      return false;
+    }
+  }
+  if (out.checkLevels) {
+    // The check plays every level from its own solution in its own scratch folder; these would
+    // be ignored, and a caller who passed them expected something else.
+    const struct {
+      bool given;
+      const char* flag;
+    } ignored[] = {
+        {out.level.has_value(), "--level"},     {out.throws.has_value(), "--throws"},
+        {out.seconds.has_value(), "--seconds"}, {!out.inputFile.empty(), "--input"},
+        {!out.recordFile.empty(), "--record"},  {!out.screenshot.empty(), "--screenshot"}};
+    for (const auto& i : ignored) {
+      if (!i.given) continue;
+      error = std::string(
+                  "--check-levels checks every level with its stored solution; it does "
+                  "not take ") +
+              i.flag;
       return false;
     }
   }

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+/// The longest game time a headless run or a screenshot time may ask for: an hour of game time
+/// takes minutes to run headless; anything longer is a typo, not a test.
+inline constexpr double kMaxGameSeconds = 3600;
+inline const std::string kMaxGameSecondsText = "3600";
+
 struct Options {
   bool help = false;
   bool headless = false;

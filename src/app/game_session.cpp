@@ -27,7 +27,11 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   Application::SetHeadless(config.headless);
   Application::ResetQuit();
   if (!config.dataDir.empty()) Paths::SetDataDir(config.dataDir);
-  Settings::Load();
+  // Without its settings (the save format's constants among them) the game cannot read saves.
+  if (!Settings::Load()) {
+    error = Settings::LoadError();
+    return false;
+  }
   PlayerPrefs::Open(Paths::DataDir());
   // The game's own records are always encrypted, whichever scene reads them first.
   CPlayerPrefs::useRijndael(true);

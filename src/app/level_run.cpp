@@ -11,6 +11,7 @@
 #include "level/score_meter.h"
 #include "platform/core/application.h"
 #include "platform/core/scene_manager.h"
+#include "play/attacks.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
 #include "ui/complete_dialog.h"
@@ -31,16 +32,18 @@ bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::
       if (colon == std::string::npos) break;
       from = colon + 1;
     }
+    // Plain decimals (no hex, no "inf"), each within the range a level's stored solution has.
     auto number = [](const std::string& s, double& v) {
-      char* end = nullptr;
-      v = std::strtod(s.c_str(), &end);
-      return !s.empty() && end && *end == '\0' && std::isfinite(v);
+      auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+      return !s.empty() && ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
     };
     ScriptedThrow t;
     double angle = 0, length = 0, delay = 0;
-    bool ok = (parts.size() == 2 || parts.size() == 3) && number(parts[0], angle) &&
-              number(parts[1], length) && length >= 0 && length <= 1 &&
-              (parts.size() == 2 || (number(parts[2], delay) && delay >= 0));
+    bool ok =
+        (parts.size() == 2 || parts.size() == 3) && number(parts[0], angle) &&
+        std::fabs(angle) <= kMaxAimDegrees && number(parts[1], length) && length >= 0 &&
+        length <= 1 &&
+        (parts.size() == 2 || (number(parts[2], delay) && delay >= 0 && delay <= kMaxThrowDelay));
     if (ok) {
       t.angle = static_cast<int>(angle);
       t.length = static_cast<float>(length);
@@ -48,8 +51,8 @@ bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::
     }
     if (!ok) {
       error =
-          "--throws needs items like 45:0.6 or 45:0.6:2 (angle in degrees : length 0..1 "
-          "[: seconds to wait]), not '" +
+          "--throws needs items like 45:0.6 or 45:0.6:2 (angle in degrees, -3600 to 3600 : "
+          "length 0..1 [: seconds to wait, 0 to 180]), not '" +
           item + "'";
       return false;
     }

@@ -6,11 +6,20 @@
 #include "platform/data/format.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
+#include "play/attacks.h"
+#include "play/grenade.h"
 #include "play/thrower.h"
 #include "services/bridge.h"
 #include "ui/sound.h"
 
 REGISTER_COMPONENT(MonoUtils);
+
+void GrenadeShoot::Bind(Binder<GrenadeShoot>& b) {
+  // A kind that is not a grenade would leave the thrower's hand empty for the whole level.
+  b.Custom("_grenade",
+           TemplateWith<GrenadeShoot, GrenadeScripts>(&GrenadeShoot::_grenade, "GrenadeScripts"));
+  b.Custom("_countGrena", IntegerIn(&GrenadeShoot::_countGrena, 0, kMaxLevelGrenades));
+}
 
 void ButtonGrenade::Bind(Binder<ButtonGrenade>& b) {
   b.Field("_buttonGrenade", &ButtonGrenade::_buttonGrenade);

@@ -20,10 +20,8 @@ struct GrenadeShoot {
   /// Stock of this kind at level start (the level kind's comes from the level definition).
   int _countGrena = 0;
 
-  static void Bind(Binder<GrenadeShoot>& b) {
-    b.Field("_grenade", &GrenadeShoot::_grenade);
-    b.Field("_countGrena", &GrenadeShoot::_countGrena);
-  }
+  /// The template must be a grenade, and the stock a level can use (0..99).
+  static void Bind(Binder<GrenadeShoot>& b);
 };
 
 /// One grenade button of the HUD.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -196,8 +197,10 @@ void Utils::SetDefaultGame() {
 }
 
 void Utils::IncreaseNumAttempts(int level) {
-  auto next = static_cast<uint32_t>(GetNumAttempts(level)) + 1u;
-  CPlayerPrefs::SetInt(Key("num_attempt_level_", level), static_cast<int>(next));
+  // A counter that has reached the top (a hand-edited save) stays there instead of wrapping.
+  const int count = GetNumAttempts(level);
+  if (count == std::numeric_limits<int>::max()) return;
+  CPlayerPrefs::SetInt(Key("num_attempt_level_", level), count + 1);
 }
 int Utils::GetNumAttempts(int level) {
   return CPlayerPrefs::GetInt(Key("num_attempt_level_", level), 0);

@@ -8,22 +8,31 @@
 //
 // `attacks` is a known way to win the level (aim angle, throw length 0..1, seconds to wait
 // before the throw once a grenade is in hand); the level check replays it.
+//
+// Every value has the range a level can use, so the score and the counters built from them
+// cannot overflow: grenades and enemies 0..99, the score target 0..1,000,000, the player within
+// ±500 world units, aim angles within ±3600 degrees, waits 0..180 s (the level clock).
 
 #include <string>
 #include <vector>
 
 #include "platform/core/assets.h"
 
+/// Ranges of the level file's values.
+inline constexpr int kMaxLevelGrenades = 99;
+inline constexpr int kMaxLevelEnemies = 99;
+inline constexpr int kMaxLevelScore = 1'000'000;
+/// Aim angles are not wrapped (turning the pointer round adds 360), but ten turns is plenty.
+inline constexpr float kMaxAimDegrees = 3600;
+/// No throw waits longer than the level clock runs.
+inline constexpr float kMaxThrowDelay = 180;
+
 struct Attack {
   float angel = 45;
   float force = 0.6f;
   float delay = 0;
 
-  static void Bind(Binder<Attack>& b) {
-    b.Field("angel", &Attack::angel);
-    b.Field("force", &Attack::force);
-    b.Field("delay", &Attack::delay);
-  }
+  static void Bind(Binder<Attack>& b);
 };
 
 struct Attacks {

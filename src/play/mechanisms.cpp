@@ -6,11 +6,11 @@
 #include "level/game_state.h"
 #include "level/main_controller.h"
 #include "platform/anim/animator.h"
+#include "platform/core/time.h"
+#include "platform/core/tween.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody2d.h"
-#include "platform/core/time.h"
-#include "platform/core/tween.h"
 #include "play/enemy.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
@@ -36,7 +36,7 @@ void DoorScripts::Bind(Binder<DoorScripts>& b) {
   // "type" names the component itself in a template, so the door's kind is written "doorType".
   b.Field("doorType", &DoorScripts::type);
   b.Field("angel", &DoorScripts::angel);
-  b.Field("PosEnd", &DoorScripts::PosEnd);
+  b.Custom("PosEnd", WorldPosition(&DoorScripts::PosEnd));
   b.Field("speed", &DoorScripts::speed);
 }
 

@@ -1,6 +1,7 @@
 #include "play/score_number.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "level/main_controller.h"
@@ -31,9 +32,15 @@ void ScoreNumber::Start() {
 }
 
 void ScoreNumber::AddScore(int value) {
+  // The running score saturates, so no pile of points can wrap it negative (or past what the
+  // score meter's float holds exactly enough to show).
+  const int64_t total = std::clamp<int64_t>(int64_t{_total} + value, -kMaxScore, kMaxScore);
+  value = static_cast<int>(total - _total);
   CProgress* meter = progress.get();
   if (!meter && MainController::instance) meter = MainController::instance->progress;
-  if (meter) meter->SetCurrent(meter->Current() + static_cast<float>(value));
+  if (meter)
+    meter->SetCurrent(std::clamp(meter->Current() + static_cast<float>(value),
+                                 -static_cast<float>(kMaxScore), static_cast<float>(kMaxScore)));
   StartCoroutine(Counting(value));
 }
 

@@ -12,6 +12,8 @@ class Text;
 class ScoreNumber : public Component {
  public:
   static inline ScoreNumber* instance = nullptr;
+  /// The running score saturates here (it fits an int, and the meter's float holds it).
+  static constexpr int kMaxScore = 999'999'999;
 
   /// The score meter of the attempt; when not set, the game scene controller's.
   Ref<CProgress> progress;

@@ -49,6 +49,19 @@ TEST(CommandLine, RefusesBadUsageWithAReason) {
       {{"--screenshot-at", "1"}, "--screenshot-at needs --screenshot"},
       {{"--screenshot", "a.png", "--screenshot-at", "1,x"}, "--screenshot-at needs game times"},
       {{"--seed", "-4"}, "--seed needs a non-negative integer"},
+      // Numbers are plain decimals within what a run can take; hex and endless runs are typos.
+      {{"--headless", "--seconds", "0x10"}, "--seconds needs a number of seconds from 0 to 3600"},
+      {{"--headless", "--seconds", "1e300"}, "--seconds needs a number of seconds from 0 to 3600"},
+      {{"--headless", "--seconds", "inf"}, "--seconds needs a number of seconds"},
+      {{"--screenshot", "a.png", "--screenshot-at", "1e300"}, "--screenshot-at needs game times"},
+      // An empty file name would quietly switch the feature off.
+      {{"--headless", "--screenshot", ""}, "--screenshot needs a file or folder name"},
+      {{"--input", ""}, "--input needs a file or folder name"},
+      {{"--data-dir", ""}, "--data-dir needs a file or folder name"},
+      {{"--input", "/"}, "--input needs an input file, not the folder '/'"},
+      // The level check plays every level its own way; what it would ignore is refused.
+      {{"--check-levels", "--level", "3"}, "--check-levels checks every level"},
+      {{"--check-levels", "--headless", "--seconds", "2"}, "it does not take --seconds"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -70,6 +83,15 @@ TEST(Program, ExitStatusesFollowTheContract) {
   EXPECT_EQ(run("--help"), 0);
   EXPECT_EQ(run("--headless --seconds 1"), 0);
   EXPECT_EQ(run("--no-such-flag"), 2);
+  EXPECT_EQ(run("--headless --seconds 1e300"), 2);
+  EXPECT_EQ(run("--check-levels --level 3"), 2);
+  EXPECT_EQ(run("--headless --input /"), 2);
+  EXPECT_EQ(run("--headless --screenshot ''"), 2);
+  EXPECT_EQ(run("--headless --level 1 --throws 1e300:0.5"), 2);
+  // A number no double holds in the player's settings: reported, and the game runs on.
+  data.Write("settings.json", R"({"prefs.salt": 1e400})");
+  EXPECT_EQ(run("--headless --seconds 0.1"), 0);
+  std::filesystem::remove(data.path() / "settings.json");
   // No display and no --headless: a clear message and 1.
   std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + GRENADIER_BINARY +
                     " --data-dir " + data.path().string() + " 2>&1";
@@ -94,8 +116,9 @@ TEST(CommandLine, ThrowListsTakeAnOptionalWaitAndRefuseAnythingElse) {
   EXPECT_FLOAT_EQ(throws[0].delay, 0);
   EXPECT_EQ(throws[1].angle, 30);
   EXPECT_FLOAT_EQ(throws[1].delay, 2.5f);
-  for (const char* bad : {"", "45", "45:", "45:1.5", "45:0.5:-1", "45:0.5:x", "45:0.5:1:2",
-                          "45:0.5,", "nan:0.5", "45:0.5:inf"}) {
+  for (const char* bad :
+       {"", "45", "45:", "45:1.5", "45:0.5:-1", "45:0.5:x", "45:0.5:1:2", "45:0.5,", "nan:0.5",
+        "45:0.5:inf", "1e300:0.5", "0x10:0.5", "45:0.5:1e300", "-3601:0.5"}) {
     EXPECT_FALSE(ParseThrows(bad, throws, error)) << bad;
     EXPECT_NE(error.find("--throws needs items like"), std::string::npos) << bad;
   }

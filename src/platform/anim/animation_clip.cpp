@@ -55,7 +55,7 @@ int ParseValue(const Json& v, LoadContext& ctx, const PropertyName& p, Animation
   }
   if (v.is_number()) {
     if (p.dims == 2) ctx.Fail("expected [x, y]");
-    key.value[0] = key.value[1] = v.get<float>();
+    key.value[0] = key.value[1] = detail::JsonFloat(v, ctx);
     return p.dims == 0 ? 2 : 1;  // a uniform scale is x and y alike
   }
   if (v.is_array() && v.size() == 2 && p.dims != 1) {

@@ -1,11 +1,13 @@
 #include "platform/core/assets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 
@@ -102,10 +104,31 @@ GameObject* InstantiateContext::Resolve(const std::string& path) const {
 
 // --- Codecs ----------------------------------------------------------------------------------
 
+namespace {
+std::string FormatLimit(float limit) {
+  return std::to_string(static_cast<long long>(limit));
+}
+}  // namespace
+
 namespace detail {
 float JsonFloat(const Json& j, LoadContext& ctx) {
   if (!j.is_number()) ctx.Fail("expected a number");
-  return j.get<float>();
+  const double d = j.get<double>();
+  // Converting a double beyond a float's range is undefined, not infinity.
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+    ctx.Fail("number out of range: " + j.dump() + " does not fit a float (at most about 3.4e38)");
+  return static_cast<float>(d);
+}
+
+std::string RangeError(std::initializer_list<float> coordinates, float limit, const char* what,
+                       const char* units) {
+  for (float c : coordinates) {
+    if (std::fabs(c) <= limit) continue;
+    const std::string text = FormatLimit(limit);
+    return std::string(what) + " out of range (each value must lie within -" + text + " to " +
+           text + (*units ? std::string(" ") + units : std::string()) + ")";
+  }
+  return "";
 }
 
 void CheckKeys(const Json& j, LoadContext& ctx, std::initializer_list<const char*> keys) {
@@ -212,6 +235,14 @@ Applier<const Template*> FieldCodec<const Template*>::Parse(const Json& j, LoadC
   return detail::Constant(t);
 }
 
+bool Template::RootHas(bool (*probe)(Component*)) const {
+  std::vector<const ComponentType*> types;
+  EffectiveComponents(m_root, types);
+  for (const ComponentType* t : types)
+    if (probe(detail::ProbeInstance(t->name))) return true;
+  return false;
+}
+
 // --- Registry --------------------------------------------------------------------------------
 
 ComponentRegistry& ComponentRegistry::Get() {
@@ -245,23 +276,72 @@ const std::set<std::string>& NodeKeys() {
 }
 }  // namespace
 
+bool Assets::IsName(std::string_view name) {
+  if (name.empty() || name.size() > 128) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  });
+}
+
 bool Assets::ReadJson(const std::string& file, Json& out, std::string& error) {
+  // Every asset lives in a folder of the assets tree under a plain name; a file name made up
+  // from a field ("../settings") must not reach files elsewhere.
+  const std::filesystem::path relative(file);
+  bool inside = !relative.empty() && relative.is_relative();
+  for (const auto& part : relative)
+    inside = inside && Assets::IsName(part.stem().string()) &&
+             (part.extension().empty() || part.extension() == ".json");
+  if (!inside) {
+    error = "ASSETS: " + file + ": not an asset name (names are letters, digits, '_' and '-')";
+    return false;
+  }
   auto path = Paths::AssetDir() / file;
-  std::ifstream in(path);
-  if (!in) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
     error = "ASSETS: " + file + ": missing asset (no file " + path.string() + ")";
     return false;
   }
-  try {
-    out = Json::parse(in);
-  } catch (const Json::parse_error& e) {
-    error = "ASSETS: " + file + ": malformed JSON: " + e.what();
+  std::string why;
+  if (!JsonFile::Read(path, out, why)) {
+    error = "ASSETS: " + file + ": " + why;
     return false;
   }
   return true;
 }
 
-void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool isRoot) {
+namespace {
+// Objects on a user-interface canvas are placed in reference pixels, not world units.
+bool IsCanvasType(const ComponentType* type) {
+  return type->name == "Canvas" || type->name == "RectTransform";
+}
+
+// How deep ParseNode calls are nested right now, across files: templates used by templates
+// and templates written inline in a field each start a new file's tree, and the stack must
+// hold all of them.
+int g_parseNesting = 0;
+constexpr int kMaxParseNesting = 4 * kMaxNodeDepth;
+
+struct NestingGuard {
+  NestingGuard() { ++g_parseNesting; }
+  ~NestingGuard() { --g_parseNesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+}  // namespace
+
+void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool canvas, int depth,
+                       int& height) {
+  // A hand-edited file can nest objects without end; the loader and everything that walks the
+  // tree later recurse once per level.
+  NestingGuard nesting;
+  if (depth > kMaxNodeDepth)
+    ctx.Fail("objects nest more than " + std::to_string(kMaxNodeDepth) + " deep");
+  if (g_parseNesting > kMaxParseNesting)
+    ctx.Fail("templates nest more than " + std::to_string(kMaxParseNesting) +
+             " deep (counting the templates written inside fields)");
+  height = std::max(height, depth);
   if (!j.is_object()) ctx.Fail("expected an object node");
   for (auto& [key, value] : j.items()) {
     if (!NodeKeys().count(key)) {
@@ -277,6 +357,10 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
     node.instanceOf = TryLoadTemplate(t.get<std::string>(), error);
     if (!node.instanceOf)
       ctx.Fail("template '" + t.get<std::string>() + "' did not load: " + error);
+    if (depth - 1 + node.instanceOf->m_height > kMaxNodeDepth)
+      ctx.Fail("objects nest more than " + std::to_string(kMaxNodeDepth) +
+               " deep with the objects of template '" + node.instanceOf->name() + "'");
+    height = std::max(height, depth - 1 + node.instanceOf->m_height);
     node.name.clear();  // take the template's unless overridden
   }
   if (j.contains("name")) {
@@ -301,11 +385,24 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
     if (!j["active"].is_boolean()) ctx.Fail("expected true or false");
     node.active = j["active"].get<bool>();
   }
+  // Components first: a canvas or a rect transform says the position is in pixels.
+  std::vector<const ComponentType*> types;
+  if (node.instanceOf) EffectiveComponents(node.instanceOf->root(), types);
+  if (j.contains("components") && j["components"].is_array())
+    for (const Json& c : j["components"])
+      if (c.is_object() && c.contains("type") && c["type"].is_string())
+        if (const ComponentType* t = ComponentRegistry::Get().Find(c["type"].get<std::string>()))
+          types.push_back(t);
+  canvas = canvas || std::any_of(types.begin(), types.end(), IsCanvasType);
   InstantiateContext none(static_cast<GameObject*>(nullptr));
   if (j.contains("position")) {
     PathSegment seg(ctx, "position");
     Vector3 v;
     FieldCodec<Vector3>::Parse(j["position"], ctx)(v, none);
+    const std::string error = canvas ? detail::RangeError({v.x, v.y, v.z}, kCanvasLimit, "position",
+                                                          "reference pixels on a canvas")
+                                     : detail::RangeError({v.x, v.y, v.z}, kWorldLimit, "position");
+    if (!error.empty()) ctx.Fail(error);
     node.position = v;
   }
   if (j.contains("rotation")) {
@@ -315,7 +412,7 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
   if (j.contains("scale")) {
     PathSegment seg(ctx, "scale");
     if (j["scale"].is_number()) {
-      float s = j["scale"].get<float>();
+      float s = detail::JsonFloat(j["scale"], ctx);
       node.scale = Vector3{s, s, 1};
     } else {
       Vector3 v{1, 1, 1};
@@ -323,6 +420,10 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
       v = {f[0], f[1], f.size() > 2 ? f[2] : 1.0f};
       node.scale = v;
     }
+    if (std::string error = detail::RangeError({node.scale->x, node.scale->y, node.scale->z},
+                                               kScaleLimit, "scale", "");
+        !error.empty())
+      ctx.Fail(error);
   }
   if (j.contains("components")) {
     PathSegment seg(ctx, "components");
@@ -370,10 +471,9 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
     for (size_t i = 0; i < kids.size(); ++i) {
       PathSegment item(ctx, std::to_string(i));
       node.children.emplace_back();
-      ParseNode(kids[i], node.children.back(), ctx, false);
+      ParseNode(kids[i], node.children.back(), ctx, canvas, depth + 1, height);
     }
   }
-  (void)isRoot;
 }
 
 Template* Assets::Slot(const std::string& key, bool& fresh) {
@@ -385,6 +485,12 @@ Template* Assets::Slot(const std::string& key, bool& fresh) {
 }
 
 const Template* Assets::TryLoadTemplate(const std::string& name, std::string& error) {
+  if (!IsName(name)) {
+    error = "ASSETS: '" + name +
+            "' is not a template name (names are letters, digits, '_' and '-', looked up in "
+            "templates/)";
+    return nullptr;
+  }
   std::string key = "templates/" + name;
   if (auto f = Failures().find(key); f != Failures().end()) {
     error = f->second;
@@ -411,7 +517,7 @@ const Template* Assets::TryLoadTemplate(const std::string& name, std::string& er
     t->m_name = name;
     LoadContext ctx(file, &t->m_root, false);
     t->m_root.name = name;
-    ParseNode(j, t->m_root, ctx, true);
+    ParseNode(j, t->m_root, ctx, false, 1, t->m_height);
     if (t->m_root.name.empty()) t->m_root.name = name;
     ctx.CheckReferences();
     t->m_ready = true;
@@ -440,7 +546,7 @@ const Template* Assets::TemplateFromJson(const std::string& file, const Json& no
   try {
     t->m_name = file;
     LoadContext ctx(file, &t->m_root, false);
-    ParseNode(node, t->m_root, ctx, true);
+    ParseNode(node, t->m_root, ctx, false, 1, t->m_height);
     ctx.CheckReferences();
     t->m_ready = true;
     return t;
@@ -451,6 +557,10 @@ const Template* Assets::TemplateFromJson(const std::string& file, const Json& no
 }
 
 const Template* Assets::LoadScene(const std::string& name, std::string& error) {
+  if (!IsName(name)) {
+    error = "ASSETS: '" + name + "' is not a scene name (letters, digits, '_' and '-')";
+    return nullptr;
+  }
   std::string key = "scenes/" + name;
   bool fresh;
   Template* t = Slot(key, fresh);
@@ -476,7 +586,7 @@ const Template* Assets::LoadScene(const std::string& name, std::string& error) {
     for (size_t i = 0; i < j["objects"].size(); ++i) {
       PathSegment item(ctx, std::to_string(i));
       t->m_root.children.emplace_back();
-      ParseNode(j["objects"][i], t->m_root.children.back(), ctx, false);
+      ParseNode(j["objects"][i], t->m_root.children.back(), ctx, false, 1, t->m_height);
     }
     ctx.CheckReferences();
     t->m_ready = true;
@@ -489,6 +599,7 @@ const Template* Assets::LoadScene(const std::string& name, std::string& error) {
 }
 
 std::optional<std::string> Assets::LoadText(const std::string& name) {
+  if (!IsName(name)) return std::nullopt;
   for (const char* ext : {"", ".txt", ".json"}) {
     auto path = Paths::AssetDir() / "text" / (name + ext);
     std::ifstream in(path, std::ios::binary);

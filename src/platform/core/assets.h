@@ -18,15 +18,22 @@
 // one error naming the file and the JSON path, e.g.
 //   ASSETS: templates/Enemy.json: /children/0/components/1/speed: expected a number
 // Instantiating a loaded template therefore cannot fail.
+//
+// Files are written by hand, so the loader also refuses what would load but cannot work: every
+// number must fit its field (a float holds about ±3.4e38), world positions and sizes stay
+// within ±kWorldLimit, objects nest at most kMaxNodeDepth deep, and asset names are names
+// (letters, digits, '_', '-'), never paths out of their folder.
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -35,6 +42,17 @@
 #include "platform/core/scene.h"
 
 using Json = nlohmann::json;
+
+/// Positions and sizes in world units (metres). The camera shows about 21 x 12 units and a level
+/// may span a few screens; nothing a level can use lies beyond this, and Box2D's own sums stay
+/// far from overflowing inside it.
+inline constexpr float kWorldLimit = 500;
+/// Objects under a user-interface canvas are placed in reference pixels (1280 x 720 screens).
+inline constexpr float kCanvasLimit = 10000;
+/// An object's scale on each axis: enough to stretch a sprite across a level, not to overflow.
+inline constexpr float kScaleLimit = 100;
+/// Objects (template instances included) nest at most this deep.
+inline constexpr int kMaxNodeDepth = 64;
 
 class AssetError : public std::runtime_error {
  public:
@@ -182,7 +200,12 @@ template <class T>
 Applier<T> Constant(T value) {
   return [value](T& field, InstantiateContext&) { field = value; };
 }
+/// A number that fits a float (finite, at most about ±3.4e38); fails otherwise.
 float JsonFloat(const Json& j, LoadContext& ctx);
+/// "" when every coordinate lies within ±limit, else the error naming the range; `what` names
+/// the value ("position", "point", "size").
+std::string RangeError(std::initializer_list<float> coordinates, float limit, const char* what,
+                       const char* units = "world units");
 /// Fails unless `j` is an object whose keys are all among `keys` ("unknown field 'x'" at x).
 void CheckKeys(const Json& j, LoadContext& ctx, std::initializer_list<const char*> keys);
 }  // namespace detail
@@ -199,6 +222,9 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static Applier<T> Parse(const Json& j, LoadContext& ctx) {
     if (!j.is_number_integer()) ctx.Fail("expected an integer");
+    if (j.is_number_unsigned() &&
+        j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      ctx.Fail("integer out of range");
     auto v = j.get<int64_t>();
     if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
         (v > 0 && static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
@@ -335,6 +361,56 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   }
 };
 
+/// A field parsed by its type's codec, then checked when the file loads: `check` returns "" or
+/// the error, reported at the field's JSON path.
+template <class T, class F>
+typename Binder<T>::Parser CheckedField(F T::*member, std::function<std::string(const F&)> check) {
+  return [member, check](const Json& j, LoadContext& ctx) -> Applier<T> {
+    Applier<F> parse = FieldCodec<F>::Parse(j, ctx);
+    F value{};
+    InstantiateContext none(static_cast<GameObject*>(nullptr));
+    parse(value, none);
+    if (std::string error = check(value); !error.empty()) ctx.Fail(error);
+    return [member, value](T& obj, InstantiateContext&) { obj.*member = value; };
+  };
+}
+
+/// An integer field in [lo, hi]; the error states the range.
+template <class T, class I>
+typename Binder<T>::Parser IntegerIn(I T::*member, I lo, I hi) {
+  return CheckedField<T, I>(member, [lo, hi](const I& v) -> std::string {
+    if (v >= lo && v <= hi) return "";
+    return "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  });
+}
+
+/// A world position (Vector2 or Vector3) within ±kWorldLimit on every axis.
+template <class T, class V>
+typename Binder<T>::Parser WorldPosition(V T::*member) {
+  return CheckedField<T, V>(member, [](const V& v) -> std::string {
+    if constexpr (std::is_same_v<V, Vector3>)
+      return detail::RangeError({v.x, v.y, v.z}, kWorldLimit, "position");
+    else
+      return detail::RangeError({v.x, v.y}, kWorldLimit, "position");
+  });
+}
+
+/// World points ([[x, y], ...]) within ±kWorldLimit, at least `minimum` of them.
+template <class T>
+typename Binder<T>::Parser WorldPoints(std::vector<Vector2> T::*member, size_t minimum) {
+  return CheckedField<T, std::vector<Vector2>>(
+      member, [minimum](const std::vector<Vector2>& points) -> std::string {
+        if (points.size() < minimum)
+          return "expected at least " + std::to_string(minimum) + " points, got " +
+                 std::to_string(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+          if (std::string e = detail::RangeError({points[i].x, points[i].y}, kWorldLimit, "point");
+              !e.empty())
+            return "point " + std::to_string(i) + ": " + e;
+        return "";
+      });
+}
+
 // --- Component types -------------------------------------------------------------------------
 
 struct ComponentType {
@@ -401,12 +477,17 @@ class Template {
  public:
   const std::string& name() const { return m_name; }
   const TemplateNode& root() const { return m_root; }
+  /// True when the root object (with the templates it instances) carries a component that
+  /// `probe` accepts, e.g. [](Component* c) { return dynamic_cast<GrenadeScripts*>(c); }.
+  bool RootHas(bool (*probe)(Component*)) const;
 
  private:
   friend class Assets;
   friend GameObject* InstantiateTemplate(const Template&, Transform*);
   std::string m_name;
   TemplateNode m_root;
+  /// Levels of objects from the root down, template instances included (1: the root alone).
+  int m_height = 1;
   bool m_ready = false;
 };
 
@@ -420,6 +501,16 @@ template <>
 struct FieldCodec<const Template*> {
   static Applier<const Template*> Parse(const Json& j, LoadContext& ctx);
 };
+
+/// A template field whose root must carry component C (a grenade kind must be a grenade);
+/// `kind` names C in the error.
+template <class T, class C>
+typename Binder<T>::Parser TemplateWith(const Template* T::*member, const char* kind) {
+  return CheckedField<T, const Template*>(member, [kind](const Template* const& t) -> std::string {
+    if (!t || t->RootHas([](Component* c) { return dynamic_cast<C*>(c) != nullptr; })) return "";
+    return "template '" + t->name() + "' has no " + kind + " on its root object";
+  });
+}
 
 class Assets {
  public:
@@ -468,9 +559,15 @@ class Assets {
   /// Forgets every cached template (tests that rewrite assets).
   static void ClearCache();
 
+  /// True for a name an asset may have: letters, digits, '_' and '-' (so never a path).
+  static bool IsName(std::string_view name);
+
  private:
   static Template* Slot(const std::string& key, bool& fresh);
-  static void ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool isRoot);
+  /// `canvas`: the node lies on a user-interface canvas, so its position is in reference pixels.
+  /// `depth` counts from 1 at the file's root; `height` grows to the deepest level reached.
+  static void ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool canvas, int depth,
+                        int& height);
 };
 
 /// Builds every root object of a loaded scene template; returns them in file order.

@@ -47,7 +47,7 @@ std::vector<Applier<PersistentCall>> ParsePersistentCalls(const Json& j, LoadCon
       if (a.is_boolean())
         arg = a.get<bool>() ? 1.0f : 0.0f;
       else if (a.is_number())
-        arg = a.get<float>();
+        arg = detail::JsonFloat(a, ctx);
       else
         ctx.Fail("expected a number or true/false");
     }

@@ -386,9 +386,7 @@ bool Collider2D::IsTouching(const Collider2D* other) const {
 void Collider2D::Bind(Binder<Collider2D>& b) {
   using namespace physics_binding;
   b.Field("isTrigger", &Collider2D::m_isTrigger);
-  b.Custom("offset", Checked<Collider2D, Vector2>(&Collider2D::m_offset, [](const Vector2& v) {
-             return Finite(v) ? std::string() : std::string("expected finite numbers");
-           }));
+  b.Custom("offset", WorldPosition(&Collider2D::m_offset));
   b.Custom("friction", FloatIn(&Collider2D::m_friction, 0, INFINITY));
   b.Custom("bounciness", FloatIn(&Collider2D::m_bounciness, 0, 1));
   b.Custom("enabled", Enabled<Collider2D>());
@@ -416,7 +414,7 @@ void BoxCollider2D::Bind(Binder<BoxCollider2D>& b) {
                        &BoxCollider2D::m_size, [](const Vector2& v) -> std::string {
                          if (!Finite(v) || v.x <= 0 || v.y <= 0)
                            return "expected a width and height > 0";
-                         return "";
+                         return detail::RangeError({v.x, v.y}, 2 * kWorldLimit, "size");
                        }));
 }
 REGISTER_COMPONENT(BoxCollider2D);
@@ -437,15 +435,20 @@ void CircleCollider2D::BuildShapes(ShapeSink& sink) const {
 
 void CircleCollider2D::Bind(Binder<CircleCollider2D>& b) {
   b.Inherit<Collider2D>();
-  b.Custom("radius", physics_binding::Positive(&CircleCollider2D::m_radius));
+  b.Custom("radius", physics_binding::Checked<CircleCollider2D, float>(
+                         &CircleCollider2D::m_radius, [](const float& r) -> std::string {
+                           if (!(r > 0)) return "expected a number greater than 0";
+                           return detail::RangeError({r}, kWorldLimit, "radius");
+                         }));
 }
 REGISTER_COMPONENT(CircleCollider2D);
 
 std::string PolygonCollider2D::CheckPoints(const std::vector<Vector2>& p) {
   const size_t n = p.size();
   if (n < 3) return "a polygon needs at least 3 points, got " + std::to_string(n);
-  for (Vector2 v : p)
-    if (!Finite(v)) return "polygon points must be finite";
+  for (size_t i = 0; i < n; ++i)
+    if (std::string e = detail::RangeError({p[i].x, p[i].y}, kWorldLimit, "point"); !e.empty())
+      return "polygon point " + std::to_string(i) + ": " + e;
   double area2 = 0;
   for (size_t i = 0; i < n; ++i) {
     const Vector2 a = p[i], b = p[(i + 1) % n];
@@ -499,8 +502,9 @@ REGISTER_COMPONENT(PolygonCollider2D);
 namespace {
 std::string CheckEdgePoints(const std::vector<Vector2>& p) {
   if (p.size() < 2) return "an edge needs at least 2 points, got " + std::to_string(p.size());
-  for (Vector2 v : p)
-    if (!Finite(v)) return "edge points must be finite";
+  for (size_t i = 0; i < p.size(); ++i)
+    if (std::string e = detail::RangeError({p[i].x, p[i].y}, kWorldLimit, "point"); !e.empty())
+      return "edge point " + std::to_string(i) + ": " + e;
   return "";
 }
 }  // namespace

@@ -95,11 +95,8 @@ void Joint2D::Bind(Binder<Joint2D>& b) {
       joint.m_wantsConnectedBody = wants;
     };
   });
-  auto finite = [](const Vector2& v) {
-    return Finite(v) ? std::string() : std::string("expected finite numbers");
-  };
-  b.Custom("anchor", Checked<Joint2D, Vector2>(&Joint2D::m_anchor, finite));
-  b.Custom("connectedAnchor", Checked<Joint2D, Vector2>(&Joint2D::m_connectedAnchor, finite));
+  b.Custom("anchor", WorldPosition(&Joint2D::m_anchor));
+  b.Custom("connectedAnchor", WorldPosition(&Joint2D::m_connectedAnchor));
   b.Field("autoConfigureConnectedAnchor", &Joint2D::m_autoConfigure);
   b.Field("enableCollision", &Joint2D::m_enableCollision);
   b.Custom("enabled", Enabled<Joint2D>());

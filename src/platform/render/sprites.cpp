@@ -6,9 +6,11 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <sstream>
 
+#include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 
@@ -130,7 +132,9 @@ class RecipeReader {
   bool Number(const Json& value, float& out) {
     if (!value.is_number()) return Fail("expected a number");
     const double d = value.get<double>();
-    if (!std::isfinite(d)) return Fail("expected a finite number");
+    // Beyond a float's range the conversion is undefined, not infinity.
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+      return Fail("number out of range: it does not fit a float (at most about 3.4e38)");
     out = static_cast<float>(d);
     return true;
   }
@@ -189,8 +193,9 @@ class RecipeReader {
     const Json* value = Field(object, key);
     if (!value) return true;
     Scope scope(*this, std::string(key));
-    if (!value->is_number_integer() || value->get<long long>() < lo ||
-        value->get<long long>() > hi) {
+    if (!value->is_number_integer() ||
+        (value->is_number_unsigned() && value->get<uint64_t>() > static_cast<uint64_t>(hi)) ||
+        value->get<long long>() < lo || value->get<long long>() > hi) {
       return Fail("expected a whole number from " + std::to_string(lo) + " to " +
                   std::to_string(hi));
     }
@@ -561,16 +566,9 @@ bool SpriteLibrary::LoadFile(const std::filesystem::path& file) {
 bool SpriteLibrary::LoadFromText(std::string_view text, std::string_view fileLabel) {
   const std::string prefix = "SPRITES: " + std::string(fileLabel) + ": ";
   Json root;
-  try {
-    root = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // nlohmann words it "[json.exception.parse_error.101] parse error at line 3, column 5: ...".
-    std::string what = e.what();
-    if (const size_t at = what.find("] ");
-        what.rfind("[json.exception", 0) == 0 && at != std::string::npos) {
-      what = what.substr(at + 2);
-    }
-    m_lastError = prefix + what;
+  std::string error;
+  if (!JsonFile::Parse(text, root, error)) {
+    m_lastError = prefix + error;
     Debug::LogError(m_lastError);
     return false;
   }

@@ -91,7 +91,8 @@ void TerrainPiece::Draw(RenderContext& ctx) {
 
 void TerrainPiece::Bind(Binder<TerrainPiece>& b) {
   b.Inherit<Drawable>();
-  b.Field("points", &TerrainPiece::points);
+  // A piece with fewer than three points has nothing to fill.
+  b.Custom("points", WorldPoints(&TerrainPiece::points, 3));
   b.Field("color", &TerrainPiece::color);
   b.Field("gradient", &TerrainPiece::gradient);
   b.Field("bottomColor", &TerrainPiece::bottomColor);

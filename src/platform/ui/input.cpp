@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "platform/core/application.h"
+#include "platform/core/time.h"
 #include "platform/render/render_device.h"
 #include "platform/render/screen.h"
-#include "platform/core/time.h"
 
 namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -189,6 +189,9 @@ bool ParseInputScript(const std::string& text, const std::string& fileLabel,
     InputEvent e;
     if (!number(w[0], e.time) || e.time < 0)
       return fail("expected a time in seconds, not '" + w[0] + "'");
+    if (e.time > kMaxScriptSeconds)
+      return fail("time " + w[0] + " is past the longest replay, " +
+                  FormatNumber(kMaxScriptSeconds) + " s of game time");
     if (e.time + 1e-12 < last)
       return fail("time " + w[0] + " is before the previous event's " + FormatNumber(last));
     last = e.time;
@@ -205,9 +208,11 @@ bool ParseInputScript(const std::string& text, const std::string& fileLabel,
         double x = 0;
         double y = 0;
         if (w.size() < 4) return fail(kind + " needs a position: x y in reference pixels");
-        if (!number(w[2], x) || !number(w[3], y))
-          return fail(kind + " needs a position: x y in reference pixels, not '" + w[2] + " " +
-                      w[3] + "'");
+        if (!number(w[2], x) || !number(w[3], y) || std::fabs(x) > kMaxScriptPixels ||
+            std::fabs(y) > kMaxScriptPixels)
+          return fail(kind + " needs a position: x y in reference pixels (within -" +
+                      FormatNumber(kMaxScriptPixels) + " to " + FormatNumber(kMaxScriptPixels) +
+                      "), not '" + w[2] + " " + w[3] + "'");
         e.x = static_cast<float>(x);
         e.y = static_cast<float>(y);
         expected = 4;

@@ -87,6 +87,10 @@ struct InputEvent {
   KeyCode key = KeyCode::None;
 };
 
+/// The longest replay: an hour of game time (minutes to run headless).
+inline constexpr double kMaxScriptSeconds = 3600;
+inline constexpr double kMaxScriptPixels = 100000;
+
 /// Parses an input file, one event per line, `TIME KIND ARGS`:
 ///   1.5 down 640 360     the pointer goes down at (640, 360) reference pixels
 ///   1.6 move 600 380     it moves (held or not)
@@ -95,8 +99,10 @@ struct InputEvent {
 ///   2.4 key escape       a key is pressed: escape (or back), space, tab, h, 1, 2, 3, return,
 ///                        left, right, up, down
 ///   9 quit               the run ends
-/// '#' starts a comment; blank lines are skipped; times must not go backwards. False with
-/// "INPUT: FILE:LINE: reason" in `error` on a malformed line (and `out` unchanged).
+/// '#' starts a comment; blank lines are skipped; times must not go backwards and stay within
+/// kMaxScriptSeconds, positions within ±kMaxScriptPixels (a pointer dragged off the window is
+/// still recorded, a few screens away at most). False with "INPUT: FILE:LINE: reason" in `error`
+/// on a malformed line (and `out` unchanged).
 bool ParseInputScript(const std::string& text, const std::string& fileLabel,
                       std::vector<InputEvent>& out, std::string& error);
 /// One line of the file format, without the newline; times are written in whole milliseconds,

@@ -17,7 +17,8 @@ REGISTER_COMPONENT(Keeper);
 class SceneAssets : public ::testing::Test {
  protected:
   SceneAssets() : m_previous(Paths::AssetDir()) {
-    m_dir.Write("settings.json", "{}");
+    // The save format's constants are needed to start at all.
+    std::filesystem::copy_file(m_previous / "settings.json", m_dir.path() / "settings.json");
     m_dir.Write("scenes.json", R"({"scenes": ["One", "Two", "Broken"]})");
     m_dir.Write("scenes/One.json", R"({"objects": [{"name": "A"},
         {"name": "Services", "components": [{"type": "Keeper"}]}]})");

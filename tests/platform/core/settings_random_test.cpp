@@ -6,25 +6,46 @@
 #include "platform/core/settings.h"
 #include "support/harness.h"
 
-TEST(Settings, DataFolderOverrideReplacesDefaultsAndRefusesBadKeys) {
+TEST(Settings, DataFolderOverrideReplacesDefaultsButNeverTheSaveFormat) {
   GameHarness game;
+  // Defaults with a few ordinary settings beside the save format's constants.
+  TempDir assets;
+  assets.Write("settings.json", R"({"prefs.salt": 1877364931,
+      "prefs.pbkdf2_salt": "4772656e616469657253616c74",
+      "demo.count": 3, "demo.rate": 0.5, "demo.url": "http://a"})");
   TempDir data;
-  data.Write("settings.json", R"({"prefs.salt": 5, "prefs.pbkdf2_salt": 12, "no.such": "x"})");
-  auto previous = Paths::DataDir();
+  data.Write("settings.json", R"({"demo.count": 7, "demo.rate": 2, "demo.url": 12,
+      "prefs.salt": 5, "prefs.pbkdf2_salt": "00000000000000000000000000", "no.such": "x"})");
+  const auto previousAssets = Paths::AssetDir();
+  const auto previousData = Paths::DataDir();
+  Paths::SetAssetDir(assets.path());
   Paths::SetDataDir(data.path());
   LogCapture log;
   EXPECT_TRUE(Settings::Load());
-  EXPECT_EQ(Settings::GetInt("prefs.salt"), 5);
-  EXPECT_EQ(Settings::GetString("prefs.pbkdf2_salt"), "4772656e616469657253616c74");
-  EXPECT_TRUE(log.Contains("settings.json: key 'prefs.pbkdf2_salt' must be a string"));
+  EXPECT_EQ(Settings::GetInt("demo.count"), 7);
+  EXPECT_EQ(Settings::GetFloat("demo.rate"), 2.0);  // an integer is a number too
+  EXPECT_EQ(Settings::GetString("demo.url"), "http://a");
+  EXPECT_TRUE(log.Contains("settings.json: key 'demo.url' must be a string, not an integer"));
   EXPECT_TRUE(log.Contains("settings.json: unknown key 'no.such' ignored"));
+  // Every saved entry was encrypted with these; an override would make them all unreadable.
+  EXPECT_EQ(Settings::GetInt("prefs.salt"), 1877364931);
+  EXPECT_EQ(Settings::GetString("prefs.pbkdf2_salt"), "4772656e616469657253616c74");
+  EXPECT_EQ(log.Count("is a constant of the save format and cannot be overridden"), 2);
+
+  // A float where an integer belongs is named as such (not "a number, not a number").
+  data.Write("settings.json", R"({"demo.count": 1.5})");
+  log.Clear();
+  EXPECT_TRUE(Settings::Load());
+  EXPECT_TRUE(log.Contains("key 'demo.count' must be an integer, not a number; default kept"));
+  EXPECT_EQ(Settings::GetInt("demo.count"), 3);
 
   data.Write("settings.json", "{ broken");
   log.Clear();
   EXPECT_TRUE(Settings::Load());
   EXPECT_TRUE(log.Contains("malformed JSON"));
-  EXPECT_EQ(Settings::GetInt("prefs.salt"), 1877364931);
-  Paths::SetDataDir(previous);
+  EXPECT_EQ(Settings::GetInt("demo.count"), 3);
+  Paths::SetAssetDir(previousAssets);
+  Paths::SetDataDir(previousData);
   Settings::Load();
 }
 
