@@ -10,14 +10,16 @@
 #include "platform/anim/skeleton.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
+#include "platform/core/time.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
 #include "support/harness.h"
+#include "ui/complete_dialog.h"
 #include "ui/currency.h"
 #include "ui/shop_controller.h"
+#include "ui/shop_dialog.h"
 #include "ui/toast.h"
-#include "ui/complete_dialog.h"
 
 namespace {
 
@@ -383,6 +385,35 @@ TEST(ShopFromTheCompleteDialog, MovesTheLevelOnAndReturnsToTheMap) {
   EXPECT_EQ(LevelController::GetUnlockLevel(), 2);
   EXPECT_EQ(LevelController::GetCurrentLevel(), 2);
   EXPECT_EQ(LevelController::GetSceneCurrent(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShopDialogTest, BoostersCostTenAndCoinButtonsCreditNothing) {
+  GameHarness game;
+  GameObject* obj = GameObject::Create("ShopDialog");
+  auto* dialog = obj->AddComponent<ShopDialog>();
+  game.Frame();
+  EXPECT_EQ(Time::timeScale(), 0) << "the level pauses behind it";
+  const std::array<int, 5> gives{1, 3, 4, 5, 5};
+  for (int id = 0; id < 5; ++id) {
+    SCOPED_TRACE(id);
+    CurrencyController::SetBalance(10);
+    const int before = Tossa::Utils::GetBoosterNumber(id);
+    dialog->OnBuyBoosterClick(id);
+    EXPECT_EQ(CurrencyController::GetBalance(), 0);
+    EXPECT_EQ(Tossa::Utils::GetBoosterNumber(id), before + gives[static_cast<size_t>(id)]);
+    // Short by one coin: nothing changes.
+    CurrencyController::SetBalance(9);
+    dialog->OnBuyBoosterClick(id);
+    EXPECT_EQ(CurrencyController::GetBalance(), 9);
+    EXPECT_EQ(Tossa::Utils::GetBoosterNumber(id), before + gives[static_cast<size_t>(id)]);
+  }
+  for (int ruby = 0; ruby < 5; ++ruby)
+    dialog->OnBuyRubyClick(ruby);
+  EXPECT_EQ(CurrencyController::GetBalance(), 9) << "no coins without a purchase";
 }
 
 }  // namespace
