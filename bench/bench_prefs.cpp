@@ -1,5 +1,6 @@
-// Costs of the secure preference store. Goals: a cached read or write under 5 us; a Save of 100
-// changed entries under 5 ms (it syncs the journal to disk, so this depends on the storage).
+// Costs of the secure preference store. Goals: a cached read or write under 5 us; a Save of the
+// few entries an attempt changes well under 1 ms (the game saves at every attempt's end, scene
+// change and trip to the background, on the main loop); a Save of 100 changed entries under 5 ms.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -10,8 +11,8 @@
 
 #include "level/secure_prefs.h"
 #include "platform/core/paths.h"
-#include "platform/data/prefs_store.h"
 #include "platform/core/settings.h"
+#include "platform/data/prefs_store.h"
 
 namespace {
 // A private data folder for one benchmark, removed afterwards.
@@ -82,4 +83,31 @@ void BM_Save100(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Save100)->Unit(benchmark::kMillisecond);
+
+// What the game saves at the end of an attempt, at a scene change or when it goes to the
+// background: the handful of entries an attempt changes.
+void BM_SaveAttemptEnd(benchmark::State& state) {
+  BenchStore store;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++round;
+    CPlayerPrefs::SetInt("num_attempt_level_7", round);
+    CPlayerPrefs::SetInt("hight_score7", 3000 + round);
+    CPlayerPrefs::SetInt("coins", 5000 + round);
+    state.ResumeTiming();
+    CPlayerPrefs::Save();
+  }
+}
+BENCHMARK(BM_SaveAttemptEnd)->Unit(benchmark::kMicrosecond);
+
+// A save with nothing changed (focus lost twice, a scene change right after an attempt's end).
+void BM_SaveUnchanged(benchmark::State& state) {
+  BenchStore store;
+  CPlayerPrefs::SetInt("coins", 5000);
+  CPlayerPrefs::Save();
+  for (auto _ : state)
+    CPlayerPrefs::Save();
+}
+BENCHMARK(BM_SaveUnchanged)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -32,6 +32,14 @@ if [ "${1:-}" != "--no-sanitize" ]; then
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+  # The services talk to vendor SDKs that call back on threads of their own (the AdMob sandbox
+  # does, on purpose): those tests run again under ThreadSanitizer. Only them, to keep CI short.
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRENADIER_TSAN=ON \
+    -DGRENADIER_BENCH=OFF -DGRENADIER_WERROR=ON
+  cmake --build build-tsan -j "$jobs" --target grenadier_tests
+  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/grenadier_tests \
+    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:OneNetworkAds*'
 fi
 
 bash scripts/build-matrix.sh

@@ -20,6 +20,7 @@
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/input.h"
+#include "play/attacks.h"
 #include "ui/currency.h"
 
 namespace {
@@ -156,8 +157,20 @@ int RunLevelHeadless(const Options& options) {
   }
   HeadlessRun run;
   if (!run.Start(options, -1, error)) return Fail(error);
+  if (!Attacks::Exists(*options.level)) {
+    int last = 0;
+    while (Attacks::Exists(last + 1))
+      ++last;
+    std::fprintf(stderr,
+                 "grenadier: --level %d: there is no such level (no levels/Level_%d.json; the "
+                 "game has levels 1 to %d)\n",
+                 *options.level, *options.level, last);
+    return 2;
+  }
   if (!OpenLevel(run.session, *options.level, error)) {
-    std::fprintf(stderr, "grenadier: %s\n", error.c_str());
+    // The game scene logs why its level does not load; say it once.
+    const bool logged = MainController::instance && MainController::instance->levelFailed();
+    if (!logged || !options.logFile.empty()) std::fprintf(stderr, "grenadier: %s\n", error.c_str());
     return 2;
   }
   ScreenshotSchedule shots(options.screenshotAt);
@@ -271,6 +284,7 @@ int RunWindow(const Options& options) {
       while (!Application::isQuitting()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+          if (const std::optional<bool> paused = PauseChangeOf(e)) session.SetPaused(*paused);
           if (e.type == SDL_QUIT && !closing) {
             // Through the input step, so a recording ends where the player closed the window.
             closing = true;
@@ -302,6 +316,22 @@ int RunWindow(const Options& options) {
   return status;
 }
 }  // namespace
+
+std::optional<bool> PauseChangeOf(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return false;
+      return std::nullopt;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_TERMINATING:
+      return true;
+    case SDL_APP_DIDENTERFOREGROUND:
+      return false;
+    default:
+      return std::nullopt;
+  }
+}
 
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))

@@ -3,6 +3,7 @@
 #include "level/secure_prefs.h"
 #include "ui/currency.h"
 
+#include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -26,12 +27,15 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   m_headless = config.headless;
   Application::SetHeadless(config.headless);
   Application::ResetQuit();
+  Application::SetInternetReachable(true);
   if (!config.dataDir.empty()) Paths::SetDataDir(config.dataDir);
   // Without its settings (the save format's constants among them) the game cannot read saves.
   if (!Settings::Load()) {
     error = Settings::LoadError();
     return false;
   }
+  // The sandbox ad networks start each run afresh, with this run's settings.
+  AdSandbox::Reset();
   PlayerPrefs::Open(Paths::DataDir());
   // The game's own records are always encrypted, whichever scene reads them first.
   CPlayerPrefs::useRijndael(true);
@@ -61,6 +65,12 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   SceneManager::LoadRegistry();
   if (config.startScene < 0) return true;
   return SceneManager::LoadSceneNow(config.startScene, error);
+}
+
+void GameSession::SetPaused(bool paused) {
+  if (!m_engine || paused == m_paused) return;
+  m_paused = paused;
+  m_engine->SendApplicationPause(paused);
 }
 
 void GameSession::Step(double seconds) {

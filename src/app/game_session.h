@@ -43,8 +43,14 @@ class GameSession {
   /// One frame; headless runs first move the manual clock by `seconds`.
   void Step(double seconds = kHeadlessFrame);
 
+  /// The app goes to the background or loses focus (true), or comes back (false). Every
+  /// component hears OnApplicationPause once per change; the scene controllers save there.
+  void SetPaused(bool paused);
+  bool paused() const { return m_paused; }
+
  private:
   std::unique_ptr<Engine> m_engine;
   ManualClock* m_manualClock = nullptr;
   bool m_headless = true;
+  bool m_paused = false;
 };

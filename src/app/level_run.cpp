@@ -10,6 +10,7 @@
 #include "level/progress.h"
 #include "level/score_meter.h"
 #include "platform/core/application.h"
+#include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
@@ -120,7 +121,9 @@ LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& t
       if (Time::timeAsDouble() - readySince + 1e-9 >= throws[next].delay) {
         ShootScripts* thrower = ShootScripts::instance;
         thrower->AimAt(throws[next].angle, throws[next].length);
-        thrower->Shooting();
+        if (!thrower->ReleaseAim())
+          Debug::Log("LEVEL: throw " + std::to_string(next + 1) +
+                     " cancelled: a release below length 0.1 throws nothing");
         ++next;
         readySince = -1;
       }

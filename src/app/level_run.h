@@ -56,10 +56,11 @@ inline constexpr int kGameScene = 2;
 /// open). False with a message naming the file and field when the level does not load.
 bool OpenLevel(GameSession& session, int level, std::string& error);
 
-/// Plays the open level: makes each throw when a grenade is in hand, and steps frames of 1/60 s
-/// until the completion step ran or `maxSeconds` of game time passed. `onFrame` runs after every
-/// frame (screenshots).
-/// `stop` ends the run early when it returns true (a replayed input file that is over).
+/// Plays the open level: makes each throw when a grenade is in hand (by a touch's rules: one
+/// shorter than ShootScripts::kMinThrowLength is cancelled and throws nothing), and steps frames of
+/// 1/60 s until the completion step ran or `maxSeconds` of game time passed. `onFrame` runs after
+/// every frame (screenshots). `stop` ends the run early when it returns true (a replayed input file
+/// that is over).
 LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
                        double maxSeconds = 200, const std::function<void()>& onFrame = {},
                        const std::function<bool()>& stop = {});

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
@@ -27,7 +28,9 @@ REGISTER_COMPONENT(MainController);
 
 namespace {
 constexpr int kMenuSceneIndex = 1;
-}
+// Seconds of game time from the end of an attempt to its completion step.
+constexpr float kCompletionDelay = 2;
+}  // namespace
 
 // --- BaseController ------------------------------------------------------------------------------
 
@@ -44,6 +47,11 @@ void BaseController::Start() {
 
 void BaseController::OnApplicationPause(bool) {
   Debug::Log("On Application Pause");
+  CPlayerPrefs::Save();
+}
+
+void BaseController::OnDestroy() {
+  // The scene is changing (or the game closing): what it wrote goes to disk now, not at exit.
   CPlayerPrefs::Save();
 }
 
@@ -73,14 +81,23 @@ void MainController::Bind(Binder<MainController>& b) {
 void MainController::Awake() {
   BaseController::Awake();
   instance = this;
+  // Blasts in a level reach what an earlier blast of the same frame has just broken (a chain
+  // through a box that goes at the end of the frame). Every query of the level, the enemies'
+  // danger watch too, sees the world that way from the start, not only after the first blast.
+  Physics2D::SetQueriesHitDestroying(true);
 }
 
 void MainController::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  if (instance == this) {
+    instance = nullptr;
+    Physics2D::SetQueriesHitDestroying(false);
+  }
   // Kill coins still counting in when the player leaves the level are paid in full.
   CurrencyController::SettleOwed();
   if (GrenadeController::attacks == &attacks) GrenadeController::attacks = nullptr;
   if (ShootScripts::attacks == &attacks) ShootScripts::attacks = nullptr;
+  // Last, so that what was settled above is saved with the rest.
+  BaseController::OnDestroy();
 }
 
 void MainController::Start() {
@@ -99,6 +116,8 @@ void MainController::Start() {
     if (Music::instance) Music::instance->Play(music);
   });
   Tossa::Utils::IncreaseNumAttempts(level);
+  // Phones kill games in the background without warning: the attempt counts from its start.
+  CPlayerPrefs::Save();
 }
 
 void MainController::LoadLevel() {
@@ -149,8 +168,12 @@ void MainController::LoadLevel() {
 }
 
 void MainController::Update() {
-  if (Input::GetKeyDown(KeyCode::Escape) && status == Status::Playing && DialogController::instance)
-    DialogController::instance->ShowDialog(DialogType::Pause, DialogShow::REPLACE_CURRENT);
+  // One back press is one action: while a dialog shows (or one took this press and closed at
+  // once) it belongs to that dialog, so the press that closes the pause resumes play.
+  DialogController* dialogs = DialogController::instance;
+  if (Input::GetKeyDown(KeyCode::Escape) && status == Status::Playing && dialogs &&
+      !dialogs->IsDialogShowing() && dialogs->TakeBackKey())
+    dialogs->ShowDialog(DialogType::Pause, DialogShow::REPLACE_CURRENT);
   if (MonoUtils::instance && MonoUtils::instance->time == 0) Lose();
 }
 
@@ -169,18 +192,33 @@ void MainController::CheckWon() {
 }
 
 void MainController::Won() {
+  // Once the completion has run the result is settled: a blast after it changes nothing.
+  if (status == Status::Completed) return;
   isWin = true;
+  // A rocket, bomb or arrow box that finishes after the last kill finds the attempt won
+  // already: the leftover grenades are counted once.
+  if (m_wonDeclared) return;
+  m_wonDeclared = true;
   if (ShootScripts* thrower = ShootScripts::instance) {
     const int left = thrower->_GrenadeCount + thrower->_GrenadeCountHero;
     if (left > 0 && ScoreNumber::instance) ScoreNumber::instance->AddScore(left * 1000);
   }
-  Invoke("OnComplete", 2, [this] { OnComplete(); });
+  ScheduleCompletion();
 }
 
 void MainController::Lose() {
+  if (status == Status::Completed) return;
   isWin = false;
   if (ShootScripts::instance) ShootScripts::instance->ChangeWhenLose();
-  Invoke("OnComplete", 2, [this] { OnComplete(); });
+  ScheduleCompletion();
+}
+
+void MainController::ScheduleCompletion() {
+  // Every end is declared with the same delay, so the first completion scheduled is the one
+  // that runs; it reads whatever isWin holds by then.
+  if (m_completionScheduled) return;
+  m_completionScheduled = true;
+  Invoke("OnComplete", kCompletionDelay, [this] { OnComplete(); });
 }
 
 int MainController::StarsFor(int r, int t, int current) {
@@ -216,6 +254,12 @@ void MainController::OnComplete() {
   } else {
     if (Sound::instance) Sound::instance->Play(Sound::Others::Fail, 1);
   }
+  // The attempt's records are on disk before the dialog shows, so a game killed from here on
+  // keeps them.
+  CPlayerPrefs::Save();
+  Debug::Log("LEVEL: level " + std::to_string(level) + (isWin ? " won" : " lost") + ", " +
+             std::to_string(numStars) + " stars, score " +
+             std::to_string(static_cast<int>(current)));
   DialogController* dialogs = DialogController::instance;
   if (!dialogs) return;
   Dialog* dialog = dialogs->GetDialog(DialogType::Complete);

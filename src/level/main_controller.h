@@ -32,7 +32,10 @@ class BaseController : public Component {
 
   void Awake() override;
   void Start() override;
+  /// Flushes the save store (the app goes to the background, loses focus or comes back).
   void OnApplicationPause(bool paused) override;
+  /// Flushes the save store: the scene is being left.
+  void OnDestroy() override;
 };
 
 /// A scene that needs only the base behaviour.
@@ -73,9 +76,13 @@ class MainController : public BaseController {
   void LoadLevel();
   /// Decides win, loss or nothing after an explosive has finished.
   void CheckWon();
+  /// Declares the attempt won. The leftover-grenade bonus is added by the first call only;
+  /// after the completion step the call does nothing.
   void Won();
+  /// Declares the attempt lost (nothing after the completion step).
   void Lose();
-  /// The completion step (2 s of game time after Won or Lose): stars, high score, dialog.
+  /// The completion step, once per attempt, 2 s of game time after the first Won or Lose:
+  /// stars, high score, dialog.
   void OnComplete();
   /// Credits `coins` in about ten steps, starting `time` seconds of real time from now.
   void PlusCoin(float time, int coins);
@@ -93,5 +100,8 @@ class MainController : public BaseController {
 
  private:
   Coroutine AddCoins(float time, int coins);
+  void ScheduleCompletion();
   std::string m_loadError;
+  bool m_wonDeclared = false;
+  bool m_completionScheduled = false;
 };

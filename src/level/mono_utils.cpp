@@ -11,6 +11,7 @@
 #include "play/thrower.h"
 #include "services/bridge.h"
 #include "ui/sound.h"
+#include "ui/toast.h"
 
 REGISTER_COMPONENT(MonoUtils);
 
@@ -174,12 +175,13 @@ void MonoUtils::FinishGame(bool levelKind) {
 
 void MonoUtils::WatchVideo() {
   auto* bridge = Tarnix::Bridge::BridgeController::instance;
-  if (!bridge) return;
   // The reward may arrive after the scene is gone: hold the clock weakly.
-  bridge->ShowRewardedAd(CallbackEvent([ref = Ref<MonoUtils>(this)] {
+  const bool shown = bridge && bridge->ShowRewardedAd(CallbackEvent([ref = Ref<MonoUtils>(this)] {
     if (!ref) return;
     if (ref->_btnWatchVid) ref->_btnWatchVid->SetActive(false);
     ref->time += 60;
     ref->_time += 60;
   }));
+  // A tap that shows nothing must not look ignored.
+  if (!shown) Toast::ShowNoVideo();
 }

@@ -6,10 +6,10 @@
 #include <set>
 #include <system_error>
 
-#include "platform/data/crypto.h"
 #include "platform/core/log.h"
-#include "platform/data/prefs_store.h"
 #include "platform/core/settings.h"
+#include "platform/data/crypto.h"
+#include "platform/data/prefs_store.h"
 
 namespace {
 constexpr int kPbkdf2Iterations = 1000;
@@ -161,7 +161,9 @@ std::string CPlayerPrefs::hashSum(std::string_view strToEncrypt) {
 }
 
 std::string CPlayerPrefs::getEncryptionPassword(std::string_view pw) {
-  return hashSum(pw) + std::to_string(S().salt);
+  // The digest of the key and the salt together: 32 hex characters, as every reader of the
+  // format derives it.
+  return hashSum(std::string(pw) + std::to_string(S().salt));
 }
 
 namespace {

@@ -3,8 +3,9 @@
 // of the engine's PlayerPrefs, most values encrypted.
 //
 // Entry content, with encryption on (always, in the game): the value's text, as UTF-16LE, under
-// AES-256-CBC/PKCS#7 with a key and IV derived per key (PBKDF2-HMAC-SHA1, 1000 rounds, of the MD5
-// hex of the key followed by the decimal integer salt), in Base64, as an engine string entry under
+// AES-256-CBC/PKCS#7 with a key and IV derived per key (PBKDF2-HMAC-SHA1, 1000 rounds, of the
+// password: the 32 lower-case hex digits of the MD5 of the key's text followed by the integer
+// salt's decimal text), in Base64, as an engine string entry under
 // the key itself. Ints and bools are decimal text ("1"/"0" for bools), longs decimal text, floats
 // their shortest round-trip text in general format ("0.1", "1E-05", "-0", "NaN", "Infinity"),
 // strings themselves. Doubles are written as plain shortest round-trip text ("0.1", "1E+16"),

@@ -44,12 +44,6 @@ void AddOnce(std::vector<Ref<Rigidbody2D>>& list, Rigidbody2D* body) {
   list.emplace_back(body);
 }
 
-// A blast reaches a box that a nested blast (or the outer one) already destroyed this frame:
-// such objects stay in the world until the end of the frame and must still be found.
-void SeeDestroying() {
-  if (!Physics2D::queriesHitDestroying()) Physics2D::SetQueriesHitDestroying(true);
-}
-
 void PlaySound(Sound::Others which) {
   if (Sound::instance) Sound::instance->Play(which, 1);
 }
@@ -124,7 +118,6 @@ void React(Kind kind, Rigidbody2D* b, Vector2 centre, float radius) {
 
 void Resolve(Kind kind, Vector2 centre, float radius, LayerMask mask, bool magnet,
              std::vector<Ref<Rigidbody2D>>& effecteds) {
-  SeeDestroying();
   Blast::Reach(centre, radius, mask, magnet, effecteds);
   // By index: a nested blast may add objects to the world, never to this list.
   for (size_t i = 0; i < effecteds.size(); ++i) {
@@ -200,7 +193,6 @@ void Missile(Vector2 centre, float circle, LayerMask mask, std::vector<Ref<Rigid
   PlaySound(Sound::Others::ExplosionMissile);
   MonoUtils* mono = Mono();
   if (mono) SpawnAt(mono->_effectMissile, centre);
-  SeeDestroying();
   for (Collider2D* c : Physics2D::OverlapCircleAll(centre, circle, mask)) {
     Transform* parent = c->transform()->parent();
     if (parent) AddOnce(effecteds, parent->gameObject()->GetComponent<Rigidbody2D>());

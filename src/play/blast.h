@@ -6,7 +6,8 @@
 // object name), and applies the tag rules to each reached body in the order found. A thrown
 // grenade reached by a grenade blast explodes inside it (depth first); bombs and arrow boxes are
 // only activated and explode later on their own timers. Objects destroyed by a blast stay in the
-// world until the end of the frame, so a nested blast of the same frame still reaches them.
+// world until the end of the frame, and the game scene has every query see them, so a nested
+// blast of the same frame still reaches them.
 //
 // Units: world units (metres), seconds of game time.
 
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 class GrenadeScripts;
 class Rigidbody2D;

@@ -4,11 +4,11 @@
 
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
+#include "platform/core/random.h"
+#include "platform/core/tween.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/effector2d.h"
-#include "platform/core/random.h"
 #include "platform/physics/rigidbody2d.h"
-#include "platform/core/tween.h"
 #include "play/blast.h"
 #include "play/enemy.h"
 #include "play/score_number.h"
@@ -32,10 +32,9 @@ void GrenadeScripts::Awake() {
   myBody = GetComponent<Rigidbody2D>();
   myCollider = GetComponent<Collider2D>();
   _cam = GameObject::FindWithTag("MainCamera");
-}
-
-void GrenadeScripts::Start() {
-  // In the hand the grenade rides along, touches nothing and no blast finds it.
+  // In the hand the grenade rides along, touches nothing and no blast finds it. It is held from
+  // the moment it is made: a grenade made during a frame's update first runs after the next
+  // physics steps, which would otherwise let it fall, or touch a wall beside the hand.
   if (myBody) {
     myBody->SetIsKinematic(true);
     myBody->SetVelocity({0, 0});

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/core/assets.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 #include "play/attacks.h"
 
 class Rigidbody2D;
@@ -61,7 +61,6 @@ class GrenadeScripts : public Component {
   bool exploded() const { return m_exploded; }
 
   void Awake() override;
-  void Start() override;
   void FixedUpdate() override;
   void OnCollisionEnter2D(const Collision2D& collision) override;
   void OnTriggerEnter2D(Collider2D* other) override;

@@ -4,15 +4,15 @@
 
 #include "level/mono_utils.h"
 #include "level/progress.h"
-#include "platform/render/camera.h"
+#include "platform/anim/skeleton.h"
+#include "platform/core/random.h"
 #include "platform/physics/collider2d.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/input.h"
-#include "platform/physics/physics.h"
-#include "platform/core/random.h"
-#include "platform/physics/rigidbody2d.h"
-#include "platform/anim/skeleton.h"
-#include "platform/render/sprite_renderer.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
 #include "play/math_helpers.h"
@@ -219,7 +219,7 @@ void ShootScripts::UpdateAim() {
 void ShootScripts::Release() {
   if (MonoUtils::instance) MonoUtils::instance->AlphaTimeDefault();
   if (!aiming || (slot._grenade && slot._grenade->shoot)) return;
-  if (length < 0.1f) {
+  if (length < kMinThrowLength) {
     aiming = false;
     ischeckFirstClick = false;
     angelOffset = angel;
@@ -237,6 +237,15 @@ void ShootScripts::AimAt(int angle, float throwLength) {
   SetGauge(length);
   ShowDirection(true);
   CalculateLine();
+}
+
+bool ShootScripts::ReleaseAim() {
+  if (length < kMinThrowLength) {
+    Release();
+    return false;
+  }
+  Shooting();
+  return true;
 }
 
 // --- Aim display -------------------------------------------------------------------------------

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/core/assets.h"
-#include "platform/ui/input.h"
 #include "platform/core/scene.h"
+#include "platform/ui/input.h"
 #include "play/attacks.h"
 
 class GrenadeScripts;
@@ -97,9 +97,16 @@ class ShootScripts : public Component {
   /// Called by the character's animation for each of its events; "attack" releases the grenade.
   void HandleEvent(const std::string& eventName);
 
+  /// A release with a throw length below this cancels the throw.
+  static constexpr float kMinThrowLength = 0.1f;
+
   /// Aims as a finished drag would (used by scripted runs): sets angel and length, updates the
   /// indicator, the gauge and the dots, and marks an aim in progress.
   void AimAt(int angle, float throwLength);
+  /// Ends a scripted aim by the touch's rules: below kMinThrowLength the throw is cancelled, as a
+  /// lifted finger cancels it (false); otherwise the grenade is thrown (true), in either throw
+  /// control, as the release or the HUD's throw button would.
+  bool ReleaseAim();
 
   void Awake() override;
   void Start() override;

@@ -28,7 +28,6 @@ namespace {
 constexpr int kMenuScene = 1;
 constexpr int kShopScene = 3;
 constexpr int kLastLevel = 50;
-constexpr const char* kNoVideo = "No video available right now, try again later.";
 
 int Whole(float amount) {
   return amount > 0 ? static_cast<int>(amount) : 0;
@@ -311,7 +310,7 @@ void CompleteDialog::WatchVideoX2() {
   const bool shown = bridge && bridge->ShowRewardedAd(onRewarded, onClosed);
   if (!shown) {
     m_videoShowing = false;
-    if (Toast::instance) Toast::instance->ShowMessage(kNoVideo, 1, 30);
+    Toast::ShowNoVideo();
   }
 }
 

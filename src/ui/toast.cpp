@@ -22,6 +22,10 @@ void Toast::ShowMessage(std::string msg, float time, int fontSize) {
   ShowOldest();
 }
 
+void Toast::ShowNoVideo() {
+  if (instance) instance->ShowMessage(kNoVideoMessage, kNoVideoSeconds, kNoVideoFontSize);
+}
+
 void Toast::ShowOldest() {
   if (queue.empty() || isShowing) return;
   const AToast toast = queue.front();

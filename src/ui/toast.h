@@ -31,6 +31,11 @@ class Toast : public Component {
 
   static inline Toast* instance = nullptr;
 
+  /// What a button that offers a rewarded video tells the player when none can be shown.
+  static constexpr const char* kNoVideoMessage = "No video available right now";
+  static constexpr float kNoVideoSeconds = 1.5f;
+  static constexpr int kNoVideoFontSize = 30;
+
   /// Editor field: the object whose Text shows the message.
   Ref<GameObject> messageTransform;
   bool isShowing = false;
@@ -38,6 +43,10 @@ class Toast : public Component {
 
   /// Queues a message and shows it at once when no other is showing.
   void ShowMessage(std::string msg, float time, int fontSize);
+  /// Tells the player that no rewarded video can be shown now (on the scene's toast; nothing
+  /// when the scene has none). For every button that asks for a video: the HUD's more time,
+  /// the level-complete dialog's and the shop's.
+  static void ShowNoVideo();
 
   static void Bind(Binder<Toast>& b);
   void Awake() override;

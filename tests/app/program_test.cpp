@@ -3,18 +3,27 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "app/game_app.h"
 #include "app/screenshots.h"
+#include "level/progress.h"
+#include "platform/core/paths.h"
+#include "platform/core/settings.h"
+#include "platform/data/prefs_store.h"
 #include "platform/ui/input.h"
 #include "support/harness.h"
 
@@ -95,6 +104,46 @@ TEST(Screenshots, TimedShotsAreNamedAfterTheirTime) {
   EXPECT_EQ(shots.Missed(), (std::vector<double>{3}));
 }
 
+// Losing focus and going to the background pause the game (it saves then); coming back resumes
+// it. Other window events leave it alone.
+TEST(Program, FocusAndBackgroundEventsPauseAndResume) {
+  auto window = [](Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    return e;
+  };
+  auto app = [](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+  };
+  const struct {
+    SDL_Event event;
+    std::optional<bool> paused;
+  } cases[] = {
+      {window(SDL_WINDOWEVENT_FOCUS_LOST), true}, {window(SDL_WINDOWEVENT_FOCUS_GAINED), false},
+      {app(SDL_APP_WILLENTERBACKGROUND), true},   {app(SDL_APP_TERMINATING), true},
+      {app(SDL_APP_DIDENTERFOREGROUND), false},   {window(SDL_WINDOWEVENT_MOVED), std::nullopt},
+      {app(SDL_MOUSEMOTION), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PauseChangeOf(c.event), c.paused) << c.event.type << "/" << int(c.event.window.event);
+
+  // Both a focus loss and the trip to the background come when a phone sends the game away;
+  // components hear one pause.
+  struct Counter : Component {
+    std::vector<bool> heard;
+    void OnApplicationPause(bool paused) override { heard.push_back(paused); }
+  };
+  GameHarness game;
+  auto* counter = GameObject::Create("Counter")->AddComponent<Counter>();
+  game.session().SetPaused(true);
+  game.session().SetPaused(true);
+  game.session().SetPaused(false);
+  EXPECT_EQ(counter->heard, (std::vector<bool>{true, false}));
+}
+
 TEST(Program, HeadlessScreenshotsShowTheStartScene) {
   TempDir out;
   const fs::path shot = out.path() / "shot.png";
@@ -160,12 +209,65 @@ TEST(Program, ScriptedLevelRunPrintsOneJsonResultLine) {
   EXPECT_LE(line["coins_paid"], 800);
   EXPECT_EQ(line["balance"], 3000 + line["coins_paid"].get<int>());
 
+  // A level that does not exist is said once, and nothing else is.
   run = Program("--headless --level 42 --throws 45:0.6");
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.output.find("levels/Level_42.json"), std::string::npos) << run.output;
+  const std::string file = "levels/Level_42.json";
+  const size_t said = run.output.find(file);
+  EXPECT_NE(said, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(file, said + file.size()), std::string::npos) << run.output;
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   run = Program("--headless --level 1 --throws 45:x");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("--throws needs items like 45:0.6"), std::string::npos) << run.output;
+}
+
+// Phones kill games in the background without warning. A player's journey from the start scene
+// (level 1's card, its stored throw by touch), and the game killed the moment the level has ended:
+// the next start still finds that attempt and its score.
+TEST(Program, AGameKilledRightAfterALevelsEndKeepsItsRecords) {
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  dir.Write("journey.txt",
+            "0.5 down 80 640\n0.55 up 80 640\n"                   // level 1's card
+            "3 down 365 521\n3.1 move 305 521\n3.2 up 305 521\n"  // 45 degrees, length 0.6
+            "600 quit\n");
+  const std::string journey = (dir.path() / "journey.txt").string();
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execl(GRENADIER_BINARY, "grenadier", "--headless", "--data-dir", data.c_str(), "--input",
+          journey.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  FILE* log = fdopen(pipeFds[0], "r");
+  std::string lines;
+  bool ended = false;
+  char line[1024];
+  while (!ended && fgets(line, sizeof line, log)) {
+    lines += line;
+    ended = std::string(line).find("LEVEL: level 1 won") != std::string::npos;
+  }
+  if (ended) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fclose(log);
+  ASSERT_TRUE(ended) << lines;
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the game ended first\n"
+                                                                  << lines;
+
+  Paths::SetDataDir(data);
+  Settings::Load();
+  ASSERT_TRUE(PlayerPrefs::Open(data));
+  EXPECT_EQ(Tossa::Utils::GetNumAttempts(1), 1);
+  EXPECT_EQ(LevelController::GetHightScore(1, 0), 3000);
+  PlayerPrefs::Close();
 }
 
 TEST(Program, RealWindowOpensRendersAndClosesUnderXvfb) {

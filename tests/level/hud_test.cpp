@@ -98,16 +98,32 @@ TEST_F(HudTest, MoreTimeVideoAddsAMinuteOncePerAttempt) {
   };
   EXPECT_TRUE(button->activeInHierarchy());
 
-  // No video to show: nothing changes.
+  // No video to show, or no ad service at all: the player is told so, and nothing changes.
   ads.available = false;
   mono->_time = 10;
-  tap();
-  EXPECT_TRUE(button->activeInHierarchy());
-  EXPECT_NEAR(mono->_time, 10, 0.1);
+  Toast* toast = Toast::instance;
+  ASSERT_NE(toast, nullptr);
+  for (Tarnix::IAdsMediation* mediation :
+       {static_cast<Tarnix::IAdsMediation*>(&ads), static_cast<Tarnix::IAdsMediation*>(nullptr)}) {
+    SCOPED_TRACE(mediation ? "no video loaded" : "no ad service");
+    Tarnix::ServiceHooks::mediation = mediation;
+    tap();
+    EXPECT_TRUE(toast->isShowing);
+    EXPECT_EQ(toast->messageTransform->GetComponent<Text>()->text, Toast::kNoVideoMessage);
+    EXPECT_TRUE(button->activeInHierarchy());
+    EXPECT_NEAR(mono->_time, 10, 0.1);
+    Time::SetTimeScale(0);  // the toast runs on while the game is paused
+    game.Seconds(Toast::kNoVideoSeconds * 2 + 0.1);
+    Time::SetTimeScale(1);
+    EXPECT_FALSE(toast->isShowing);
+  }
+  Tarnix::ServiceHooks::mediation = &ads;
+  mono->_time = 10;
 
   // Watched to the end at 10 s left: 70 s, and the button is gone for this attempt.
   ads.available = true;
   tap();
+  EXPECT_FALSE(toast->isShowing);
   EXPECT_NEAR(mono->_time, 10, 0.1);  // nothing until the reward is granted
   ads.Grant();
   EXPECT_NEAR(mono->_time, 70, 0.1);

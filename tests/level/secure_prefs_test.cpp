@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/data/crypto.h"
 #include "platform/core/log.h"
+#include "platform/data/crypto.h"
 #include "platform/data/prefs_test_support.h"
 
 using namespace std::string_literals;
@@ -38,8 +38,8 @@ class SecurePrefsTest : public prefs_test::PrefsTest {
 // Encrypts raw UTF-16LE bytes the way the store does, to plant entries that decrypt to something
 // the store would never write.
 std::string ForgeEntry(const std::string& key, const Crypto::Bytes& plain) {
-  std::string password = Crypto::ToHex(Crypto::Md5(Crypto::AsBytes(key))) +
-                         std::to_string(Settings::GetInt("prefs.salt"));
+  const std::string salted = key + std::to_string(Settings::GetInt("prefs.salt"));
+  const std::string password = Crypto::ToHex(Crypto::Md5(Crypto::AsBytes(salted)));
   auto salt = Crypto::FromHex(Settings::GetString("prefs.pbkdf2_salt")).value();
   auto derived = Crypto::Pbkdf2HmacSha1(Crypto::AsBytes(password), salt, 1000, 48).value();
   Crypto::ByteView view(derived);
@@ -50,7 +50,9 @@ std::string ForgeEntry(const std::string& key, const Crypto::Bytes& plain) {
 
 // Entry contents computed once outside the game (Python hashlib + cryptography, checked against
 // the openssl command line) from the shipped salts: prefs.salt 1877364931 and prefs.pbkdf2_salt
-// "GrenadierSalt". They pin the save format: a change here breaks every player's save.
+// "GrenadierSalt". They pin the save format: a change here breaks every player's save. Each
+// entry's password is the MD5 hex of the key's text and the salt's ("coins1877364931" gives
+// 1355cc0d8dfb1e27a782cc019c280fd3), so other readers of the format open these entries too.
 TEST_F(SecurePrefsTest, EntriesMatchTheSaveFormat) {
   ASSERT_EQ(Settings::GetInt("prefs.salt"), 1877364931);
   ASSERT_EQ(Settings::GetString("prefs.pbkdf2_salt"), "4772656e616469657253616c74");
@@ -62,21 +64,21 @@ TEST_F(SecurePrefsTest, EntriesMatchTheSaveFormat) {
   };
   const std::vector<Case> cases = {
       {"coins", [] { CPlayerPrefs::SetInt("coins", 3000); },
-       [] { return CPlayerPrefs::GetInt("coins", 0) == 3000; }, "RBi8XFL3XKxoml0EofvAKw=="},
+       [] { return CPlayerPrefs::GetInt("coins", 0) == 3000; }, "204hokC5yl120A9CrQrsvw=="},
       {"coins_b", [] { CPlayerPrefs::SetInt("coins_b", 3000); },
-       [] { return CPlayerPrefs::GetInt("coins_b", 0) == 3000; }, "Fhq9B4IMIOeBtTVUKpAV2Q=="},
+       [] { return CPlayerPrefs::GetInt("coins_b", 0) == 3000; }, "/IwSwMot1TdEzyiGwEI0TQ=="},
       {"hight_score12", [] { CPlayerPrefs::SetInt("hight_score12", -1); },
-       [] { return CPlayerPrefs::GetInt("hight_score12", 0) == -1; }, "hDNzwgctplL+C+/bkareJA=="},
+       [] { return CPlayerPrefs::GetInt("hight_score12", 0) == -1; }, "B6WoAUYHYcQmKbzcBFfuzw=="},
       {"how_to_play", [] { CPlayerPrefs::SetBool("how_to_play", false); },
-       [] { return !CPlayerPrefs::GetBool("how_to_play", true); }, "VjtjeCD1qQ+gy0DNpWOiTQ=="},
+       [] { return !CPlayerPrefs::GetBool("how_to_play", true); }, "9svhBn8WOa1Mr4muDmbfVA=="},
       {"volume", [] { CPlayerPrefs::SetFloat("volume", 0.1f); },
-       [] { return CPlayerPrefs::GetFloat("volume", 0) == 0.1f; }, "dykeRzvd3qPbk/HY1GGk9A=="},
+       [] { return CPlayerPrefs::GetFloat("volume", 0) == 0.1f; }, "2hCo6qG++i2rnQT2/H5T4g=="},
       {"big", [] { CPlayerPrefs::SetLong("big", std::numeric_limits<int64_t>::min()); },
        [] { return CPlayerPrefs::GetLong("big", 0) == std::numeric_limits<int64_t>::min(); },
-       "I2pySmRUljudqVyinMWZVMpfLjH2Ih4ifzlXSNg395WiQ8ExnLZlyrQhZlNDSZ9S"},
+       "bJbT4e8eN7VJ+EmffkIPwJAkakc8CAKbnWjVplwTJc9dNwV2e/F1RBDrJBRLHvo4"},
       {"player_name", [] { CPlayerPrefs::SetString("player_name", "Tiếng Việt 😀"); },
        [] { return CPlayerPrefs::GetString("player_name") == "Tiếng Việt 😀"; },
-       "MDyoYT+p5cy4GaBfMIncbuWXWggbfaFR3jIhyNT2los="},
+       "hDzkfo7RU6F05Rorp2VEHxzFRcJT5KCCGO6w/18pwJE="},
   };
   for (const auto& c : cases) {
     c.write();
@@ -247,10 +249,10 @@ TEST_F(SecurePrefsTest, MaskingMatchesHandWorkedValues) {
   CPlayerPrefs::useXor(true);
   CPlayerPrefs::setSalt(0);
   CPlayerPrefs::SetInt("a", 1);
-  EXPECT_EQ(Content("a"), "2uR6FRY+6HiIppqAOcvw3Q==");
+  EXPECT_EQ(Content("a"), "WpaEKrHlHQ11qu0KXWca6Q==");
   EXPECT_EQ(CPlayerPrefs::GetInt("a"), 1);
   CPlayerPrefs::SetString("a", "A");
-  EXPECT_EQ(Content("a"), "G5d1U3xOQgYCL0EjJ34bTQ==");
+  EXPECT_EQ(Content("a"), "GbOkGHBP/k9FDPqfRGt1kg==");
   EXPECT_EQ(CPlayerPrefs::GetString("a"), "A");
 
   CPlayerPrefs::useRijndael(false);
@@ -319,9 +321,9 @@ TEST_F(SecurePrefsTest, ForeignEntriesReadAsDefaultsAndAreLoggedOnce) {
       {"not Base64", [] { PlayerPrefs::SetString("bad", "@@@@"); },
        [] { return CPlayerPrefs::GetInt("bad", 7) == 7; }},
       {"another key's cipher text",
-       [] { PlayerPrefs::SetString("bad", "RBi8XFL3XKxoml0EofvAKw=="); },
+       [] { PlayerPrefs::SetString("bad", "204hokC5yl120A9CrQrsvw=="); },
        [] { return CPlayerPrefs::GetInt("bad", 7) == 7; }},
-      {"not whole blocks", [] { PlayerPrefs::SetString("bad", "RBi8XFL3XKxoml0E"); },
+      {"not whole blocks", [] { PlayerPrefs::SetString("bad", "204hokC5yl120A9C"); },
        [] { return CPlayerPrefs::GetString("bad", "d") == "d"; }},
       {"plain text", [] { PlayerPrefs::SetString("bad", "3000"); },
        [] { return CPlayerPrefs::GetInt("bad", 7) == 7; }},

@@ -43,6 +43,9 @@ GrenadeScripts* ThrownGrenade(Vector2 at, const std::string& name = "Grenade") {
                       "layer_taget": ["Default", "Held", "Holder"]}]})"),
                               Vector3(at));
   auto* g = o->GetComponent<GrenadeScripts>();
+  // Let go as the thrower releases one: a grenade is made held, still and touching nothing.
+  g->myBody->SetIsKinematic(false);
+  g->myCollider->SetEnabled(true);
   g->shoot = g->isShoot = true;
   return g;
 }
@@ -64,6 +67,8 @@ bool Has(const std::vector<Rigidbody2D*>& list, GameObject* o) {
 class BlastTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As in the game scene: a blast still finds what an earlier blast of the frame broke.
+    Physics2D::SetQueriesHitDestroying(true);
     score = GameObject::Create("Score")->AddComponent<ScoreNumber>();
     game.Frame();  // the counter starts (from 0) before any points come in
   }

@@ -7,16 +7,19 @@
 #include "level/mono_utils.h"
 #include "level/progress.h"
 #include "level/score_meter.h"
+#include "platform/core/tween.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody2d.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/core/tween.h"
 #include "platform/ui/ui.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
+#include "play/props.h"
+#include "play/score_number.h"
 #include "play/thrower.h"
 #include "support/harness.h"
+#include "ui/complete_dialog.h"
 #include "ui/currency.h"
 #include "ui/toast.h"
 
@@ -98,6 +101,29 @@ TEST_F(ThrowerTest, ShortReleaseCancelsAndATapKeepsTheReference) {
   EXPECT_EQ(thrower->angleFirst, 90);  // unchanged by the second touch-down
 }
 
+// A scripted throw follows the touch's rules: a release below the minimum length is cancelled,
+// and its angle becomes the base of the next aim.
+TEST_F(ThrowerTest, ScriptedThrowsBelowTheMinimumLengthAreCancelled) {
+  const struct {
+    float length;
+    bool thrown;
+  } cases[] = {{0, false}, {0.099f, false}, {0.1f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+    game.Frame();
+    ShootScripts* t = ShootScripts::instance;
+    PlayThrows(game.session(), {{60, c.length, 0}}, 2);
+    EXPECT_EQ(t->_GrenadeCount, c.thrown ? 2 : 3);
+    if (!c.thrown) {
+      EXPECT_TRUE(t->slot._grenade && !t->slot._grenade->shoot);
+      EXPECT_FALSE(t->aiming);
+      EXPECT_EQ(t->angelOffset, 60);
+    }
+  }
+}
+
 TEST_F(ThrowerTest, WatchRightMirrorsTheFigureAndAimsAt135) {
   thrower->angel = 45;
   thrower->setWatchRight(true);
@@ -153,6 +179,33 @@ TEST_F(ThrowerTest, LastLevelGrenadeGreysItsButtonInTheFrameOfTheThrow) {
   EXPECT_FALSE(thrower->slot._grenade);  // nothing left to reload
 }
 
+// A grenade put in the hand is held from the frame it is made, through the physics steps that
+// come before its first run: it never falls, and near a wall it could never touch it.
+TEST_F(ThrowerTest, ANewGrenadeIsHeldFromTheMomentItIsMade) {
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;  // made in this frame
+  thrower = ShootScripts::instance;
+  auto held = [&](const char* when) {
+    SCOPED_TRACE(when);
+    GrenadeScripts* g = Held();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->myBody->isKinematic());
+    EXPECT_FALSE(g->myCollider->enabled());
+    EXPECT_EQ(g->transform()->position(), thrower->slot.transform->position());
+  };
+  held("at level load");
+  game.Frame();
+  held("after the first physics steps");
+
+  thrower->AimAt(45, 0.6f);
+  thrower->Shooting();
+  GrenadeScripts* thrown = Held();
+  ASSERT_TRUE(game.RunUntil([&] { return Held() && Held() != thrown; }, 3));
+  held("put in hand by the reload");
+  game.Frame();
+  held("after the next physics steps");
+}
+
 TEST_F(ThrowerTest, RestRuleArmsOnceAndNeverOnAnExactStop) {
   GrenadeScripts* held = Held();
   game.Seconds(1);
@@ -198,7 +251,10 @@ TEST(MainControllerRules, StarsFollowTargetsAndTimeLeft) {
         << c.reached << " targets, " << c.secondsLeft << " s";
 }
 
-TEST_F(ThrowerTest, WinAddsLeftoverGrenadesAndCompletesOnce) {
+// However many explosives finish after the last kill (a bomb through CheckWon, the rocket
+// through Won), the attempt is won once: one bonus, one completion, one dialog. Once completed,
+// nothing changes its result.
+TEST_F(ThrowerTest, WinAddsLeftoverGrenadesOnceAndCompletesOnce) {
   MainController* main = MainController::instance;
   ShootScripts* t = thrower;
   t->_eliminateCount = 0;
@@ -208,11 +264,44 @@ TEST_F(ThrowerTest, WinAddsLeftoverGrenadesAndCompletesOnce) {
   EXPECT_TRUE(main->isWin);
   EXPECT_FALSE(MonoUtils::instance->isTime);  // the clock stops on a win
   EXPECT_FLOAT_EQ(main->progress->Current(), 3000);
-  main->Won();  // a second explosive finishing: the bonus again, one dialog
-  EXPECT_FLOAT_EQ(main->progress->Current(), 6000);
-  game.Seconds(2.1);
+  main->CheckWon();
+  game.Seconds(1);
+  main->Won();
+  EXPECT_FLOAT_EQ(main->progress->Current(), 3000);
+  game.Seconds(1.1);
   EXPECT_EQ(main->status, MainController::Status::Completed);
-  EXPECT_EQ(LevelController::GetHightScore(1, 0), 6000);
+  EXPECT_EQ(LevelController::GetHightScore(1, 0), 3000);
+
+  main->Won();
+  main->Lose();
+  EXPECT_TRUE(main->isWin);
+  EXPECT_FLOAT_EQ(main->progress->Current(), 3000);
+  game.Seconds(2.1);
+  const auto dialogs = FindObjectsOfType<CompleteDialog>();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]->score, 3000);
+  EXPECT_TRUE(dialogs[0]->isWin);
+}
+
+// A rocket bought right after the last kill blows up before the completion: the HUD's score,
+// the dialog's and the stored best all agree, with the two leftover grenades counted once.
+TEST_F(ThrowerTest, ARocketAfterTheLastKillAddsNoSecondBonus) {
+  MainController* main = MainController::instance;
+  thrower->AimAt(45, 0.6f);  // level 1's stored solution
+  thrower->Shooting();
+  ASSERT_TRUE(game.RunUntil([&] { return main->isWin; }, 15));
+  const int won = static_cast<int>(main->progress->Current());
+  EXPECT_GE(won, 3000);  // the kill and two grenades left
+  main->GrenadeManager->Fly();
+  ASSERT_TRUE(game.RunUntil([&] { return main->status == MainController::Status::Completed; }, 3));
+  EXPECT_TRUE(FindObjectsOfType<MissileScripts>().empty());  // it blew up first
+  game.Seconds(3);
+  EXPECT_EQ(static_cast<int>(main->progress->Current()), won);
+  EXPECT_EQ(ScoreNumber::instance->total(), won);
+  EXPECT_EQ(LevelController::GetHightScore(1, 0), won);
+  const auto dialogs = FindObjectsOfType<CompleteDialog>();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]->score, won);
 }
 
 TEST_F(ThrowerTest, LastGrenadeWithEnemiesLeftLosesOnce) {

@@ -8,6 +8,7 @@ namespace {
 bool g_quit = false;
 int g_targetFrameRate = 60;
 bool g_headless = false;
+bool g_internet = true;
 std::function<void(const std::string&)> g_openUrl;
 }  // namespace
 
@@ -53,6 +54,13 @@ void OpenURL(const std::string& url) {
 
 void SetOpenURLHandler(std::function<void(const std::string&)> handler) {
   g_openUrl = std::move(handler);
+}
+
+bool internetReachable() {
+  return g_internet;
+}
+void SetInternetReachable(bool reachable) {
+  g_internet = reachable;
 }
 
 std::string version() {

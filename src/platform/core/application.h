@@ -25,6 +25,11 @@ void SetHeadless(bool headless);
 void OpenURL(const std::string& url);
 void SetOpenURLHandler(std::function<void(const std::string&)> handler);
 
+/// Whether the device can reach the internet now. A desktop always can; tests and headless
+/// runs switch it off to play a phone that lost its connection.
+bool internetReachable();
+void SetInternetReachable(bool reachable);
+
 /// The build's version text, e.g. "1.0".
 std::string version();
 }  // namespace Application

@@ -166,6 +166,7 @@ class Store {
   }
 
   bool IsPersistent() const { return m_db != nullptr; }
+  bool HasUnsavedChanges() const { return !m_dirty.empty() || m_clearAll; }
 
   bool SaveLocked() {
     if (!m_db) return false;
@@ -274,8 +275,12 @@ class Store {
     std::string mode;
     if (OpenError e = Run("PRAGMA journal_mode=WAL", &mode); e.result != OpenResult::Ok) return e;
     if (mode != "wal") return {OpenResult::Unavailable, "cannot switch to WAL (" + mode + ")"};
-    // FULL: a commit syncs the WAL, so a Save that returned is on disk even if power goes.
-    if (OpenError e = Run("PRAGMA synchronous=FULL"); e.result != OpenResult::Ok) return e;
+    // NORMAL: a commit is written to the WAL without waiting for the disk, so the game can save
+    // at every attempt's end, scene change and trip to the background for well under a
+    // millisecond. A Save that returned survives the process being killed (the frames are with
+    // the operating system); only a power cut in the moments after it may undo the last saves,
+    // never the store's consistency.
+    if (OpenError e = Run("PRAGMA synchronous=NORMAL"); e.result != OpenResult::Ok) return e;
     if (OpenError e = Run("BEGIN IMMEDIATE"); e.result != OpenResult::Ok) return e;
     OpenError e = isNew ? Run(kCreateSchema) : OpenError{};
     if (e.result == OpenResult::Ok) e = LoadLocked();
@@ -483,6 +488,10 @@ bool PlayerPrefs::IsPersistent() {
 
 bool PlayerPrefs::Save() {
   return Access()->SaveLocked();
+}
+
+bool PlayerPrefs::HasUnsavedChanges() {
+  return Access()->HasUnsavedChanges();
 }
 
 bool PlayerPrefs::HasKey(std::string_view key) {

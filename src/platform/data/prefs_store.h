@@ -4,10 +4,11 @@
 // Storage: one SQLite database, prefs.db, in the data folder (Paths::DataDir() unless Open was
 // given another folder), opened and created on first use. Every entry lives in memory; writes and
 // deletions change only memory until Save(). Save() writes every change since the last Save in
-// one transaction (WAL journal, synchronous=FULL), so once it has returned true the changes
-// survive the process being killed, or the device losing power, at any later moment; a Save
-// interrupted half-way leaves the previous state. Close() saves and closes and is what the program
-// calls at a clean exit (it also runs from a static destructor, as a last resort).
+// one transaction (WAL journal, synchronous=NORMAL; a few changed entries take tens of
+// microseconds), so once it has returned true the changes survive the process being killed at any
+// later moment; a power cut right after it may undo the latest saves but never leaves a damaged
+// store, and a Save interrupted half-way leaves the previous state. Close() saves and closes and is
+// what the program calls at a clean exit (it also runs from a static destructor, as a last resort).
 //
 // One process at a time: the database is held with an exclusive lock from Open to Close. A second
 // process opening the same folder waits up to kBusyWaitMs for it (a previous instance may still be
@@ -48,6 +49,8 @@ class PlayerPrefs {
   /// disk (or there were none); false with a logged error otherwise, the changes then staying
   /// pending for the next Save. Cheap when nothing changed.
   static bool Save();
+  /// True when some write or deletion since the last Save is not on disk yet.
+  static bool HasUnsavedChanges();
 
   static bool HasKey(std::string_view key);
   /// PrefType::None when there is no entry.
