@@ -227,7 +227,7 @@ void ShopController::WatchVideo() {
   const bool shown = bridge && bridge->ShowRewardedAd(onRewarded, onClosed);
   if (!shown) {
     m_videoShowing = false;
-    if (Toast::instance) Toast::instance->ShowMessage(kNoVideo, 1, 30);
+    Toast::ShowNoVideo();
   }
 }
 

@@ -49,7 +49,6 @@ class ShopController : public BaseController, public MessageReceiver, public Coi
   /// The tab a purchase the balance does not cover switches to.
   static constexpr int kCoinPacksTab = 2;
   static constexpr const char* kNotEnoughCoins = "Not enough coins, please buy more.";
-  static constexpr const char* kNoVideo = "No video available right now, try again later.";
 
   /// Boosters booster item `item` adds, by booster id (0 path, 1 magnet, 2 rocket).
   static std::array<int, 3> BoosterContents(int item);

@@ -279,7 +279,7 @@ TEST_F(ShopTest, ATapWhileAPurchaseIsOpenStartsNoSecondOne) {
 TEST_F(ShopTest, WithNoVideoToShowTheShopSaysSoAndPaysNothing) {
   Boot(3000, 2);
   Tap(1100, kPackButtonY);
-  EXPECT_EQ(ToastText(), "No video available right now, try again later.");
+  EXPECT_EQ(ToastText(), Toast::kNoVideoMessage);
   game->Seconds(3);
   EXPECT_EQ(CurrencyController::GetBalance(), 3000);
 }
