@@ -48,6 +48,9 @@ std::string Usage() {
   --screenshot-at T1,T2            also write F-T1.png, F-T2.png at those game times
   --data-dir DIR                   where the save data lives
   --log FILE                       write the debug log to FILE (headless default: stderr)
+  --report-start                   print "ready NS" (nanoseconds since the Unix epoch) once the
+                                   first frame that takes input is done (in the window: shown),
+                                   then stop; scripts/cold-start.sh measures start-up with it
   --help                           show this text
 
 exit status: 0 done, 1 runtime failure, 2 bad usage
@@ -84,6 +87,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       out.json = true;
     } else if (flag == "--check-levels") {
       out.checkLevels = true;
+    } else if (flag == "--report-start") {
+      out.reportStart = true;
     } else if (flag == "--level") {
       int n;
       if (!value(v)) return false;

@@ -26,6 +26,8 @@ struct Options {
   std::string inputFile;
   std::string recordFile;
   std::string logFile;
+  /// --report-start: print the moment the first frame that takes input is ready, then stop.
+  bool reportStart = false;
 };
 
 /// Fills `out` from argv. False with a one-line reason in `error` for an unknown flag, a missing

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -14,14 +15,18 @@
 #include "app/level_run.h"
 #include "app/screenshots.h"
 #include "level/main_controller.h"
+#include "platform/audio/audio.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
+#include "platform/core/time.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/input.h"
+#include "platform/ui/ui.h"
 #include "play/attacks.h"
 #include "ui/currency.h"
+#include "ui/screen_fader.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
@@ -30,6 +35,24 @@ constexpr double kAfterLastEvent = 1.0;
 // Headless runs on game time; a run whose game time stands still (a pause that never closes)
 // still ends after this much more real time.
 constexpr double kRealTimeSlack = 600.0;
+// --report-start gives up after this many frames without one that takes input.
+constexpr int kReportStartFrames = 600;
+
+// The first frame that takes input: drawn, and no cover over the screen.
+bool ReadyForInput() {
+  ScreenFader* fader = ScreenFader::instance;
+  return Time::frameCount() >= 1 && !(fader && fader->image && fader->image->enabled());
+}
+
+// --report-start: the wall-clock moment, so a script that noted when it started the process can
+// tell how long the start took.
+void ReportReady() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::printf(
+      "ready %lld\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  std::fflush(stdout);
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "grenadier: %s\n", message.c_str());
@@ -131,9 +154,14 @@ int RunHeadless(const Options& options) {
       kRealTimeSlack;
   int frames = 0;
   while (!Application::isQuitting()) {
+    if (options.reportStart && frames > 0 && ReadyForInput()) {
+      ReportReady();
+      return 0;
+    }
+    if (options.reportStart && frames >= kReportStartFrames) return Fail("no frame took input");
     if (options.seconds && Time::timeAsDouble() + 1e-9 >= seconds) break;
     if (run.replay && ReplayDone(input)) break;
-    if (!options.seconds && !run.replay && frames >= minimumFrames) break;
+    if (!options.seconds && !run.replay && !options.reportStart && frames >= minimumFrames) break;
     if (Time::realtimeSinceStartupAsDouble() > realLimit) break;
     run.session.Step();
     ++frames;
@@ -281,6 +309,7 @@ int RunWindow(const Options& options) {
       if (!options.recordFile.empty())
         input.SetRecorder([&recorder](const InputEvent& e) { recorder.Write(e); });
       bool closing = false;
+      bool audioStarted = false;
       while (!Application::isQuitting()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -296,6 +325,15 @@ int RunWindow(const Options& options) {
         if (replay && ReplayDone(input)) break;
         const uint64_t begin = SDL_GetPerformanceCounter();
         session.Step();
+        if (options.reportStart && ReadyForInput()) {
+          ReportReady();
+          break;
+        }
+        // The first frame is on screen: the sounds are synthesised now, beside the game.
+        if (!audioStarted) {
+          audioStarted = true;
+          AudioClips::StartRendering();
+        }
         for (double t : shots.TakeDue(InputSystem::Now()))
           if (!Save(*device, ScreenshotPathAt(options.screenshot, t))) status = 1;
         const int fps = Application::targetFrameRate();

@@ -17,6 +17,7 @@
 #include "play/thrower.h"
 #include "ui/complete_dialog.h"
 #include "ui/currency.h"
+#include "ui/screen_fader.h"
 
 bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error) {
   out.clear();
@@ -83,6 +84,9 @@ std::string LevelResult::ToJson() const {
 bool OpenLevel(GameSession& session, int level, std::string& error) {
   LevelController::SetCurrentLevel(level);
   if (!SceneManager::LoadSceneNow(kGameScene, error)) return false;
+  // Opened directly, the level has no scene before it to fade from: it shows (and takes
+  // input) at once.
+  if (ScreenFader::instance) ScreenFader::instance->Uncover();
   // The controller loads the level on its first run, in the first frame.
   session.Step();
   MainController* main = MainController::instance;

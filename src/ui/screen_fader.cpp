@@ -7,6 +7,7 @@
 void ScreenFader::Bind(Binder<ScreenFader>& b) {
   b.Field("image", &ScreenFader::image);
   b.Field("animator", &ScreenFader::animator);
+  b.Field("startCovered", &ScreenFader::startCovered);
 }
 
 void ScreenFader::Awake() {
@@ -40,11 +41,24 @@ void ScreenFader::FadeIn(std::function<void()> onComplete) {
   });
 }
 
+void ScreenFader::Uncover() {
+  m_opened = true;
+  CancelInvoke("FadeIn");
+  if (animator) animator->Play("ScreenFader_In");
+  if (image) image->SetEnabled(false);
+}
+
 void ScreenFader::GotoScene(int sceneIndex) {
   FadeOut([sceneIndex] { SceneManager::LoadScene(sceneIndex); });
 }
 
 void ScreenFader::OnSceneLoaded() {
+  if (!startCovered && !m_opened) {
+    // Called once the scene's objects have woken, so the animator is set up by now.
+    Uncover();
+    return;
+  }
+  m_opened = true;
   if (animator && animator->GetCurrentAnimatorStateInfo(0).IsName(kCoveredState)) FadeIn(nullptr);
 }
 

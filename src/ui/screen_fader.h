@@ -8,7 +8,8 @@
 //
 // One fader per scene, the last to wake being `instance`. Its animator starts covered, so a
 // scene opens with a fade-in once it has loaded; a scene change fades out, and the next scene's
-// fader takes over from a covered screen.
+// fader takes over from a covered screen. While the cover is up it takes every pointer event,
+// so input is blocked exactly while a fade runs or the screen is covered.
 
 #include <functional>
 
@@ -30,6 +31,9 @@ class ScreenFader : public Component {
   /// Triggers "fade_out" and "fade_in"; state "ScreenFader_Out" while covered. Taken from the
   /// fader's own object when the layout leaves it empty.
   Ref<Animator> animator;
+  /// False for the scene the game opens on: nothing came before it to fade from, so it shows
+  /// (and takes input) from its first frame.
+  bool startCovered = true;
 
   static void Bind(Binder<ScreenFader>& b);
   void Awake() override;
@@ -40,9 +44,13 @@ class ScreenFader : public Component {
   /// Fades out, then loads scene `sceneIndex` (at the end of that frame).
   void GotoScene(int sceneIndex);
 
+  /// Shows the scene at once, without a fade (a scene opened with nothing before it).
+  void Uncover();
+
   /// The scene-loaded step: fades in when the screen is covered.
   void OnSceneLoaded();
 
  private:
   int m_sceneListener = -1;
+  bool m_opened = false;
 };

@@ -147,10 +147,11 @@ TEST(Program, FocusAndBackgroundEventsPauseAndResume) {
 TEST(Program, HeadlessScreenshotsShowTheStartScene) {
   TempDir out;
   const fs::path shot = out.path() / "shot.png";
-  const RunResult run =
-      Program("--headless --seconds 1 --screenshot " + shot.string() + " --screenshot-at 0.5,0.75");
+  const RunResult run = Program("--headless --seconds 1.5 --screenshot " + shot.string() +
+                                " --screenshot-at 0.02,1.25");
   ASSERT_EQ(run.status, 0) << run.output;
-  for (const fs::path& file : {shot, out.path() / "shot-0.5.png", out.path() / "shot-0.75.png"}) {
+  // The loading screen from its first frames, then the level map once it has faded in.
+  for (const fs::path& file : {shot, out.path() / "shot-0.02.png", out.path() / "shot-1.25.png"}) {
     const Png png = ReadPng(file);
     EXPECT_EQ(png.width, 1280) << file;
     EXPECT_EQ(png.height, 720) << file;
@@ -273,7 +274,8 @@ TEST(Program, AGameKilledRightAfterALevelsEndKeepsItsRecords) {
 TEST(Program, RealWindowOpensRendersAndClosesUnderXvfb) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed; the real-window test needs it";
   TempDir dir;
-  dir.Write("quit.txt", "0.3 down 400 300\n0.5 move 500 320\n0.6 up\n1 quit\n");
+  // The quit comes once the level map has loaded and faded in.
+  dir.Write("quit.txt", "0.3 down 400 300\n0.5 move 500 320\n0.6 up\n2.5 quit\n");
   const fs::path shot = dir.path() / "window.png";
   const fs::path record = dir.path() / "recorded.txt";
   // Recording while replaying writes what the input step took in: the replay itself.
@@ -296,5 +298,5 @@ TEST(Program, RealWindowOpensRendersAndClosesUnderXvfb) {
   EXPECT_NE(text.find(" up 500 320\n"), std::string::npos) << text;
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, InputEvent::Kind::Quit);
-  EXPECT_NEAR(events.back().time, 1.0, 0.1);
+  EXPECT_NEAR(events.back().time, 2.5, 0.1);
 }

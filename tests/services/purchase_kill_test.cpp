@@ -42,9 +42,10 @@ ProgramRun Program(const fs::path& data, const std::string& args) {
   return run;
 }
 
-// The coin badge opens the shop on its coin packs tab; the second pack is the 18,000 one.
+// The coin badge opens the coin packs; the second pack is the 18,000 one.
+// The map's coin badge opens the shop on its coin packs tab; the second pack is the 18,000 one.
 constexpr const char* kBuyScript =
-    "0.5 down 150 52\n0.55 up 150 52\n1.5 down 370 560\n1.55 up 370 560\n4.5 quit\n";
+    "1.5 down 150 52\n1.55 up 150 52\n3.0 down 370 560\n3.05 up 370 560\n6 quit\n";
 
 int StoredBalance(const fs::path& data) {
   Paths::SetDataDir(data);

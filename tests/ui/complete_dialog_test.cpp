@@ -12,7 +12,7 @@
 
 #include "app/level_run.h"
 #include "level/button_next.h"
-#include "level/level_picker.h"
+#include "level/level_map.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
 #include "level/progress.h"
@@ -425,7 +425,7 @@ TEST_F(CompleteDialogTest, EveryTenthLevelAsksForARatingUnlessDeclinedLately) {
   }
 }
 
-TEST(CompleteDialogJourney, WinLevelOneTapNextThenTheListShowsItsStarsAndLevelTwoOpen) {
+TEST(CompleteDialogJourney, WinLevelOneTapNextThenTheMapShowsItsStarsAndLevelTwoOpen) {
   std::ifstream in(Paths::AssetDir().parent_path() / "docs/journeys/win-level-1-next.txt");
   ASSERT_TRUE(in) << "the journey file is missing";
   std::stringstream text;
@@ -438,7 +438,7 @@ TEST(CompleteDialogJourney, WinLevelOneTapNextThenTheListShowsItsStarsAndLevelTw
   SessionConfig config;
   config.dataDir = data.path();
   {
-    // As a player would: the level list, level 1 by touch, the complete dialog's Next.
+    // As a player would: the level map, level 1 by touch, the complete dialog's Next.
     GameSession run;
     ASSERT_TRUE(run.Start(config, error)) << error;
     InputSystem& input = run.engine().GetSystem<InputSystem>();
@@ -451,14 +451,17 @@ TEST(CompleteDialogJourney, WinLevelOneTapNextThenTheListShowsItsStarsAndLevelTw
   }
   GameSession again;
   ASSERT_TRUE(again.Start(config, error)) << error;
-  again.Step();
-  std::map<int, LevelCard*> cards;
-  for (LevelCard* c : FindObjectsOfType<LevelCard>())
-    cards[c->level] = c;
-  ASSERT_TRUE(cards.count(1) && cards.count(2) && cards.count(3));
-  for (auto& star : cards[1]->stars)
-    EXPECT_EQ(star->sprite, FindSprite("star"));
-  EXPECT_TRUE(cards[2]->GetComponent<Button>()->interactable);
-  EXPECT_EQ(cards[2]->stars[0]->sprite, FindSprite("star_empty"));
-  EXPECT_FALSE(cards[3]->GetComponent<Button>()->interactable);
+  // The start-up scene brings up the level map.
+  for (int frame = 0; frame < 120 && !MapLevelController::instance; ++frame)
+    again.Step();
+  again.Step();  // its buttons show their levels when they first run
+  MapLevelController* map = MapLevelController::instance;
+  ASSERT_NE(map, nullptr);
+  ASSERT_GE(map->levelList.size(), 3u);
+  auto button = [map](int level) { return map->levelList[static_cast<size_t>(level - 1)].get(); };
+  for (GameObject* star : {button(1)->star1.get(), button(1)->star2.get(), button(1)->star3.get()})
+    EXPECT_EQ(star->GetComponent<Image>()->sprite, FindSprite("star"));
+  EXPECT_TRUE(button(2)->GetComponent<Button>()->interactable);
+  EXPECT_EQ(button(2)->star1->GetComponent<Image>()->sprite, FindSprite("star_empty"));
+  EXPECT_FALSE(button(3)->GetComponent<Button>()->interactable);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "level/first_scene.h"
 #include "level/progress.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -13,6 +14,7 @@
 #include "services/service_hooks.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
+#include "ui/screen_fader.h"
 #include "ui/utils.h"
 
 namespace {
@@ -40,6 +42,10 @@ class DialogButtonsTest : public ::testing::Test {
     Tarnix::ServiceHooks::Reset();
     std::string error;
     ASSERT_TRUE(SceneManager::LoadSceneNow(0, error)) << error;
+    // The start scene goes on to the map by itself and asks to quit on the back key; these
+    // buttons need a scene that stays and leaves the key to them.
+    for (FirstSceneController* c : FindObjectsOfType<FirstSceneController>())
+      Destroy(c->gameObject());
     controller =
         Instantiate(Assets::LoadTemplate("DialogController"))->GetComponent<DialogController>();
     game.Frame();
@@ -157,8 +163,8 @@ TEST_F(DialogButtonsTest, ReplayAsksFirstThenReloadsAfterTheInterstitial) {
   EXPECT_EQ(confirm->message->GetComponent<Text>()->text, "Do you want to replay the game ?");
   EXPECT_FALSE(complete->gameObject()->activeSelf());  // stacked under the question
   game.Seconds(0.5);
-  Tap(confirm->gameObject(), "Window/Yes");  // no bridge: no interstitial, the replay is at once
-  game.Frame();
+  Tap(confirm->gameObject(), "Window/Yes");    // no bridge: no interstitial, the replay is at once
+  game.Seconds(ScreenFader::DURATION + 0.05);  // through the scene's fader
   EXPECT_FALSE(marker);
 }
 
@@ -207,7 +213,7 @@ TEST_F(DialogButtonsTest, CompleteDialogMenuLeavesForTheMap) {
   Time::SetTimeScale(0);
   Tap(d->gameObject(), "Window/Fail/Menu");
   EXPECT_EQ(Time::timeScale(), 1);
-  game.Frames(2);
+  game.Seconds(ScreenFader::DURATION + 0.05);  // through the scene's fader
   EXPECT_TRUE(SceneManager::GetActiveSceneIndex() == 1 || log.Contains("no scene with index 1"));
 }
 

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "level/first_scene.h"
+#include "platform/core/scene_manager.h"
 #include "platform/data/localization.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene_manager.h"
 #include "platform/ui/ui.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
@@ -33,6 +34,9 @@ class DialogLook : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(SceneManager::LoadSceneNow(0, error)) << error;
+    // The start-up scene would move on to the map by itself; the dialogs need a scene that stays.
+    for (FirstSceneController* c : FindObjectsOfType<FirstSceneController>())
+      Destroy(c->gameObject());
     controller =
         Instantiate(Assets::LoadTemplate("DialogController"))->GetComponent<DialogController>();
     // The device measures text; frames are drawn only for screenshots (software drawing is slow).

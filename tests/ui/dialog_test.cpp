@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "level/first_scene.h"
 #include "level/progress.h"
 #include "platform/anim/animator.h"
-#include "platform/core/application.h"
 #include "platform/audio/audio.h"
-#include "platform/data/localization.h"
+#include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "services/bridge.h"
 #include "services/service_hooks.h"
@@ -337,6 +338,9 @@ TEST_F(DialogTest, PauseReplayWaitsForTheInterstitialThenReloads) {
   InstallBridge();
   std::string error;
   ASSERT_TRUE(SceneManager::LoadSceneNow(0, error)) << error;
+  // The start-up scene would move on to the map by itself; this test needs it to stay.
+  for (FirstSceneController* c : FindObjectsOfType<FirstSceneController>())
+    Destroy(c->gameObject());
   // The load took the fixture's controller with the old scene.
   controller =
       Instantiate(Assets::LoadTemplate("DialogController"))->GetComponent<DialogController>();
@@ -350,8 +354,8 @@ TEST_F(DialogTest, PauseReplayWaitsForTheInterstitialThenReloads) {
   EXPECT_EQ(Time::timeScale(), 0);
   ads.CloseAd();
   EXPECT_EQ(Time::timeScale(), 1);
-  game.Frames(2);
-  EXPECT_FALSE(marker);  // the scene was reloaded
+  game.Seconds(ScreenFader::DURATION + 0.05);  // through the scene's fader
+  EXPECT_FALSE(marker);                        // the scene was reloaded
   EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 0);
 }
 
@@ -554,16 +558,15 @@ class ScreenFaderTest : public ::testing::Test {
 };
 
 TEST_F(ScreenFaderTest, StartsCoveredFadesInAfterALoadAndOutIntoTheNextScene) {
-  GameObject* obj = Instantiate(Assets::LoadTemplate("ScreenFader"));
-  ScreenFader* fader = obj->GetComponent<ScreenFader>();
-  ASSERT_EQ(ScreenFader::instance, fader);
-  DontDestroyOnLoad(obj);  // so this one sees the load below
-  game.Frame();
-  EXPECT_EQ(fader->animator->GetCurrentAnimatorStateInfo(0).name, ScreenFader::kCoveredState);
+  // The level map's fader: a new one starts covered.
+  std::string error;
+  ASSERT_TRUE(SceneManager::LoadSceneNow(1, error)) << error;
+  ScreenFader* fader = ScreenFader::instance;
+  ASSERT_NE(fader, nullptr);
   EXPECT_TRUE(fader->image->enabled());
 
-  // A scene change fades in a covered screen: 0.37 s of game time, then the cover goes.
-  CUtils::LoadScene(0, false);
+  // The scene has loaded onto a covered screen: it fades in over 0.37 s of game time, then the
+  // cover goes.
   game.Frames(2);
   EXPECT_EQ(fader->animator->GetCurrentAnimatorStateInfo(0).name, "FadingIn");
   game.Seconds(0.3);
@@ -574,13 +577,48 @@ TEST_F(ScreenFaderTest, StartsCoveredFadesInAfterALoadAndOutIntoTheNextScene) {
 
   // Going to a scene: fade out over 0.37 s, then the load.
   Ref<GameObject> marker = GameObject::Create("Marker");
-  CUtils::LoadScene(0, true);
+  CUtils::LoadScene(1, true);
   EXPECT_TRUE(fader->image->enabled());
   game.Seconds(0.3);
   EXPECT_TRUE(marker);
   game.Seconds(0.1);
   EXPECT_FALSE(marker);
-  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 0);
+  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 1);
+}
+
+TEST_F(ScreenFaderTest, TheFirstSceneShowsAtOnceAndInputIsBlockedOnlyWhileAFadeRuns) {
+  // The start-up scene has nothing before it to fade from.
+  std::string error;
+  ASSERT_TRUE(SceneManager::LoadSceneNow(0, error)) << error;
+  for (Loading* loading : FindObjectsOfType<Loading>())
+    Destroy(loading);  // it would move on to the map
+  ScreenFader* fader = ScreenFader::instance;
+  ASSERT_NE(fader, nullptr);
+  EXPECT_FALSE(fader->startCovered);
+  EXPECT_FALSE(fader->image->enabled());
+  EXPECT_EQ(fader->animator->GetCurrentAnimatorStateInfo(0).name, "ScreenFader_In");
+
+  // The cover takes the pointer while a fade runs, and lets it go once the fade is over.
+  GameObject* target =
+      Instantiate(TestTemplate(R"({"name": "Hud", "components": [{"type": "Canvas"}],
+    "children": [{"name": "B", "components": [{"type": "RectTransform", "stretch": true},
+      {"type": "Image"}, {"type": "Button"}]}]})"));
+  int clicks = 0;
+  target->transform()->Find("B")->gameObject()->GetComponent<Button>()->onClick.AddListener(
+      [&] { ++clicks; });
+  auto tap = [&] {
+    game.Press(640, 360);
+    game.Release(640, 360);
+  };
+  tap();
+  EXPECT_EQ(clicks, 1);
+  fader->FadeOut(nullptr);
+  tap();
+  EXPECT_EQ(clicks, 1);
+  fader->FadeIn(nullptr);
+  game.Seconds(0.4);
+  tap();
+  EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(ScreenFaderTest, LastToWakeIsTheInstance) {

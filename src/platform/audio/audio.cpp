@@ -8,51 +8,93 @@
 #include <fstream>
 #include <future>
 
-#include "platform/core/application.h"
 #include "platform/audio/audio_synth.h"
+#include "platform/core/application.h"
 #include "platform/core/log.h"
 
 // --- Clips -----------------------------------------------------------------------------------
 
 namespace {
-std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& ClipCache() {
-  static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> cache;
+// One clip of the game: its name is known at once, its samples once its rendering is done.
+struct ClipEntry {
+  std::unique_ptr<AudioClip> clip;
+  // The rendering under way on a worker thread; taken (and its samples moved into `clip`) on
+  // the main thread, so a clip is never written while anything reads it.
+  std::future<std::optional<AudioClip>> pending;
+  bool rendered = false;
+};
+
+std::map<std::string, ClipEntry, std::less<>>& ClipCache() {
+  static std::map<std::string, ClipEntry, std::less<>> cache;
   return cache;
+}
+
+bool IsClipName(std::string_view name) {
+  const auto& names = AudioSynth::ClipNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+ClipEntry& EntryFor(const std::string& name) {
+  auto& cache = ClipCache();
+  auto it = cache.find(name);
+  if (it == cache.end()) {
+    ClipEntry entry;
+    entry.clip = std::make_unique<AudioClip>();
+    entry.clip->name = name;
+    it = cache.emplace(name, std::move(entry)).first;
+  }
+  return it->second;
+}
+
+bool Rendered(const ClipEntry& entry) {
+  return !entry.clip->samples.empty() || entry.rendered;
+}
+
+// Starts rendering every clip not rendered or under way yet, side by side on worker threads.
+void StartAll() {
+  for (const std::string& name : AudioSynth::ClipNames()) {
+    ClipEntry& entry = EntryFor(name);
+    if (Rendered(entry) || entry.pending.valid()) continue;
+    // Rendering is a pure function of the name (read-only tables only).
+    entry.pending = std::async(std::launch::async, [name] { return AudioSynth::Render(name); });
+  }
+}
+
+void Finish(ClipEntry& entry) {
+  if (Rendered(entry)) return;
+  std::optional<AudioClip> rendered =
+      entry.pending.valid() ? entry.pending.get() : AudioSynth::Render(entry.clip->name);
+  if (rendered) *entry.clip = std::move(*rendered);
+  entry.rendered = true;
 }
 }  // namespace
 
+const AudioClip* AudioClips::Request(std::string_view name) {
+  if (!IsClipName(name)) return nullptr;
+  return EntryFor(std::string(name)).clip.get();
+}
+
 const AudioClip* AudioClips::Find(std::string_view name) {
+  const AudioClip* clip = Request(name);
+  Wait(clip);
+  return clip;
+}
+
+void AudioClips::Wait(const AudioClip* clip) {
+  if (!clip) return;
   auto& cache = ClipCache();
-  // The window renders every clip the first time one is asked for, all at once and side by
-  // side, so start-up pays for synthesis once and no later effect waits for it. Headless runs
-  // render only what they use.
-  static bool preloaded = false;
-  if (!preloaded && !Application::isHeadless()) {
-    preloaded = true;
-    Preload();
-  }
-  if (auto it = cache.find(name); it != cache.end()) return it->second.get();
-  std::optional<AudioClip> clip = AudioSynth::Render(name);
-  if (!clip) return nullptr;
-  auto owned = std::make_unique<AudioClip>(std::move(*clip));
-  const AudioClip* raw = owned.get();
-  cache.emplace(std::string(name), std::move(owned));
-  return raw;
+  if (auto it = cache.find(clip->name); it != cache.end() && it->second.clip.get() == clip)
+    Finish(it->second);
+}
+
+void AudioClips::StartRendering() {
+  StartAll();
 }
 
 void AudioClips::Preload() {
-  auto& cache = ClipCache();
-  std::vector<std::string> missing;
-  for (const std::string& name : Names())
-    if (!cache.count(name)) missing.push_back(name);
-  // Rendering a clip is a pure function of its name (read-only tables only), so clips render on
-  // worker threads; the cache is filled here, on the calling thread, after each one is done.
-  std::vector<std::future<std::optional<AudioClip>>> jobs;
-  for (const std::string& name : missing)
-    jobs.push_back(std::async(std::launch::async, [name] { return AudioSynth::Render(name); }));
-  for (size_t i = 0; i < jobs.size(); ++i)
-    if (std::optional<AudioClip> clip = jobs[i].get())
-      cache.emplace(missing[i], std::make_unique<AudioClip>(std::move(*clip)));
+  StartAll();
+  for (auto& [name, entry] : ClipCache())
+    Finish(entry);
 }
 
 const std::vector<std::string>& AudioClips::Names() {
@@ -305,8 +347,6 @@ void AudioSystem::SelectBackend(bool wantDevice) {
     if (mixer->ok()) {
       m_backend = std::move(mixer);
       m_silent = false;
-      // Synthesise now, so the first effect of the game does not wait for it.
-      AudioClips::Preload();
       return;
     }
     Debug::LogWarning("AUDIO: " + mixer->error() + "; the game plays without sound");
@@ -317,6 +357,8 @@ void AudioSystem::SelectBackend(bool wantDevice) {
 
 VoiceId AudioSystem::StartVoice(const AudioClip& clip, int channel, float gain, bool loop,
                                 bool oneShot) {
+  // A clip asked for early may still be rendering: the first play of it waits for it.
+  AudioClips::Wait(&clip);
   const VoiceId id = m_nextVoice++;
   m_voices[id] = Voice{&clip, channel, gain, loop, oneShot};
   m_backend->Start(id, clip, gain, loop);
@@ -472,7 +514,8 @@ bool AudioSource::isSounding() const {
 Applier<const AudioClip*> FieldCodec<const AudioClip*>::Parse(const Json& j, LoadContext& ctx) {
   if (j.is_null()) return detail::Constant<const AudioClip*>(nullptr);
   if (!j.is_string()) ctx.Fail("expected the name of an audio clip");
-  const AudioClip* clip = AudioClips::Find(j.get<std::string>());
+  // Only asked for: the clip renders in the background while the scene loads and plays.
+  const AudioClip* clip = AudioClips::Request(j.get<std::string>());
   if (!clip) ctx.Fail("unknown audio clip '" + j.get<std::string>() + "'");
   return detail::Constant(clip);
 }

@@ -41,13 +41,26 @@ struct AudioClip {
 };
 
 /// The game's clips by name ("Shoot", "Win", "Click", "Lurch", "Music_Home", ...).
+///
+/// A clip is known by name at once (Request) and synthesised when it is first needed (Wait, which
+/// every play calls), or earlier on worker threads, all side by side, once StartRendering has
+/// been called (the window does so after its first frame, so start-up does not wait for
+/// synthesis and effects find their clips ready; headless runs render only what they play).
+/// Samples are moved into place on the main thread. Pointers are stable for the process. Main
+/// thread only.
 class AudioClips {
  public:
-  /// The clip of that name, synthesised on first request and cached for the process; null for
-  /// a name the game does not have.
+  /// The clip of that name, rendered: waits for its rendering when it is still under way. Null
+  /// for a name the game does not have.
   static const AudioClip* Find(std::string_view name);
-  /// Synthesises every clip not cached yet (the window does this at start-up, so no play
-  /// request waits for synthesis later).
+  /// The clip of that name at once, its samples possibly still rendering (empty until Wait).
+  /// Templates bind clips this way, so loading a scene never waits for synthesis.
+  static const AudioClip* Request(std::string_view name);
+  /// Makes sure `clip` (from Request or Find) is rendered; plays call it before reading samples.
+  static void Wait(const AudioClip* clip);
+  /// Starts rendering every clip not rendered yet, without waiting.
+  static void StartRendering();
+  /// Renders every clip not rendered yet and waits for all of them.
   static void Preload();
   /// Every clip name, in a fixed order.
   static const std::vector<std::string>& Names();

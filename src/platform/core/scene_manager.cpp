@@ -7,6 +7,11 @@
 #include "platform/core/log.h"
 
 namespace {
+// Progress of an asynchronous load once its scene file has been read, and the frames it then
+// takes to reach 0.9.
+constexpr float kReadShare = 0.3f;
+constexpr int kActivationFrames = 2;
+
 struct State {
   std::vector<std::string> names;
   bool registryLoaded = false;
@@ -120,8 +125,11 @@ std::shared_ptr<AsyncOperation> LoadSceneAsync(int index) {
   }
   Engine::Get().GetSystem<AsyncSceneSystem>();
   auto op = std::make_shared<AsyncOperation>();
-  // Loading is quick on a desktop; spread it over a few frames so progress is visible.
-  S().async.push_back({index, scene, op, 3});
+  // The scene file is read and checked by now: that is the first share of the work, so a
+  // loading bar has something to show on the frame that asked. The rest is spread over a few
+  // frames (loading is quick on a desktop) so the progress is visible.
+  op->progress = kReadShare;
+  S().async.push_back({index, scene, op, kActivationFrames});
   return op;
 }
 
@@ -131,7 +139,9 @@ void Tick() {
     auto& l = loads[i];
     if (l.framesLeft > 0) {
       --l.framesLeft;
-      l.op->progress = 0.9f * (1.0f - static_cast<float>(l.framesLeft) / 3.0f);
+      l.op->progress =
+          kReadShare + (0.9f - kReadShare) * (1.0f - static_cast<float>(l.framesLeft) /
+                                                         static_cast<float>(kActivationFrames));
       ++i;
       continue;
     }

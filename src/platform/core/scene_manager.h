@@ -4,8 +4,9 @@
 //
 // LoadScene swaps scenes at the end of the current frame: every object that is not persistent
 // is destroyed, then the new scene's objects are built and woken, then sceneLoaded listeners
-// run. LoadSceneAsync prepares the scene over the next frames, reports progress, and holds at
-// 0.9 until `allowSceneActivation` is set; activation then happens at the end of a frame.
+// run. LoadSceneAsync reads the scene file at once (progress 0.3 when it returns), prepares the
+// rest over the next frames, and holds at 0.9 until `allowSceneActivation` is set; activation
+// then happens at the end of a frame.
 
 #include <functional>
 #include <memory>

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <initializer_list>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/json_file.h"
 #include "platform/core/log.h"
@@ -62,14 +65,52 @@ class RecipeReader {
       Scope scope(*this, "palette");
       if (!ReadPalette(*it)) return false;
     }
-    for (auto it = root.begin(); it != root.end(); ++it) {
-      if (it.key() == "palette") continue;
-      Scope scope(*this, it.key());
-      auto sprite = std::make_unique<Sprite>();
-      sprite->name = it.key();
-      if (!ReadSprite(it.value(), *sprite)) return false;
-      out[it.key()] = std::move(sprite);
+    std::vector<std::pair<std::string, const Json*>> entries;
+    for (auto it = root.begin(); it != root.end(); ++it)
+      if (it.key() != "palette") entries.emplace_back(it.key(), &it.value());
+    // Tessellating is most of the cost of a start, and each sprite stands alone: they are read in
+    // a few chunks side by side, each by its own reader (with the palette), and the first error
+    // in file order is the one reported, as a single reader would report it.
+    // Sprite i goes to chunk i % n, so the big recipes (the backdrops) spread over the chunks.
+    struct Chunk {
+      RecipeReader reader;
+      std::vector<std::unique_ptr<Sprite>> sprites;  // by entry index; null where not read
+      size_t failedAt = SIZE_MAX;
+    };
+    const size_t n = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<Chunk> chunks(std::min(n, std::max<size_t>(entries.size(), 1)));
+    for (Chunk& chunk : chunks) {
+      chunk.reader.m_palette = m_palette;
+      chunk.sprites.resize(entries.size());
     }
+    auto readChunk = [&entries, count = chunks.size()](Chunk& chunk, size_t first) {
+      for (size_t i = first; i < entries.size(); i += count) {
+        Scope scope(chunk.reader, entries[i].first);
+        auto sprite = std::make_unique<Sprite>();
+        sprite->name = entries[i].first;
+        if (!chunk.reader.ReadSprite(*entries[i].second, *sprite)) {
+          chunk.failedAt = i;
+          return;
+        }
+        chunk.sprites[i] = std::move(sprite);
+      }
+    };
+    std::vector<std::future<void>> jobs;
+    for (size_t c = 1; c < chunks.size(); ++c)
+      jobs.push_back(std::async(std::launch::async, readChunk, std::ref(chunks[c]), c));
+    readChunk(chunks[0], 0);
+    for (auto& job : jobs)
+      job.get();
+    const Chunk* failed = nullptr;
+    for (const Chunk& chunk : chunks)
+      if (chunk.failedAt != SIZE_MAX && (!failed || chunk.failedAt < failed->failedAt))
+        failed = &chunk;
+    if (failed) {
+      error = failed->reader.error;
+      return false;
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+      out[entries[i].first] = std::move(chunks[i % chunks.size()].sprites[i]);
     return true;
   }
 

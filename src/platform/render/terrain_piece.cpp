@@ -86,7 +86,7 @@ void TerrainPiece::Build() {
 
 void TerrainPiece::Draw(RenderContext& ctx) {
   const Mesh& m = mesh();
-  AppendMesh(m, ctx.worldToScreen * LocalToWorld(*transform()), Rgba{}, ctx.batch);
+  AppendMesh(m, ctx.worldToScreen * LocalToWorld(*transform()), ToRgba(vertexColor), ctx.batch);
 }
 
 void TerrainPiece::Bind(Binder<TerrainPiece>& b) {
@@ -102,4 +102,5 @@ void TerrainPiece::Bind(Binder<TerrainPiece>& b) {
   b.Field("grassColor", &TerrainPiece::grassColor);
   b.Field("grassShadeColor", &TerrainPiece::grassShadeColor);
   b.Field("grassDepth", &TerrainPiece::grassDepth);
+  b.Field("vertexColor", &TerrainPiece::vertexColor);
 }

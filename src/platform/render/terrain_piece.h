@@ -14,7 +14,7 @@
 ///
 /// Template fields: "points" ([[x, y], ...], 3 or more), "color", "gradient", "bottomColor",
 /// "outlineColor", "outlineWidth", "grass", "grassColor", "grassShadeColor", "grassDepth",
-/// "enabled", "sortingLayer", "sortingOrder".
+/// "vertexColor", "enabled", "sortingLayer", "sortingOrder".
 class TerrainPiece final : public Drawable {
  public:
   std::vector<Vector2> points;
@@ -32,6 +32,9 @@ class TerrainPiece final : public Drawable {
   Color grassColor{0x79 / 255.0f, 0xc8 / 255.0f, 0x50 / 255.0f, 1.0f};
   Color grassShadeColor{0x4f / 255.0f, 0x9b / 255.0f, 0x3a / 255.0f, 1.0f};
   float grassDepth = 0.3f;
+  /// Multiplies every colour of the piece at draw time (alpha fades it) without rebuilding the
+  /// mesh; white draws it as designed.
+  Color vertexColor = Color::white();
 
   void Draw(RenderContext& ctx) override;
   /// The mesh as it would be drawn now, object-local world units (built if needed).

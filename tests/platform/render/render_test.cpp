@@ -264,7 +264,7 @@ TEST(TextMesh, DrawsTextAtItsAnchorInWorldUnits) {
 
 TEST(StartScene, ScreenshotShowsTheSceneAtTheReferenceSize) {
   GameHarness game({.scene = 0});
-  game.Seconds(0.5);
+  game.Frame();  // the loading screen shows from its first frame
   const FrameImage frame = game.Snapshot();
   ASSERT_EQ(frame.width, 1280);
   ASSERT_EQ(frame.height, 720);

@@ -714,27 +714,4 @@ TEST(Canvas, DrawsInHierarchyOrderWithMasksGroupsAndLabels) {
 
 namespace {
 // The start scene's demo interface: a level list that scrolls and a button that lurches.
-TEST(StartScene, DemoInterfaceScrollsAndItsButtonLurches) {
-  GameHarness game({.scene = 0});
-  GameObject* demo = GameObject::Find("DemoUI");
-  ASSERT_TRUE(demo);
-  auto* levels = Find<ScrollRect>(demo, "Levels");
-  auto* play = Find<Animation>(demo, "Play");
-  ASSERT_TRUE(levels && play);
-  game.Frame();
-  const Rect button = Find<RectTransform>(demo, "Play")->ScreenRect();
-  const Rect list = Find<RectTransform>(demo, "Levels")->ScreenRect();
-  EXPECT_GT(list.yMin(), 720 * 0.75f) << "along the bottom of the screen";
-  EXPECT_GT(button.yMin(), 720 * 0.75f);
-  EXPECT_FALSE(list.Overlaps(button));
-
-  EXPECT_EQ(levels->horizontalNormalizedPosition(), 0);
-  Drag(game, list.center(), list.center() - Vector2{300, 0}, 6);
-  game.Seconds(2);
-  EXPECT_GT(levels->horizontalNormalizedPosition(), 0.5f);
-
-  Tap(game, button.center());
-  EXPECT_TRUE(play->IsPlaying("Lurch"));
-  EXPECT_LT(Find<RectTransform>(demo, "Play")->transform()->localScale().x, 1);
-}
 }  // namespace

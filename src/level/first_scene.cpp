@@ -1,0 +1,152 @@
+#include "level/first_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "level/secure_prefs.h"
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/settings.h"
+#include "platform/core/time.h"
+#include "platform/data/prefs_store.h"
+#include "platform/render/screen.h"
+#include "platform/ui/input.h"
+#include "platform/ui/ui.h"
+#include "ui/currency.h"
+#include "ui/dialog.h"
+#include "ui/screen_fader.h"
+#include "ui/utils.h"
+
+REGISTER_COMPONENT(Loading);
+REGISTER_COMPONENT(FirstSceneController);
+REGISTER_COMPONENT(DevelopmentOnly);
+
+namespace {
+constexpr int kMenuScene = 1;
+constexpr float kHeldProgress = 0.9f;
+}  // namespace
+
+// --- Loading -----------------------------------------------------------------------------------
+
+Loading::Loading() {
+  RegisterFloatCall("LoadLevel", [this](float scene) { LoadLevel(static_cast<int>(scene)); });
+}
+
+void Loading::Bind(Binder<Loading>& b) {
+  b.Field("bar", &Loading::bar);
+  b.Field("percent", &Loading::percent);
+}
+
+void Loading::Start() {
+  LoadAsyncGame(kMenuScene);
+}
+
+void Loading::LoadLevel(int scene) {
+  LoadAsyncGame(scene);
+}
+
+void Loading::LoadAsyncGame(int scene) {
+  StartCoroutine(LoadAsync(scene));
+}
+
+Coroutine Loading::LoadAsync(int scene) {
+  m_op = SceneManager::LoadSceneAsync(scene);
+  if (!m_op) co_return;
+  m_op->allowSceneActivation = false;
+  // The bar starts where the load already is, so the first frame drawn shows it under way.
+  m_shown = std::max(m_shown, m_op->progress);
+  ShowBar();
+  while (!m_op->isDone) {
+    if (m_op->progress >= kHeldProgress && !m_releasing) {
+      m_releasing = true;
+      std::weak_ptr<AsyncOperation> op = m_op;
+      auto release = [op] {
+        if (auto o = op.lock()) o->allowSceneActivation = true;
+      };
+      if (ScreenFader::instance)
+        ScreenFader::instance->FadeOut(release);
+      else
+        release();
+    }
+    co_await NextFrame{};
+  }
+}
+
+void Loading::Update() {
+  if (!m_op) return;
+  // The load's 0.9 means ready; the rest of the bar fills while the screen fades out. The bar
+  // never goes back and moves at a steady pace however the load jumps.
+  const float target = m_releasing ? 1.0f : std::min(m_op->progress, kHeldProgress);
+  m_shown = std::max(m_shown, std::min(target, m_shown + kBarSpeed * Time::unscaledDeltaTime()));
+  ShowBar();
+}
+
+void Loading::ShowBar() {
+  if (bar) {
+    bar->fillAmount = m_shown;
+    // A plain image grows from the left instead, keeping its rounded ends whole.
+    if (bar->type == ImageType::Simple)
+      if (auto* rt = bar->GetComponent<RectTransform>()) rt->anchorMax.x = m_shown;
+  }
+  if (percent) percent->text = std::to_string(static_cast<int>(std::lround(m_shown * 100))) + " %";
+}
+
+// --- FirstSceneController ----------------------------------------------------------------------
+
+int FirstSceneController::ResolutionWidth(int width, int height) {
+  if (height <= 0) return width;
+  return static_cast<int>(std::lround(static_cast<double>(width) / height * kHeight));
+}
+
+void FirstSceneController::Awake() {
+  instance = this;
+  Application::SetTargetFrameRate(kFrameRate);
+  Screen::SetResolution(ResolutionWidth(Screen::width(), Screen::height()), kHeight, true);
+  CPlayerPrefs::useRijndael(true);
+  if (!CUtils::IsGameInitialzied()) CUtils::SetInitGame();
+  CUtils::SetAndroidVersion(kAndroidVersion);
+  CUtils::SetIOSVersion(kIOSVersion);
+  CUtils::SetWindowsPhoneVersion(kWindowsPhoneVersion);
+}
+
+void FirstSceneController::Update() {
+  AskToQuitOnBackKey();
+}
+
+void FirstSceneController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void AskToQuitOnBackKey() {
+  if (!Input::GetKeyDown(KeyCode::Escape)) return;
+  DialogController* dialogs = DialogController::instance;
+  if (!dialogs || !QuitGame::instance) return;
+  if (dialogs->IsDialogShowing(DialogType::QuitGame)) return;
+  // A dialog on screen takes the press (it closes); the press is one action.
+  if (dialogs->IsDialogShowing() || !dialogs->TakeBackKey()) return;
+  QuitGame::instance->ShowConfirmDialog();
+}
+
+// --- DevelopmentOnly ---------------------------------------------------------------------------
+
+void DevelopmentOnly::Bind(Binder<DevelopmentOnly>& b) {
+  b.Field("setCoin", &DevelopmentOnly::setCoin);
+  b.Field("Coins", &DevelopmentOnly::Coins);
+  b.Field("clearAllPrefs", &DevelopmentOnly::clearAllPrefs);
+}
+
+void DevelopmentOnly::Start() {
+  const bool coins = setCoin || Settings::GetBool("dev.setCoin");
+  const int amount =
+      Settings::Has("dev.coins") ? static_cast<int>(Settings::GetInt("dev.coins")) : Coins;
+  if (coins) {
+    Debug::Log("DEV: coin balance set to " + std::to_string(amount));
+    CurrencyController::SetBalance(amount);
+  }
+  if (clearAllPrefs || Settings::GetBool("dev.clearAllPrefs")) {
+    Debug::Log("DEV: every saved entry deleted");
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::Save();
+  }
+}
