@@ -323,8 +323,8 @@ TEST_F(ShopTest, BackGoesToTheStoredSceneAndTheBackKeyToTheStartScene) {
   SceneManager::LoadScene(kShopScene);
   game->Frames(3);
   game->Key(KeyCode::Escape);
-  game->Seconds(1.5);
-  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 0);
+  // Scene 0 is the start-up scene, which hands over to the map on its own a moment later.
+  EXPECT_TRUE(game->RunUntil([] { return SceneManager::GetActiveSceneIndex() == 0; }, 1.5));
 }
 
 // The character the shop equips is the one the next level plays with, hero grenades and all.
