@@ -12,6 +12,17 @@ void BM_RenderClip(benchmark::State& state, std::string name) {
     benchmark::DoNotOptimize(AudioSynth::Render(name));
 }
 
+// Music is synthesised as it plays: the cost of one second of each loop, read as the device
+// reads it. Under 10 ms is under 1 % of a core.
+void BM_StreamOneSecond(benchmark::State& state, std::string name) {
+  std::optional<AudioClip> clip = AudioSynth::Render(name);
+  std::unique_ptr<AudioStream> stream = clip->openStream(true);
+  std::vector<int16_t> block(1024 * 2);
+  for (auto _ : state)
+    for (int k = 0; k < 44100 / 1024; ++k)
+      stream->Read(block.data(), 1024);
+}
+
 void BM_RenderAllSideBySide(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::future<std::optional<AudioClip>>> jobs;
@@ -23,9 +34,13 @@ void BM_RenderAllSideBySide(benchmark::State& state) {
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-  for (const std::string& name : AudioSynth::ClipNames())
+  for (const std::string& name : AudioSynth::ClipNames()) {
     benchmark::RegisterBenchmark(("BM_RenderClip/" + name).c_str(), BM_RenderClip, name)
         ->Unit(benchmark::kMillisecond);
+    if (name.rfind("Music_", 0) == 0)
+      benchmark::RegisterBenchmark(("BM_StreamOneSecond/" + name).c_str(), BM_StreamOneSecond, name)
+          ->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 }  // namespace

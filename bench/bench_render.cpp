@@ -1,12 +1,17 @@
 // One full frame through the headless software renderer: the sky, 300 sprites spread over the
 // view and 50 labels, the load of a busy level with its HUD.
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
 #include "platform/data/format.h"
+#include "platform/render/png_file.h"
 #include "platform/render/render_device.h"
 #include "platform/render/sprites.h"
 
@@ -67,4 +72,52 @@ void BM_RenderFrame(benchmark::State& state) {
   state.counters["triangles"] = batch.TriangleCount();
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+// Saving a headless screenshot of a level: the fast level of our writer against the smallest,
+// and against SDL_image's writer (zlib's default level), which the game used before.
+namespace {
+FrameImage LevelLikeFrame() {
+  Scene scene;
+  TriangleBatch batch;
+  const Affine2 camera = WorldToScreen({0.0f, 0.0f});
+  AppendSprite(*scene.sky, {}, camera, batch);
+  for (int i = 0; i < 60; ++i) {
+    SpritePlacement at;
+    at.position = {-10.0f + static_cast<float>(i % 20) * 1.05f,
+                   -5.0f + static_cast<float>(i / 20) * 2.0f};
+    AppendSprite(*scene.props[static_cast<size_t>(i) % scene.props.size()], at, camera, batch);
+  }
+  scene.device->BeginFrame({255, 255, 255, 255});
+  scene.device->DrawBatch(batch);
+  FrameImage frame;
+  scene.device->ReadFrame(frame);
+  scene.device->EndFrame();
+  return frame;
+}
+
+void BM_SavePng(benchmark::State& state) {
+  const FrameImage frame = LevelLikeFrame();
+  const auto file = std::filesystem::temp_directory_path() / "bench_render_shot.png";
+  std::string error;
+  for (auto _ : state)
+    if (!WritePng(frame, file, static_cast<int>(state.range(0)), error))
+      state.SkipWithError(error.c_str());
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_SavePng)->Arg(kPngFastest)->Arg(6)->Arg(kPngSmallest)->Unit(benchmark::kMillisecond);
+
+void BM_SavePngSdlImage(benchmark::State& state) {
+  FrameImage frame = LevelLikeFrame();
+  const auto file = std::filesystem::temp_directory_path() / "bench_render_shot_sdl.png";
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      frame.rgba.data(), frame.width, frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGBA32);
+  for (auto _ : state)
+    IMG_SavePNG(surface, file.c_str());
+  SDL_FreeSurface(surface);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_SavePngSdlImage)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the normal build (GCC), the same tests built with clang,
-# then under AddressSanitizer and UndefinedBehaviorSanitizer, and the game built in every build
-# type with both compilers. Usage: scripts/run-tests.sh [--no-sanitize]
+# Builds and runs the whole test suite:
+#   1. GCC (RelWithDebInfo): the tests, the level check and a short soak of random attempts;
+#   2. GCC (Debug) under AddressSanitizer and UndefinedBehaviorSanitizer, leak checking on;
+#   3. clang (Debug) under the same sanitizers with libFuzzer's hooks: the tests again (a second
+#      compiler finds what the first lets through), then every fuzz target for a few seconds;
+#   4. the tests that use worker threads under ThreadSanitizer;
+#   5. the game built in the remaining build types with both compilers.
+# Usage: scripts/run-tests.sh [--no-sanitize]   (--no-sanitize: step 1 and 5 only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,33 +18,41 @@ display=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
   display=(xvfb-run -a -s '-screen 0 1280x800x24')
 fi
+# Leak checking stays on (the sanitizers' default); libraries' own leaks are suppressed by name.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRENADIER_WERROR=ON
 cmake --build build -j "$jobs"
 "${display[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
 # Every shipped level must still be won by its stored solution.
 ./build/grenadier --check-levels
-
-# A second compiler finds what the first one lets through.
-CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DGRENADIER_WERROR=ON \
-  -DGRENADIER_BENCH=OFF
-cmake --build build-clang -j "$jobs"
-"${display[@]}" ctest --test-dir build-clang --output-on-failure -j "$jobs"
+# Random attempts on every level: each must end, log no error and leave a store that opens.
+./build/grenadier_soak --attempts 120 --seed 1
 
 if [ "${1:-}" != "--no-sanitize" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGRENADIER_SANITIZE=ON -DGRENADIER_BENCH=OFF \
     -DGRENADIER_WERROR=ON
   cmake --build build-asan -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  "${display[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-  # The services talk to vendor SDKs that call back on threads of their own (the AdMob sandbox
-  # does, on purpose): those tests run again under ThreadSanitizer. Only them, to keep CI short.
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DGRENADIER_FUZZ=ON \
+    -DGRENADIER_BENCH=OFF -DGRENADIER_WERROR=ON
+  cmake --build build-fuzz -j "$jobs"
+  "${display[@]}" ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
+  bash scripts/fuzz.sh 4
+
+  # What runs on threads of its own under ThreadSanitizer: the ad SDK sandboxes (the AdMob one
+  # calls back from a worker, on purpose), the audio synthesis jobs and the service layer.
+  # Only those tests, to keep CI short.
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRENADIER_TSAN=ON \
     -DGRENADIER_BENCH=OFF -DGRENADIER_WERROR=ON
   cmake --build build-tsan -j "$jobs" --target grenadier_tests
   TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/grenadier_tests \
-    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:OneNetworkAds*'
+    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:OneNetworkAds*:AudioClips.*:SoundTest.*:IAPTest.*'
 fi
 
 bash scripts/build-matrix.sh
+# A Release tree installed into a temporary prefix runs from another folder; the Debian
+# package builds.
+bash scripts/check-install.sh --package

@@ -51,6 +51,9 @@ std::string Usage() {
   --report-start                   print "ready NS" (nanoseconds since the Unix epoch) once the
                                    first frame that takes input is done (in the window: shown),
                                    then stop; scripts/cold-start.sh measures start-up with it
+  --assets DIR                     read the game's assets from DIR (also: GRENADIER_ASSETS;
+                                   default: the installed ones, else the source tree's)
+  --version                        print the version
   --help                           show this text
 
 exit status: 0 done, 1 runtime failure, 2 bad usage
@@ -81,6 +84,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     std::string v;
     if (flag == "--help" || flag == "-h") {
       out.help = true;
+    } else if (flag == "--version") {
+      out.version = true;
     } else if (flag == "--headless") {
       out.headless = true;
     } else if (flag == "--json") {
@@ -149,6 +154,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       if (!path(out.recordFile)) return false;
     } else if (flag == "--log") {
       if (!path(out.logFile)) return false;
+    } else if (flag == "--assets") {
+      if (!path(out.assetsDir)) return false;
     } else {
       error = "unknown option '" + flag + "'";
       return false;

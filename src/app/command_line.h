@@ -13,6 +13,7 @@ inline const std::string kMaxGameSecondsText = "3600";
 
 struct Options {
   bool help = false;
+  bool version = false;  // --version
   bool headless = false;
   std::optional<double> seconds;  // --seconds: game seconds to run headless
   std::optional<int> level;       // --level N
@@ -28,6 +29,7 @@ struct Options {
   std::string logFile;
   /// --report-start: print the moment the first frame that takes input is ready, then stop.
   bool reportStart = false;
+  std::string assetsDir;  // --assets DIR: empty, looked for (see Paths::FindAssetDir)
 };
 
 /// Fills `out` from argv. False with a one-line reason in `error` for an unknown flag, a missing

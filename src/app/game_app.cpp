@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
@@ -18,6 +20,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/render/render_device.h"
@@ -310,6 +313,27 @@ int RunWindow(const Options& options) {
         input.SetRecorder([&recorder](const InputEvent& e) { recorder.Write(e); });
       bool closing = false;
       bool audioStarted = false;
+      // Frames at the display's pace: its vsync where presenting waits for it, else the
+      // game's frame rate (or the display's) by the clock.
+      FramePacer pacer(
+          [] {
+            return std::chrono::duration<double>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+          },
+          [](double seconds) {
+            if (seconds <= 0)
+              std::this_thread::yield();
+            else
+              std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+          });
+      int pacedFps = 0;
+      auto configurePacer = [&] {
+        pacedFps = Application::targetFrameRate();
+        const int rate = pacedFps > 0 ? pacedFps : device->DisplayRefreshRate();
+        pacer.Configure(1.0 / (rate > 0 ? rate : 60), device->PresentWaitsForVsync());
+      };
+      configurePacer();
       while (!Application::isQuitting()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -323,7 +347,6 @@ int RunWindow(const Options& options) {
           }
         }
         if (replay && ReplayDone(input)) break;
-        const uint64_t begin = SDL_GetPerformanceCounter();
         session.Step();
         if (options.reportStart && ReadyForInput()) {
           ReportReady();
@@ -336,13 +359,8 @@ int RunWindow(const Options& options) {
         }
         for (double t : shots.TakeDue(InputSystem::Now()))
           if (!Save(*device, ScreenshotPathAt(options.screenshot, t))) status = 1;
-        const int fps = Application::targetFrameRate();
-        if (fps > 0) {
-          const double spent = static_cast<double>(SDL_GetPerformanceCounter() - begin) /
-                               static_cast<double>(SDL_GetPerformanceFrequency());
-          const double wait = 1.0 / fps - spent;
-          if (wait > 0) SDL_Delay(static_cast<uint32_t>(wait * 1000));
-        }
+        if (Application::targetFrameRate() != pacedFps) configurePacer();
+        pacer.FramePresented();
       }
       if (shooting) {
         if (!Save(*device, options.screenshot)) status = 1;
@@ -374,6 +392,15 @@ std::optional<bool> PauseChangeOf(const SDL_Event& e) {
 int RunGame(const Options& options) {
   if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile))
     return Fail("cannot write the log file " + options.logFile);
+  std::string error;
+  if (!Paths::ResolveAssetDir(
+          options.assetsDir.empty() ? std::nullopt : std::optional(options.assetsDir), error))
+    return Fail(error);
+  // A log kept in a file is read later, maybe from another build: it says which one wrote it.
+  // Headless runs that log to stderr keep their output to what the run itself reports.
+  if (!options.logFile.empty() || !options.headless)
+    Debug::Log("APP: grenadier " + Application::version() + ", assets from " +
+               Paths::AssetDir().string());
   if (options.checkLevels) return CheckLevels(options.json, options.seed.value_or(kDefaultSeed));
   if (options.headless && options.level) return RunLevelHeadless(options);
   if (options.headless) return RunHeadless(options);

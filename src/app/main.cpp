@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/game_app.h"
+#include "platform/core/application.h"
 
 int main(int argc, char** argv) {
   Options options;
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("grenadier %s\n", Application::version().c_str());
     return 0;
   }
   return RunGame(options);

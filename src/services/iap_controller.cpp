@@ -161,14 +161,15 @@ Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Prod
   if (PlayerPrefs::GetInt(mark, 0) == 1) {
     // Credited before: confirm only once that credit is surely on disk.
     Debug::Log("IAP: purchase " + purchase.transactionID + " was credited before; confirming it");
-    return PlayerPrefs::Save() ? Store::PurchaseProcessingResult::Complete
-                               : Store::PurchaseProcessingResult::Pending;
+    return PlayerPrefs::SaveDurable() ? Store::PurchaseProcessingResult::Complete
+                                      : Store::PurchaseProcessingResult::Pending;
   }
 
-  // The mark and the coins reach the disk in the balance's one commit.
+  // The mark and the coins reach the disk in the balance's one commit, and the disk itself before
+  // the store hears of it: once confirmed, the store never delivers this purchase again.
   PlayerPrefs::SetInt(mark, 1);
   CurrencyController::CreditBalance(coins);
-  const bool saved = PlayerPrefs::Save();
+  const bool saved = PlayerPrefs::SaveDurable();
   Debug::Log("IAP: credited " + std::to_string(coins) + " coins for " + id + " (" +
              purchase.transactionID + ")" + (saved ? "" : ", not yet on disk"));
 

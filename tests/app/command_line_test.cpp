@@ -21,7 +21,7 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
   std::string error;
   ASSERT_TRUE(Parse({"--headless", "--level", "3", "--throws", "45:0.6,30:1", "--seed", "7",
                      "--json", "--screenshot", "a.png", "--screenshot-at", "1.5,3", "--data-dir",
-                     "/tmp/x", "--log", "l.txt"},
+                     "/tmp/x", "--log", "l.txt", "--assets", "/opt/art", "--version"},
                     o, error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -31,6 +31,8 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
   EXPECT_TRUE(o.json);
   EXPECT_EQ(o.screenshotAt, (std::vector<double>{1.5, 3}));
   EXPECT_EQ(o.dataDir, "/tmp/x");
+  EXPECT_EQ(o.assetsDir, "/opt/art");
+  EXPECT_TRUE(o.version);
 }
 
 TEST(CommandLine, RefusesBadUsageWithAReason) {
@@ -83,6 +85,8 @@ TEST(Program, ExitStatusesFollowTheContract) {
   EXPECT_EQ(run("--help"), 0);
   EXPECT_EQ(run("--headless --seconds 1"), 0);
   EXPECT_EQ(run("--no-such-flag"), 2);
+  // Assets that are not there: a clear message and 1, before any window or scene.
+  EXPECT_EQ(run("--headless --seconds 1 --assets " + data.path().string()), 1);
   EXPECT_EQ(run("--headless --seconds 1e300"), 2);
   EXPECT_EQ(run("--check-levels --level 3"), 2);
   EXPECT_EQ(run("--headless --input /"), 2);

@@ -144,6 +144,19 @@ TEST(Program, FocusAndBackgroundEventsPauseAndResume) {
   EXPECT_EQ(counter->heard, (std::vector<bool>{true, false}));
 }
 
+TEST(Program, VersionIsTheBuildsAndTheLogFileCarriesIt) {
+  const RunResult version = Program("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "grenadier " GRENADIER_EXPECTED_VERSION "\n");
+  TempDir dir;
+  const fs::path log = dir.path() / "run.log";
+  ASSERT_EQ(Program("--headless --seconds 0.1 --log " + log.string()).status, 0);
+  std::ifstream in(log);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_NE(first.find("grenadier " GRENADIER_EXPECTED_VERSION), std::string::npos) << first;
+}
+
 TEST(Program, HeadlessScreenshotsShowTheStartScene) {
   TempDir out;
   const fs::path shot = out.path() / "shot.png";
@@ -223,15 +236,16 @@ TEST(Program, ScriptedLevelRunPrintsOneJsonResultLine) {
   EXPECT_NE(run.output.find("--throws needs items like 45:0.6"), std::string::npos) << run.output;
 }
 
-// Phones kill games in the background without warning. A player's journey from the start scene
-// (level 1's card, its stored throw by touch), and the game killed the moment the level has ended:
+// Phones kill games in the background without warning. A player's journey from the level map
+// (level 1's slot, its stored throw by touch), and the game killed the moment the level has ended:
 // the next start still finds that attempt and its score.
 TEST(Program, AGameKilledRightAfterALevelsEndKeepsItsRecords) {
   TempDir dir;
   const fs::path data = dir.path() / "data";
   dir.Write("journey.txt",
-            "0.5 down 80 640\n0.55 up 80 640\n"                   // level 1's card
-            "3 down 365 521\n3.1 move 305 521\n3.2 up 305 521\n"  // 45 degrees, length 0.6
+            "1.3 down 640 336\n1.4 up 640 336\n"  // level 1 on the map
+            // 45 degrees, length 0.6, once the intro is over
+            "3.6 down 312 393\n3.7 move 291 415\n3.8 move 270 436\n3.9 up 270 436\n"
             "600 quit\n");
   const std::string journey = (dir.path() / "journey.txt").string();
   int pipeFds[2];

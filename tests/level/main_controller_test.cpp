@@ -111,6 +111,9 @@ TEST_F(GameSceneTest, TheStoreIsSavedWheneverTheGameMayBeKilledNext) {
        [&] {
          std::string error;
          ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+         // The map writes records of its own as it wakes; its controller saves them with the
+         // left scene's on its first frame.
+         game.Frame();
        }},
   };
   for (const auto& c : cases) {

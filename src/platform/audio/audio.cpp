@@ -4,9 +4,15 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include "platform/audio/audio_synth.h"
 #include "platform/core/application.h"
@@ -101,7 +107,21 @@ const std::vector<std::string>& AudioClips::Names() {
   return AudioSynth::ClipNames();
 }
 
-std::vector<uint8_t> EncodeWav(const AudioClip& clip) {
+AudioClip ReadWhole(const AudioClip& clip) {
+  if (!clip.streamed()) return clip;
+  AudioClip whole = clip;
+  whole.openStream = nullptr;
+  whole.streamFrames = 0;
+  whole.samples.assign(clip.streamFrames * static_cast<size_t>(clip.channels), 0);
+  std::unique_ptr<AudioStream> stream = clip.openStream(true);
+  stream->Read(whole.samples.data(), clip.streamFrames);
+  stream->Read(whole.samples.data(), clip.streamFrames);
+  return whole;
+}
+
+std::vector<uint8_t> EncodeWav(const AudioClip& streamedOrNot) {
+  if (streamedOrNot.streamed()) return EncodeWav(ReadWhole(streamedOrNot));
+  const AudioClip& clip = streamedOrNot;
   const uint32_t dataBytes = static_cast<uint32_t>(clip.samples.size() * 2);
   const uint32_t channels = static_cast<uint32_t>(clip.channels);
   const uint32_t rate = static_cast<uint32_t>(clip.sampleRate);
@@ -204,6 +224,112 @@ struct ChunkDeleter {
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
+// A streamed clip on its way to the device: the feeder thread synthesises ahead into a small
+// ring, the mixer's thread copies out of it. One writer and one reader, so two counters are
+// the only shared state.
+class StreamRing {
+ public:
+  static constexpr size_t kFrames = 8192;  // ~186 ms of stereo at 44.1 kHz: 32 KB
+
+  size_t Free() const {
+    return kFrames -
+           (m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire));
+  }
+  /// Feeder side: `frames` interleaved stereo frames into the free space.
+  int16_t* WriteSpan(size_t& frames) {
+    const size_t at = m_written.load(std::memory_order_relaxed) % kFrames;
+    frames = std::min({frames, Free(), kFrames - at});
+    return &m_buffer[at * 2];
+  }
+  void Commit(size_t frames) { m_written.fetch_add(frames, std::memory_order_release); }
+  /// Mixer side: fills `out` (stereo frames), silence where the feeder has not caught up.
+  void Read(int16_t* out, size_t frames) {
+    size_t read = m_read.load(std::memory_order_relaxed);
+    const size_t ready = m_written.load(std::memory_order_acquire) - read;
+    const size_t take = std::min(frames, ready);
+    for (size_t i = 0; i < take; ++i, ++read) {
+      const size_t at = read % kFrames;
+      out[2 * i] = m_buffer[at * 2];
+      out[2 * i + 1] = m_buffer[at * 2 + 1];
+    }
+    std::fill(out + 2 * take, out + 2 * frames, int16_t{0});
+    m_read.store(read, std::memory_order_release);
+  }
+
+ private:
+  std::array<int16_t, kFrames * 2> m_buffer{};
+  std::atomic<size_t> m_written{0};
+  std::atomic<size_t> m_read{0};
+};
+
+struct StreamVoice {
+  const AudioClip* clip;
+  bool loop;
+  std::unique_ptr<AudioStream> stream;  // made and read by the feeder thread only
+  StreamRing ring;
+};
+
+// The mixer hands a streamed voice's channel a buffer of its silent chunk to fill.
+void FillFromRing(int, void* buffer, int bytes, void* voice) {
+  static_cast<StreamVoice*>(voice)->ring.Read(static_cast<int16_t*>(buffer),
+                                              static_cast<size_t>(bytes) / 4);
+}
+
+// Tops up the rings of every streamed voice, a little ahead of the mixer, on a thread of its
+// own: synthesis never runs on the mixer's thread, nor holds up a frame of the game.
+class StreamFeeder {
+ public:
+  StreamFeeder() : m_thread([this] { Run(); }) {}
+  ~StreamFeeder() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  void Add(StreamVoice* voice) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_voices.push_back(voice);
+    }
+    m_wake.notify_all();
+  }
+  /// After this returns the feeder no longer touches `voice`.
+  void Remove(StreamVoice* voice) {
+    std::lock_guard lock(m_mutex);
+    std::erase(m_voices, voice);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+      for (StreamVoice* v : m_voices) {
+        // The first stream of a song also measures its level, which takes a moment: its
+        // ring stays silent meanwhile rather than playing at the wrong level.
+        if (!v->stream) v->stream = v->clip->openStream(v->loop);
+        for (size_t frames = StreamRing::kFrames; frames > 0;) {
+          size_t span = frames;
+          int16_t* at = v->ring.WriteSpan(span);
+          if (span == 0) break;
+          v->stream->Read(at, span);
+          v->ring.Commit(span);
+          frames -= span;
+        }
+      }
+      // A quarter of the ring plays in ~46 ms; waking every 10 ms keeps it nearly full.
+      m_wake.wait_for(lock, std::chrono::milliseconds(10));
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::vector<StreamVoice*> m_voices;
+  bool m_quit = false;
+  std::thread m_thread;
+};
+
 // Each voice takes a mixer channel of its own, so one-shots on one game channel overlap and the
 // game channel's volume reaches each of them. Channels are polled for the end of a voice; the
 // mixer's finished callback would run on the audio thread.
@@ -226,8 +352,12 @@ class MixerBackend final : public AudioBackend {
     m_channelVoice.assign(static_cast<size_t>(Mix_AllocateChannels(kInitialChannels)), 0);
   }
   ~MixerBackend() override {
-    // Chunks must not be freed while a channel plays them.
+    // Chunks must not be freed while a channel plays them, nor rings while the mixer reads
+    // them; halting a channel also drops its stream's effect.
     if (m_device) Mix_HaltChannel(-1);
+    m_feeder.reset();
+    m_streams.clear();
+    m_silence.reset();
     m_chunks.clear();
   }
 
@@ -237,6 +367,10 @@ class MixerBackend final : public AudioBackend {
   const char* Name() const override { return "sdl_mixer"; }
 
   void Start(VoiceId voice, const AudioClip& clip, float gain, bool loop) override {
+    if (clip.streamed() && CanStream(clip)) {
+      StartStream(voice, clip, gain, loop);
+      return;
+    }
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
     int channel = FreeChannel();
@@ -277,6 +411,55 @@ class MixerBackend final : public AudioBackend {
     m_voiceChannel.erase(voice);
     if (m_channelVoice[static_cast<size_t>(channel)] == voice)
       m_channelVoice[static_cast<size_t>(channel)] = 0;
+    // The channel has stopped, and with it the mixer's calls into the voice's ring.
+    if (auto it = m_streams.find(voice); it != m_streams.end()) {
+      m_feeder->Remove(it->second.get());
+      m_streams.erase(it);
+    }
+  }
+  // Streams are synthesised in the device's own format; a device that opened otherwise plays
+  // the clip whole, converted like any other.
+  bool CanStream(const AudioClip& clip) {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&rate, &format, &channels) != 0 && rate == clip.sampleRate &&
+           channels == 2 && clip.channels == 2 && format == AUDIO_S16SYS;
+  }
+  void StartStream(VoiceId voice, const AudioClip& clip, float gain, bool loop) {
+    if (!m_silence) {
+      // A chunk of silence, played on repeat, gives the stream a channel with its volume, its
+      // halting and its polling; the ring's samples replace the silence as it is mixed.
+      m_silence.reset(
+          Mix_QuickLoad_RAW(m_silentBytes.data(), static_cast<Uint32>(m_silentBytes.size())));
+      if (!m_silence) {
+        Debug::LogWarning(std::string("AUDIO: cannot stream '") + clip.name +
+                          "': " + Mix_GetError());
+        return;
+      }
+    }
+    if (!m_feeder) m_feeder = std::make_unique<StreamFeeder>();
+    auto owned = std::make_unique<StreamVoice>();
+    StreamVoice* sv = owned.get();
+    sv->clip = &clip;
+    sv->loop = loop;
+    const int channel = FreeChannel();
+    Mix_Volume(channel, ToMixer(gain));
+    if (Mix_RegisterEffect(channel, FillFromRing, nullptr, sv) == 0) {
+      Debug::LogWarning(std::string("AUDIO: cannot stream '") + clip.name + "': " + Mix_GetError());
+      return;
+    }
+    m_streams.emplace(voice, std::move(owned));
+    m_feeder->Add(sv);
+    if (Mix_PlayChannel(channel, m_silence.get(), -1) < 0) {
+      Debug::LogWarning(std::string("AUDIO: cannot play '") + clip.name + "': " + Mix_GetError());
+      Mix_UnregisterAllEffects(channel);
+      m_feeder->Remove(sv);
+      m_streams.erase(voice);
+      return;
+    }
+    if (!loop) Mix_ExpireChannel(channel, static_cast<int>(clip.length() * 1000.0f) + 1);
+    m_channelVoice[static_cast<size_t>(channel)] = voice;
+    m_voiceChannel[voice] = channel;
   }
   int FreeChannel() {
     for (size_t i = 0; i < m_channelVoice.size(); ++i) {
@@ -304,6 +487,7 @@ class MixerBackend final : public AudioBackend {
     auto it = m_chunks.find(&clip);
     if (it != m_chunks.end()) return it->second.get();
     // The mixer converts a WAVE image to the device's format as it loads it.
+    // (A streamed clip that gets here is read whole first.)
     std::vector<uint8_t> wav = EncodeWav(clip);
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
     ChunkPtr chunk(rw ? Mix_LoadWAV_RW(rw, 1) : nullptr);
@@ -320,6 +504,10 @@ class MixerBackend final : public AudioBackend {
   std::map<const AudioClip*, ChunkPtr> m_chunks;
   std::vector<VoiceId> m_channelVoice;  // per mixer channel; 0: free
   std::map<VoiceId, int> m_voiceChannel;
+  std::array<uint8_t, 4096> m_silentBytes{};
+  ChunkPtr m_silence;
+  std::map<VoiceId, std::unique_ptr<StreamVoice>> m_streams;
+  std::unique_ptr<StreamFeeder> m_feeder;
 };
 }  // namespace
 

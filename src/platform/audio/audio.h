@@ -16,6 +16,7 @@
 // Main thread only; no audio callback runs game code (the mixer is polled, never called back).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,17 +26,38 @@
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
 
-/// Immutable PCM audio. Library clips live for the whole process; a clip made elsewhere must
-/// outlive every engine that played it.
+/// Audio synthesised as it plays: 16-bit frames of the clip's channel count, from its start.
+/// Used by one thread at a time (the backend's feeder thread while it plays).
+class AudioStream {
+ public:
+  virtual ~AudioStream() = default;
+  /// Writes the next `frames` frames (interleaved); silence once a stream that does not loop
+  /// has ended.
+  virtual void Read(int16_t* out, size_t frames) = 0;
+};
+
+/// Immutable audio: PCM held whole (effects), or a recipe streamed as it plays (music, which
+/// would otherwise hold megabytes per loop). Library clips live for the whole process; a clip
+/// made elsewhere must outlive every engine that played it.
 struct AudioClip {
   std::string name;
   int sampleRate = 44100;  // frames per second
   int channels = 1;        // 1 (mono) or 2 (interleaved stereo)
+  /// The PCM of a clip held whole; empty for a streamed one.
   std::vector<int16_t> samples;
   /// Made to loop: its last frame joins its first without a seam (music loops).
   bool loop = false;
+  /// A streamed clip: frames in one pass, and a maker of streams that play it from its start,
+  /// looping for ever when asked to. Making a stream is cheap; the synthesis happens as it is
+  /// read. The silent backend never makes one.
+  size_t streamFrames = 0;
+  std::function<std::unique_ptr<AudioStream>(bool loop)> openStream;
 
-  size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+  bool streamed() const { return static_cast<bool>(openStream); }
+  size_t frames() const {
+    if (streamed()) return streamFrames;
+    return channels > 0 ? samples.size() / channels : 0;
+  }
   /// Seconds.
   float length() const { return sampleRate > 0 ? float(frames()) / float(sampleRate) : 0.0f; }
 };
@@ -66,7 +88,12 @@ class AudioClips {
   static const std::vector<std::string>& Names();
 };
 
-/// Encodes a clip as a RIFF/WAVE file (16-bit PCM).
+/// The PCM of a clip: its samples, or for a streamed clip one pass of the loop as it sounds
+/// on repeat (a first pass is played and dropped, so the tails of the end ring into the start).
+/// For tools, tests and devices that cannot stream.
+AudioClip ReadWhole(const AudioClip& clip);
+
+/// Encodes a clip as a RIFF/WAVE file (16-bit PCM; a streamed clip as ReadWhole gives it).
 std::vector<uint8_t> EncodeWav(const AudioClip& clip);
 /// Writes EncodeWav(clip) to `path`; false when the file cannot be written.
 bool WriteWav(const AudioClip& clip, const std::string& path);

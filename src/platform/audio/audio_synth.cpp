@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -491,16 +493,188 @@ enum class Inst {
 };
 enum class Drum { Kick, Snare, Rim, Hat, OpenHat, Shaker, Clap, ChipKick, ChipSnare };
 
-// A loop of whole bars. Everything wraps around the loop's end, so the last frame joins the
-// first: a note that rings past the end sounds on at the start.
+// The score of a loop of whole bars: every note and drum hit with the frame it starts on. Music
+// is synthesised from it as it plays (SongStream), a block at a time, so a loop is never held
+// whole: a note that rings past the loop's end sounds on into the next pass, and the echo runs
+// on across the seam, so the loop repeats without one.
+struct SongEvent {
+  size_t start;  // frame within the loop
+  bool drum;
+  Inst inst;
+  Drum drumKind;
+  double hold;  // seconds
+  double hz;
+  uint32_t seed;
+  float vel, left, right, echo;
+};
+
+struct Score {
+  std::vector<SongEvent> events;  // by start frame
+  size_t frames = 0;              // one pass of the loop
+  size_t echoFrames = 1;
+  float feedback = 0, wet = 0;
+  uint32_t seed = 0;
+  // The level is set from the loop's own peak and loudness, measured once, on first play.
+  mutable std::once_flag gainOnce;
+  mutable double gain = 1;
+  double Gain() const;
+};
+
+// One sounding note, synthesised a sample at a time.
+class NoteVoice {
+ public:
+  NoteVoice(Inst inst, double hold, double hz, uint32_t seed);
+  bool Done() const { return m_i >= m_n; }
+  float Next();
+
+ private:
+  Inst m_inst;
+  Envelope m_env;
+  size_t m_i = 0, m_n = 0;
+  double m_hz, m_dt;
+  Noise m_noise;
+  OnePole m_lp;
+  Svf m_svf;
+  double m_ph = 0, m_ph2 = 0;
+  std::vector<float> m_string;  // Karplus-Strong delay (plucks only)
+  size_t m_attackFrames = 1, m_holdFrames = 0;
+  double m_releaseFrames = 1;
+  Decayer m_body{1}, m_fast{0.03}, m_mid{0.12}, m_slow{0.35};
+};
+
+std::vector<float> DrumVoice(Drum drum, uint32_t seed);
+
+// Plays a Score from its first frame, looping for ever (or once).
+class SongStream final : public AudioStream {
+ public:
+  SongStream(std::shared_ptr<const Score> score, bool loop, bool measuring = false)
+      : m_score(std::move(score)),
+        m_loop(loop),
+        m_lineL(m_score->echoFrames, 0),
+        m_lineR(m_score->echoFrames, 0) {
+    m_toneL.SetCutoff(3000);
+    m_toneR.SetCutoff(3000);
+    if (!measuring) m_gain = m_score->Gain();
+  }
+  void Read(int16_t* out, size_t frames) override {
+    for (size_t i = 0; i < frames; ++i) {
+      float l, r;
+      Next(l, r);
+      out[2 * i] = ToPcm(l * m_gain);
+      out[2 * i + 1] = ToPcm(r * m_gain);
+    }
+  }
+  /// The next frame before the level is set.
+  void Next(float& outL, float& outR) {
+    const Score& s = *m_score;
+    if (m_ended) {
+      outL = outR = 0;
+      return;
+    }
+    while (m_next < s.events.size() && s.events[m_next].start == m_pos)
+      Begin(s.events[m_next++]);
+    float l = 0, r = 0, el = 0, er = 0;
+    for (size_t k = 0; k < m_voices.size();) {
+      Voice& v = m_voices[k];
+      float x;
+      bool done;
+      if (v.drum) {
+        x = (*v.drum)[v.at++];
+        done = v.at >= v.drum->size();
+      } else {
+        x = v.note->Next();
+        done = v.note->Done();
+      }
+      x *= v.vel;
+      l += x * v.left;
+      r += x * v.right;
+      if (v.echo > 0) {
+        el += x * v.echo * v.left;
+        er += x * v.echo * v.right;
+      }
+      if (done) {
+        m_voices[k] = std::move(m_voices.back());
+        m_voices.pop_back();
+      } else {
+        ++k;
+      }
+    }
+    // A ping-pong echo with darker repeats: cross-feeding the sides makes them bounce.
+    const float echoL = m_lineL[m_echoAt], echoR = m_lineR[m_echoAt];
+    m_lineL[m_echoAt] = el + s.feedback * m_toneL.Low(echoR);
+    m_lineR[m_echoAt] = er + s.feedback * m_toneR.Low(echoL);
+    if (++m_echoAt == m_lineL.size()) m_echoAt = 0;
+    outL = l + s.wet * echoL;
+    outR = r + s.wet * echoR;
+    if (++m_pos == s.frames) {
+      m_pos = 0;
+      m_next = 0;
+      if (!m_loop) m_ended = true;
+    }
+  }
+
+ private:
+  struct Voice {
+    std::unique_ptr<NoteVoice> note;
+    const std::vector<float>* drum = nullptr;
+    size_t at = 0;
+    float vel, left, right, echo;
+  };
+  void Begin(const SongEvent& e) {
+    Voice v{nullptr, nullptr, 0, e.vel, e.left, e.right, e.echo};
+    if (e.drum) {
+      auto it = m_drums.find(e.drumKind);
+      if (it == m_drums.end())
+        it = m_drums.emplace(e.drumKind, DrumVoice(e.drumKind, m_score->seed)).first;
+      v.drum = &it->second;
+    } else {
+      v.note = std::make_unique<NoteVoice>(e.inst, e.hold, e.hz, e.seed);
+      if (v.note->Done()) return;
+    }
+    m_voices.push_back(std::move(v));
+  }
+
+  std::shared_ptr<const Score> m_score;
+  bool m_loop;
+  bool m_ended = false;
+  double m_gain = 1;
+  size_t m_pos = 0, m_next = 0;
+  std::vector<Voice> m_voices;
+  std::map<Drum, std::vector<float>> m_drums;
+  std::vector<float> m_lineL, m_lineR;
+  size_t m_echoAt = 0;
+  OnePole m_toneL, m_toneR;
+};
+
+double Score::Gain() const {
+  std::call_once(gainOnce, [this] {
+    // Measured over the second pass, where the tails and echoes of the first ring in as they
+    // do at every later repeat. Music sits under the effects: peaks near -3 dBFS, and dense
+    // mixes no louder than -16 dBFS RMS.
+    SongStream measure(std::shared_ptr<const Score>(std::shared_ptr<const Score>(), this), true,
+                       true);
+    float l, r;
+    for (size_t i = 0; i < frames; ++i)
+      measure.Next(l, r);
+    double peak = 1e-9, sum = 0;
+    for (size_t i = 0; i < frames; ++i) {
+      measure.Next(l, r);
+      peak = std::max({peak, std::abs(double(l)), std::abs(double(r))});
+      sum += double(l) * l + double(r) * r;
+    }
+    const double rms = std::sqrt(sum / (2.0 * frames));
+    gain = std::min(0.708 / peak, 0.158 / std::max(rms, 1e-9));
+  });
+  return gain;
+}
+
+// Records a loop's notes and hits into a Score.
 class Song {
  public:
   Song(double bpm, int bars, uint32_t seed)
-      : m_beat(60.0 / bpm), m_frames(Frames(bars * 4 * 60.0 / bpm)), m_seed(seed) {
-    m_l.assign(m_frames, 0);
-    m_r.assign(m_frames, 0);
-    m_el.assign(m_frames, 0);
-    m_er.assign(m_frames, 0);
+      : m_beat(60.0 / bpm), m_score(std::make_shared<Score>()) {
+    m_score->frames = Frames(bars * 4 * 60.0 / bpm);
+    m_score->seed = seed;
   }
   double beat() const { return m_beat; }
 
@@ -508,13 +682,12 @@ class Song {
   /// the delay.
   void Note(Inst inst, double beat, double beats, double midi, float vel, float pan = 0,
             float echo = 0) {
-    std::vector<float> s = Voice(inst, beats * m_beat, MidiHz(midi), ++m_noteSeed);
-    Mix(s, beat, vel, pan, echo);
+    Add({Start(beat), false, inst, Drum::Kick, beats * m_beat, MidiHz(midi), ++m_noteSeed, vel, 0,
+         0, echo},
+        pan);
   }
   void Hit(Drum drum, double beat, float vel, float pan = 0) {
-    auto it = m_drums.find(drum);
-    if (it == m_drums.end()) it = m_drums.emplace(drum, DrumVoice(drum, m_seed)).first;
-    Mix(it->second, beat, vel, pan, 0);
+    Add({Start(beat), true, Inst::EPiano, drum, 0, 0, 0, vel, 0, 0, 0}, pan);
   }
   void Chord(Inst inst, double beat, double beats, const std::vector<int>& notes, float vel,
              float echo = 0) {
@@ -524,85 +697,43 @@ class Song {
     }
   }
 
-  /// Echoes the delay send (`beats` apart, `feedback` per repeat) and returns the clip.
+  /// Sets the echo (`beats` apart, `feedback` per repeat) and returns the clip, which plays the
+  /// score as a stream.
   AudioClip Finish(std::string name, double echoBeats, float feedback, float wet) {
-    ApplyEcho(echoBeats, feedback, wet);
-    // Music sits under the effects: peaks near -3 dBFS, and dense mixes no louder than
-    // -16 dBFS RMS.
-    double peak = 1e-9, sum = 0;
-    for (size_t i = 0; i < m_frames; ++i) {
-      peak = std::max({peak, std::abs(double(m_l[i])), std::abs(double(m_r[i]))});
-      sum += double(m_l[i]) * m_l[i] + double(m_r[i]) * m_r[i];
-    }
-    const double rms = std::sqrt(sum / (2.0 * m_frames));
-    const double gain = std::min(0.708 / peak, 0.158 / std::max(rms, 1e-9));
+    m_score->echoFrames = std::max<size_t>(1, Frames(echoBeats * m_beat));
+    m_score->feedback = feedback;
+    m_score->wet = wet;
+    std::stable_sort(m_score->events.begin(), m_score->events.end(),
+                     [](const SongEvent& a, const SongEvent& b) { return a.start < b.start; });
     AudioClip clip;
     clip.name = std::move(name);
     clip.sampleRate = kRate;
     clip.channels = 2;
     clip.loop = true;
-    clip.samples.resize(m_frames * 2);
-    for (size_t i = 0; i < m_frames; ++i) {
-      clip.samples[2 * i] = ToPcm(m_l[i] * gain);
-      clip.samples[2 * i + 1] = ToPcm(m_r[i] * gain);
-    }
+    clip.streamFrames = m_score->frames;
+    std::shared_ptr<const Score> score = m_score;
+    clip.openStream = [score](bool loop) -> std::unique_ptr<AudioStream> {
+      return std::make_unique<SongStream>(score, loop);
+    };
     return clip;
   }
 
  private:
-  void Mix(const std::vector<float>& s, double beat, float vel, float pan, float echo) {
-    const float l = static_cast<float>(std::cos((pan + 1) * kPi / 4));
-    const float r = static_cast<float>(std::sin((pan + 1) * kPi / 4));
-    size_t at = Frames(beat * m_beat) % m_frames;
-    for (float v : s) {
-      v *= vel;
-      m_l[at] += v * l;
-      m_r[at] += v * r;
-      if (echo > 0) {
-        m_el[at] += v * echo * l;
-        m_er[at] += v * echo * r;
-      }
-      if (++at == m_frames) at = 0;
-    }
+  size_t Start(double beat) const { return Frames(beat * m_beat) % m_score->frames; }
+  void Add(SongEvent e, float pan) {
+    e.left = static_cast<float>(std::cos((pan + 1) * kPi / 4));
+    e.right = static_cast<float>(std::sin((pan + 1) * kPi / 4));
+    m_score->events.push_back(e);
   }
-
-  // A ping-pong echo with darker repeats. It runs over the loop twice and keeps the second
-  // pass, so the echoes of the last bar land in the first and the seam stays clean.
-  void ApplyEcho(double beats, float feedback, float wet) {
-    const size_t d = std::max<size_t>(1, Frames(beats * m_beat));
-    std::vector<float> lineL(d, 0), lineR(d, 0);
-    OnePole toneL, toneR;
-    toneL.SetCutoff(3000);
-    toneR.SetCutoff(3000);
-    size_t pos = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-      for (size_t i = 0; i < m_frames; ++i) {
-        float outL = lineL[pos], outR = lineR[pos];
-        // Cross-feeding the sides makes the repeats bounce left and right.
-        lineL[pos] = m_el[i] + feedback * toneL.Low(outR);
-        lineR[pos] = m_er[i] + feedback * toneR.Low(outL);
-        if (++pos == d) pos = 0;
-        if (pass == 1) {
-          m_l[i] += wet * outL;
-          m_r[i] += wet * outR;
-        }
-      }
-    }
-  }
-
-  static std::vector<float> Voice(Inst inst, double hold, double hz, uint32_t seed);
-  static std::vector<float> DrumVoice(Drum drum, uint32_t seed);
 
   double m_beat;
-  size_t m_frames;
-  uint32_t m_seed;
   uint32_t m_noteSeed = 0;
-  std::vector<float> m_l, m_r, m_el, m_er;
-  std::map<Drum, std::vector<float>> m_drums;
+  std::shared_ptr<Score> m_score;
 };
 
-std::vector<float> Song::Voice(Inst inst, double hold, double hz, uint32_t seed) {
-  Envelope env;
+NoteVoice::NoteVoice(Inst inst, double hold, double hz, uint32_t seed)
+    : m_inst(inst), m_hz(hz), m_dt(hz / kRate), m_noise(seed * 2654435761u) {
+  Envelope& env = m_env;
   switch (inst) {
     case Inst::EPiano:
       env = {0.004, 0.9, 0.0, 0.25};
@@ -641,102 +772,99 @@ std::vector<float> Song::Voice(Inst inst, double hold, double hz, uint32_t seed)
       env = {0.03, 0.3, 0.7, 0.08};
       break;
   }
-  std::vector<float> s(Frames(env.Length(hold)));
-  const double dt = hz / kRate;
-  const SineTable& sin = Sin();
-  Noise noise(seed * 2654435761u);
-  OnePole lp;
-  Svf svf;
-  double ph = 0, ph2 = 0;
+  m_n = Frames(env.Length(hold));
   // Karplus-Strong string: a burst of noise circulating in a delay tuned to the note.
-  std::vector<float> string;
   if (inst == Inst::Pluck) {
-    string.resize(std::max<size_t>(2, static_cast<size_t>(std::lround(kRate / hz))));
+    m_string.resize(std::max<size_t>(2, static_cast<size_t>(std::lround(kRate / hz))));
     OnePole soft;
     soft.SetCutoff(2500);
-    for (float& v : string)
-      v = soft.Low(noise.Next());
+    for (float& v : m_string)
+      v = soft.Low(m_noise.Next());
   }
-  if (inst == Inst::Triangle || inst == Inst::Square || inst == Inst::Arp) lp.SetCutoff(5000);
-  if (inst == Inst::Pad) lp.SetCutoff(1100);
+  if (inst == Inst::Triangle || inst == Inst::Square || inst == Inst::Arp) m_lp.SetCutoff(5000);
+  if (inst == Inst::Pad) m_lp.SetCutoff(1100);
   // Envelopes and fades run as per-sample products: std::exp per sample would cost most of
-  // the start-up budget.
-  const size_t attackFrames = std::max<size_t>(1, Frames(env.attack));
-  const size_t holdFrames = Frames(hold);
-  const double releaseFrames = std::max(1.0, env.release * kRate);
-  Decayer body(env.decay), fast(0.03), mid(0.12), slow(0.35);
-  if (inst == Inst::Marimba) fast = Decayer(0.04);
-  if (inst == Inst::Bell) slow = Decayer(0.2);
-  for (size_t i = 0; i < s.size(); ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    double level = i < attackFrames ? static_cast<double>(i) / attackFrames
-                                    : env.sustain + (1.0 - env.sustain) * body.Next();
-    if (i >= holdFrames) level *= std::max(0.0, 1.0 - (i - holdFrames) / releaseFrames);
-    const float e = static_cast<float>(level);
-    const float fastDecay = fast.Next(), midDecay = mid.Next(), slowDecay = slow.Next();
-    float v = 0;
-    double pitch = 1;  // vibrato: a factor on this sample's phase step
-    switch (inst) {
-      case Inst::EPiano: {
-        // Two-operator FM: a warm tine that mellows as it rings.
-        float index = 1.6f * slowDecay + 0.25f;
-        v = sin(ph + index * sin(ph) / kTau) + 0.08f * fastDecay * sin(ph * 14);
-        break;
-      }
-      case Inst::Marimba:
-        v = sin(ph) + 0.3f * fastDecay * sin(ph * 3.93);
-        break;
-      case Inst::Bell:
-        v = sin(ph + 1.2 * slowDecay * sin(ph * 3.5) / kTau);
-        break;
-      case Inst::Square: {
-        pitch = t > 0.15 ? 1 + 0.006 * sin(6.0 * t) : 1;
-        v = lp.Low(Pulse(ph, dt, 0.5));
-        break;
-      }
-      case Inst::Arp:
-        v = lp.Low(Pulse(ph, dt, 0.125));
-        break;
-      case Inst::Triangle:
-        v = lp.Low(Triangle(ph));
-        break;
-      case Inst::Pluck: {
-        size_t k = i % string.size();
-        v = string[k];
-        string[k] = 0.497f * (string[k] + string[(k + 1) % string.size()]);
-        break;
-      }
-      case Inst::Pad:
-        v = lp.Low(0.5f * (Saw(ph * 1.004, dt) + Saw(ph * 0.996, dt)));
-        break;
-      case Inst::Organ: {
-        float perc = midDecay;
-        float trem = 1 + 0.08f * sin(5.8 * t);
-        v = trem * (sin(ph) + 0.6f * sin(2 * ph) + 0.3f * sin(4 * ph) + 0.35f * perc * sin(3 * ph));
-        break;
-      }
-      case Inst::Bass:
-        // Round, with enough upper partials to be heard on a phone's speaker.
-        v = sin(ph) + 0.35f * sin(2 * ph) + 0.12f * sin(3 * ph);
-        break;
-      case Inst::SawBass:
-        if (i % 16 == 0) svf.Set(hz * (1.5 + 7 * std::exp(-t / 0.06)), 1.4);
-        v = svf.Process(Saw(ph, dt)).low;
-        break;
-      case Inst::Brass:
-        if (i % 16 == 0)
-          svf.Set(hz * (1.5 + 5 * std::min(1.0, t / 0.06) * std::exp(-t / 0.4)), 1.0);
-        v = svf.Process(0.6f * Saw(ph, dt) + 0.4f * Pulse(ph2, dt * 1.003, 0.4)).low;
-        break;
-    }
-    s[i] = e * v;
-    ph += dt * pitch;
-    ph2 += dt * 1.003;
-  }
-  return s;
+  // the synthesis budget.
+  m_attackFrames = std::max<size_t>(1, Frames(env.attack));
+  m_holdFrames = Frames(hold);
+  m_releaseFrames = std::max(1.0, env.release * kRate);
+  m_body = Decayer(env.decay);
+  if (inst == Inst::Marimba) m_fast = Decayer(0.04);
+  if (inst == Inst::Bell) m_slow = Decayer(0.2);
 }
 
-std::vector<float> Song::DrumVoice(Drum drum, uint32_t seed) {
+float NoteVoice::Next() {
+  const size_t i = m_i++;
+  const double t = static_cast<double>(i) / kRate;
+  const Envelope& env = m_env;
+  double level = i < m_attackFrames ? static_cast<double>(i) / m_attackFrames
+                                    : env.sustain + (1.0 - env.sustain) * m_body.Next();
+  if (i >= m_holdFrames) level *= std::max(0.0, 1.0 - (i - m_holdFrames) / m_releaseFrames);
+  const float e = static_cast<float>(level);
+  const float fastDecay = m_fast.Next(), midDecay = m_mid.Next(), slowDecay = m_slow.Next();
+  const SineTable& sin = Sin();
+  const double ph = m_ph, dt = m_dt, hz = m_hz;
+  float v = 0;
+  double pitch = 1;  // vibrato: a factor on this sample's phase step
+  switch (m_inst) {
+    case Inst::EPiano: {
+      // Two-operator FM: a warm tine that mellows as it rings.
+      float index = 1.6f * slowDecay + 0.25f;
+      v = sin(ph + index * sin(ph) / kTau) + 0.08f * fastDecay * sin(ph * 14);
+      break;
+    }
+    case Inst::Marimba:
+      v = sin(ph) + 0.3f * fastDecay * sin(ph * 3.93);
+      break;
+    case Inst::Bell:
+      v = sin(ph + 1.2 * slowDecay * sin(ph * 3.5) / kTau);
+      break;
+    case Inst::Square: {
+      pitch = t > 0.15 ? 1 + 0.006 * sin(6.0 * t) : 1;
+      v = m_lp.Low(Pulse(ph, dt, 0.5));
+      break;
+    }
+    case Inst::Arp:
+      v = m_lp.Low(Pulse(ph, dt, 0.125));
+      break;
+    case Inst::Triangle:
+      v = m_lp.Low(Triangle(ph));
+      break;
+    case Inst::Pluck: {
+      size_t k = i % m_string.size();
+      v = m_string[k];
+      m_string[k] = 0.497f * (m_string[k] + m_string[(k + 1) % m_string.size()]);
+      break;
+    }
+    case Inst::Pad:
+      v = m_lp.Low(0.5f * (Saw(ph * 1.004, dt) + Saw(ph * 0.996, dt)));
+      break;
+    case Inst::Organ: {
+      float perc = midDecay;
+      float trem = 1 + 0.08f * sin(5.8 * t);
+      v = trem * (sin(ph) + 0.6f * sin(2 * ph) + 0.3f * sin(4 * ph) + 0.35f * perc * sin(3 * ph));
+      break;
+    }
+    case Inst::Bass:
+      // Round, with enough upper partials to be heard on a phone's speaker.
+      v = sin(ph) + 0.35f * sin(2 * ph) + 0.12f * sin(3 * ph);
+      break;
+    case Inst::SawBass:
+      if (i % 16 == 0) m_svf.Set(hz * (1.5 + 7 * std::exp(-t / 0.06)), 1.4);
+      v = m_svf.Process(Saw(ph, dt)).low;
+      break;
+    case Inst::Brass:
+      if (i % 16 == 0)
+        m_svf.Set(hz * (1.5 + 5 * std::min(1.0, t / 0.06) * std::exp(-t / 0.4)), 1.0);
+      v = m_svf.Process(0.6f * Saw(ph, dt) + 0.4f * Pulse(m_ph2, dt * 1.003, 0.4)).low;
+      break;
+  }
+  m_ph += dt * pitch;
+  m_ph2 += dt * 1.003;
+  return e * v;
+}
+
+std::vector<float> DrumVoice(Drum drum, uint32_t seed) {
   Noise noise(seed ^ (static_cast<uint32_t>(drum) * 0x85ebca6bu));
   const SineTable& sin = Sin();
   double seconds = 0.3;

@@ -64,6 +64,6 @@ void SetInternetReachable(bool reachable) {
 }
 
 std::string version() {
-  return "1.0";
+  return GRENADIER_VERSION;
 }
 }  // namespace Application

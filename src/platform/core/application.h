@@ -30,6 +30,7 @@ void SetOpenURLHandler(std::function<void(const std::string&)> handler);
 bool internetReachable();
 void SetInternetReachable(bool reachable);
 
-/// The build's version text, e.g. "1.0".
+/// The build's version text, e.g. "1.0.0": the CMake project's version. The log, the
+/// analytics events and --version all take it from here.
 std::string version();
 }  // namespace Application

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/coroutine.h"
@@ -141,10 +143,23 @@ class GameObject final : public Object {
   }
   Component* AddComponent(std::unique_ptr<Component> component);
 
+  // typeid through a template, so that it is looked at where Component is complete.
+  template <class C>
+  static const std::type_info& DynamicType(const C& c) {
+    return typeid(c);
+  }
   template <class T>
   T* GetComponent() const {
-    for (auto& c : m_components)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    // Asked for every frame by widgets and game code, mostly of objects that lack the kind.
+    // A final kind has no subclasses, so comparing the exact type answers the same as a
+    // dynamic_cast at a fraction of its cost.
+    if constexpr (std::is_final_v<T>) {
+      for (auto& c : m_components)
+        if (DynamicType(*c) == typeid(T)) return static_cast<T*>(c.get());
+    } else {
+      for (auto& c : m_components)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
   template <class T>

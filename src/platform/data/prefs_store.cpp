@@ -189,6 +189,20 @@ class Store {
     return true;
   }
 
+  bool SaveDurableLocked() {
+    if (!SaveLocked()) return false;
+    // Commits under synchronous=NORMAL wait for no disk; a full checkpoint syncs the WAL, copies
+    // it into the database file and syncs that too.
+    const int rc =
+        sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      Debug::LogError(std::string("PREFS: the saved changes may not be on disk yet: ") +
+                      sqlite3_errmsg(m_db.get()));
+      return false;
+    }
+    return true;
+  }
+
   const Value* Find(std::string_view key) const {
     auto it = m_entries.find(key);
     return it == m_entries.end() ? nullptr : &it->second;
@@ -488,6 +502,10 @@ bool PlayerPrefs::IsPersistent() {
 
 bool PlayerPrefs::Save() {
   return Access()->SaveLocked();
+}
+
+bool PlayerPrefs::SaveDurable() {
+  return Access()->SaveDurableLocked();
 }
 
 bool PlayerPrefs::HasUnsavedChanges() {

@@ -49,6 +49,10 @@ class PlayerPrefs {
   /// disk (or there were none); false with a logged error otherwise, the changes then staying
   /// pending for the next Save. Cheap when nothing changed.
   static bool Save();
+  /// Save, then waits until everything saved so far is on the disk itself, so that it outlives
+  /// a power cut as well as a kill. For what a peer is told about once saved (a purchase
+  /// confirmed to the store); it costs milliseconds, where Save costs microseconds.
+  static bool SaveDurable();
   /// True when some write or deletion since the last Save is not on disk yet.
   static bool HasUnsavedChanges();
 

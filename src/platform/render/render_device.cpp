@@ -1,7 +1,6 @@
 #include "platform/render/render_device.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/render/png_file.h"
 
 static_assert(sizeof(Rgba) == sizeof(SDL_Color), "Rgba must match SDL_Color");
 static_assert(sizeof(Float2) == 2 * sizeof(float), "Float2 must be two packed floats");
@@ -17,10 +17,6 @@ namespace {
 void LogSdlError(std::string_view what) {
   Debug::LogError("RENDER: " + std::string(what) + ": " + SDL_GetError());
 }
-
-struct SurfaceFree {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
 }  // namespace
 
 void RenderDevice::WindowDeleter::operator()(SDL_Window* window) const {
@@ -132,6 +128,18 @@ int RenderDevice::OutputHeight() const {
   int h = 0;
   SDL_GetRendererOutputSize(m_renderer.get(), &w, &h);
   return h;
+}
+
+bool RenderDevice::PresentWaitsForVsync() const {
+  SDL_RendererInfo info;
+  return m_window && SDL_GetRendererInfo(m_renderer.get(), &info) == 0 &&
+         (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+int RenderDevice::DisplayRefreshRate() const {
+  SDL_DisplayMode mode;
+  if (!m_window || SDL_GetWindowDisplayMode(m_window.get(), &mode) != 0) return 0;
+  return mode.refresh_rate;
 }
 
 float RenderDevice::OutputScale() const {
@@ -295,17 +303,12 @@ bool RenderDevice::ReadFrame(FrameImage& out) {
   return false;
 }
 
-bool RenderDevice::SavePng(const std::filesystem::path& file) {
+bool RenderDevice::SavePng(const std::filesystem::path& file, int level) {
   FrameImage frame;
   if (!ReadFrame(frame)) return false;
-  std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormatFrom(
-      frame.rgba.data(), frame.width, frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGBA32));
-  if (!surface) {
-    LogSdlError("cannot wrap the frame for saving");
-    return false;
-  }
-  if (IMG_SavePNG(surface.get(), file.string().c_str()) != 0) {
-    Debug::LogError("RENDER: cannot save " + file.string() + ": " + IMG_GetError());
+  std::string error;
+  if (!WritePng(frame, file, level, error)) {
+    Debug::LogError("RENDER: cannot save " + file.string() + ": " + error);
     return false;
   }
   return true;

@@ -74,6 +74,11 @@ class RenderDevice {
   /// The real output size in pixels (the window's drawable size, or the surface's size).
   int OutputWidth() const;
   int OutputHeight() const;
+  /// True when presenting a frame waits for the display's vertical sync (as the renderer
+  /// reports it; some virtual displays report it and do not wait).
+  bool PresentWaitsForVsync() const;
+  /// The refresh rate of the window's display in Hz; 0 when unknown or headless.
+  int DisplayRefreshRate() const;
   /// Real output pixels per reference pixel.
   float OutputScale() const;
   /// A position in window coordinates (mouse and touch events) in reference pixels; points in
@@ -103,8 +108,9 @@ class RenderDevice {
   /// Reads the frame being drawn (between BeginFrame and EndFrame) or else the last finished one.
   /// False, with one logged line, when there is none to read.
   bool ReadFrame(FrameImage& out);
-  /// Writes what ReadFrame would return to a PNG file. False, logged, on failure.
-  bool SavePng(const std::filesystem::path& file);
+  /// Writes what ReadFrame would return to a PNG file at zlib `level` (png_file.h; the fastest
+  /// by default: screenshots are taken in the middle of runs). False, logged, on failure.
+  bool SavePng(const std::filesystem::path& file, int level = 1);
 
   TextRenderer& Text() { return *m_text; }
   /// The SDL renderer, for creating textures that DrawBatch then samples. Owned by the device.

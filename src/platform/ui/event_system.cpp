@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ui/input.h"
 #include "platform/render/screen.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui_canvas.h"
 
 namespace {
@@ -56,7 +56,12 @@ bool EventSystem::IsPointerOverGameObject() {
   Engine* engine = Engine::Current();
   if (!engine) return false;
   EventSystem* es = engine->FindSystem<EventSystem>();
-  return es && es->m_overUi;
+  if (!es) return false;
+  if (es->m_overUiStale) {
+    es->m_overUi = es->m_seen && es->Raycast(es->m_data.position) != nullptr;
+    es->m_overUiStale = false;
+  }
+  return es->m_overUi;
 }
 
 void EventSystem::AddCanvas(Canvas* c) {
@@ -123,7 +128,12 @@ void EventSystem::BeginFrame() {
   m_fed.clear();
   for (const Fed& f : fed)
     Process(f.kind, f.point);
-  m_overUi = m_seen && Raycast(m_data.position) != nullptr;
+  // Walking every canvas costs more than the rest of a quiet frame, and the answer is asked
+  // for mostly while a finger is down. Then it is taken here, before any Update can move the
+  // UI under the finger; otherwise only when someone asks.
+  m_overUiStale = true;
+  if (Input::touchCount() > 0 || Input::GetMouseButton(0) || Input::GetMouseButtonUp(0))
+    IsPointerOverGameObject();
 }
 
 void EventSystem::OnSceneUnloaded() {

@@ -167,6 +167,7 @@ class EventSystem final : public EngineSystem {
   bool m_held = false;
   bool m_seen = false;
   bool m_overUi = false;
+  bool m_overUiStale = false;  // m_overUi is from an earlier frame
   Vector2 m_lastInputPoint{-1e9f, -1e9f};
 };
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <set>
 
@@ -68,8 +70,13 @@ TEST(AudioClips, EveryNameTheGamePlaysHasAClipThatIsHeardAndNeverClips) {
   std::set<float> musicLengths;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const AudioClip* clip = AudioClips::Find(c.name);
-    ASSERT_NE(clip, nullptr);
+    const AudioClip* found = AudioClips::Find(c.name);
+    ASSERT_NE(found, nullptr);
+    // Music streams as it plays: measured here as a pass of the loop sounds on repeat.
+    EXPECT_EQ(found->streamed(), c.music);
+    EXPECT_EQ(found->samples.empty(), c.music) << "music is never held whole";
+    const AudioClip whole = ReadWhole(*found);
+    const AudioClip* clip = &whole;
     EXPECT_EQ(clip->name, c.name);
     EXPECT_EQ(clip->sampleRate, 44100);
     const Level l = Measure(*clip);
@@ -117,7 +124,14 @@ TEST(AudioClips, SynthesisIsDeterministicAndCached) {
   EXPECT_EQ(AudioClips::Find("Music_Main3"), cached);
   std::optional<AudioClip> again = AudioSynth::Render("Music_Main3");
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->samples, cached->samples);
+  EXPECT_EQ(ReadWhole(*again).samples, ReadWhole(*cached).samples);
+  // A stream that does not loop plays one pass, then silence.
+  std::unique_ptr<AudioStream> once = cached->openStream(false);
+  std::vector<int16_t> pass(cached->frames() * 2), after(2048 * 2, 1);
+  once->Read(pass.data(), cached->frames());
+  once->Read(after.data(), 2048);
+  EXPECT_TRUE(std::any_of(pass.begin(), pass.end(), [](int16_t v) { return v != 0; }));
+  EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t v) { return v == 0; }));
 }
 
 TEST(AudioClips, WaveEncodingHasTheRiffHeaderAndEverySample) {
@@ -354,5 +368,38 @@ TEST(AudioDevice, TheMixerPlaysMutesAndStopsVoicesOnItsChannels) {
   EXPECT_FALSE(s->isSounding());
   audio.SelectBackend(false);
   EXPECT_TRUE(audio.isSilent());
+}
+// Music reaches the device through its stream: what the mixer sends out is the song, at the
+// channel's volume, and stopping the channel silences it.
+std::atomic<int> g_loudest{0};
+void Listen(void*, Uint8* stream, int bytes) {
+  const auto* s = reinterpret_cast<const int16_t*>(stream);
+  int loudest = 0;
+  for (int i = 0; i < bytes / 2; ++i)
+    loudest = std::max(loudest, std::abs(int(s[i])));
+  g_loudest.store(loudest);
+}
+
+TEST(AudioDevice, StreamedMusicIsHeardAndStopsWithItsChannel) {
+  GameHarness game;
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  AudioSystem& audio = AudioSystem::Get();
+  audio.SelectBackend(true);
+  ASSERT_FALSE(audio.isSilent()) << "the dummy audio driver did not open";
+  Mix_SetPostMix(Listen, nullptr);
+  auto* s = GameObject::Create()->AddComponent<AudioSource>();
+  s->SetClip(AudioClips::Find("Music_Main1"));
+  s->SetLoop(true);
+  auto waitFor = [](auto done) {
+    for (int i = 0; i < 300 && !done(); ++i)
+      SDL_Delay(10);
+    return done();
+  };
+  s->Play();
+  EXPECT_TRUE(waitFor([] { return g_loudest.load() > 3000; })) << "no music came out";
+  s->Stop();
+  EXPECT_TRUE(waitFor([] { return g_loudest.load() == 0; })) << "the music went on";
+  Mix_SetPostMix(nullptr, nullptr);
+  audio.SelectBackend(false);
 }
 }  // namespace

@@ -350,3 +350,31 @@ TEST_F(PrefsTest, SavedChangesSurviveSigkill) {
   }
   ASSERT_TRUE(PlayerPrefs::Open(m_dir.Path()));
 }
+
+TEST_F(PrefsTest, ADurableSaveReachesTheDatabaseFileItselfNotOnlyItsLog) {
+  // The database file alone, without its write-ahead log, is what a power cut leaves at worst.
+  auto fileAlone = [&] {
+    prefs_test::TempDir copy;
+    fs::copy_file(m_dir.Path() / PlayerPrefs::kFileName, copy.Path() / PlayerPrefs::kFileName);
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2((copy.Path() / PlayerPrefs::kFileName).c_str(), &raw,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    sqlite3_stmt* st = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM prefs WHERE key = 'coins'", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      count = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return count;
+  };
+  PlayerPrefs::SetInt("level", 2);
+  ASSERT_TRUE(PlayerPrefs::SaveDurable());  // the store's table, in the file itself
+  PlayerPrefs::SetInt("coins", 21000);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  EXPECT_EQ(fileAlone(), 0) << "a plain save is in the log only";
+  ASSERT_TRUE(PlayerPrefs::SaveDurable());
+  EXPECT_EQ(fileAlone(), 1);
+}

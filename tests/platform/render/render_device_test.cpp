@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/render/png_file.h"
 #include "platform/render/sprite_sheet.h"
 #include "platform/render/sprites.h"
 
@@ -268,3 +270,43 @@ TEST(RenderDevice, AWindowDrawsReadsBackAndSavesItsFrames) {
   std::filesystem::remove(file);
 }
 }  // namespace
+
+// The PNG writer's own filter and chunks, read back by another decoder: every pixel, alpha
+// included, at the fastest and the smallest level.
+TEST(PngFile, WhatIsWrittenReadsBackPixelForPixel) {
+  FrameImage image;
+  image.width = 37;  // odd sizes catch row stride mistakes
+  image.height = 23;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.rgba.insert(image.rgba.end(),
+                        {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
+                         static_cast<uint8_t>(x < 18 ? 40 : 250 - x),
+                         static_cast<uint8_t>((x + y) % 3 ? 255 : x * y)});
+  for (int level : {kPngFastest, kPngSmallest}) {
+    SCOPED_TRACE(level);
+    const auto file = std::filesystem::path(testing::TempDir()) / "png_round_trip.png";
+    std::string error;
+    ASSERT_TRUE(WritePng(image, file, level, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> png(IMG_Load(file.c_str()),
+                                                             SDL_FreeSurface);
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
+        SDL_ConvertSurfaceFormat(png.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+    ASSERT_EQ(rgba->w, image.width);
+    ASSERT_EQ(rgba->h, image.height);
+    int wrong = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        wrong += std::memcmp(static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4,
+                             &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4], 4) != 0;
+    EXPECT_EQ(wrong, 0);
+    std::filesystem::remove(file);
+  }
+  std::string error;
+  EXPECT_FALSE(WritePng(FrameImage{}, std::filesystem::path(testing::TempDir()) / "none.png",
+                        kPngFastest, error));
+  EXPECT_FALSE(WritePng(image, "/no/such/folder/x.png", kPngFastest, error));
+  EXPECT_NE(error.find("/no/such/folder"), std::string::npos) << error;
+}

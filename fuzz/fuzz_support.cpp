@@ -1,0 +1,110 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/game_session.h"
+#include "app/level_run.h"
+#include "platform/core/assets.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace fuzz {
+namespace {
+fs::path MakeTempDir(const char* tag) {
+  fs::path dir = fs::temp_directory_path() /
+                 ("grenadier-fuzz-" + std::string(tag) + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+}  // namespace
+
+const fs::path& AssetOverlay(std::initializer_list<const char*> writable) {
+  static const fs::path root = [&] {
+    const fs::path real = Paths::AssetDir();
+    fs::path dir = MakeTempDir("assets");
+    for (const auto& entry : fs::directory_iterator(real)) {
+      const std::string name = entry.path().filename().string();
+      bool copy = false;
+      for (const char* w : writable)
+        copy = copy || name == w;
+      if (!copy) {
+        fs::create_symlink(entry.path(), dir / name);
+        continue;
+      }
+      fs::create_directories(dir / name);
+      for (const auto& inner : fs::directory_iterator(entry.path()))
+        fs::create_symlink(inner.path(), dir / name / inner.path().filename());
+    }
+    for (const char* w : writable)
+      fs::create_directories(dir / w);
+    Paths::SetAssetDir(dir);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(root, ec);
+    });
+    return dir;
+  }();
+  return root;
+}
+
+const fs::path& DataDir() {
+  static const fs::path dir = [] {
+    fs::path d = MakeTempDir("data");
+    Paths::SetDataDir(d);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(DataDir(), ec);
+    });
+    return d;
+  }();
+  return dir;
+}
+
+void WriteFile(const fs::path& path, const uint8_t* data, size_t size) {
+  std::error_code ec;
+  fs::remove(path, ec);  // a link to a real asset must not be written through
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+namespace {
+std::unique_ptr<GameSession> g_session;
+}
+
+void StartGame(std::initializer_list<const char*> writable, bool playLevel) {
+  QuietLog();
+  AssetOverlay(writable);
+  g_session = std::make_unique<GameSession>();
+  SessionConfig config;
+  config.dataDir = DataDir();
+  config.startScene = -1;
+  std::string error;
+  if (!g_session->Start(config, error)) std::abort();
+  if (playLevel) {
+    if (OpenLevel(*g_session, 1, error)) PlayThrows(*g_session, {{45, 0.6f, 0}}, 0.5);
+  } else {
+    for (const auto& entry : fs::directory_iterator(Paths::AssetDir() / "templates"))
+      Assets::TryLoadTemplate(entry.path().stem().string(), error);
+    Assets::ClearCache();
+  }
+  std::atexit([] { g_session.reset(); });
+}
+
+GameSession* Session() {
+  return g_session.get();
+}
+
+void QuietLog() {
+  static bool done = [] { return Debug::SetLogFile("/dev/null"); }();
+  (void)done;
+}
+
+}  // namespace fuzz
