@@ -26,6 +26,7 @@ REGISTER_COMPONENT(CompleteDialog);
 
 namespace {
 constexpr int kMenuScene = 1;
+constexpr int kShopScene = 3;
 constexpr int kLastLevel = 50;
 
 int Whole(float amount) {
@@ -51,6 +52,7 @@ const char* SkinFor(int character) {
 CompleteDialog::CompleteDialog() {
   RegisterCall("MenuClick", [this] { MenuClick(); });
   RegisterCall("WatchVideoX2", [this] { WatchVideoX2(); });
+  RegisterCall("ShopClick", [this] { ShopClick(); });
 }
 
 void CompleteDialog::Bind(Binder<CompleteDialog>& b) {
@@ -335,7 +337,7 @@ void CompleteDialog::MenuClick() {
     go();
 }
 
-void CompleteDialog::GotoMenu() {
+void CompleteDialog::MoveLevelOn() {
   if (currentlevel < kLastLevel + 1) {
     LevelController::SetCurrentLevel(currentlevel + 1);
     if (currentlevel + 1 > LevelController::GetUnlockLevel())
@@ -345,6 +347,24 @@ void CompleteDialog::GotoMenu() {
     LevelController::SetUnlockLevel(kLastLevel);
   }
   CPlayerPrefs::Save();
+}
+
+void CompleteDialog::ShopClick() {
+  if (m_leaving) return;
+  m_leaving = true;
+  if (Sound::instance) Sound::instance->PlayButton(Sound::Button::Default);
+  // The shop is a way to the map: the level moves on as Menu moves it, so a won level's unlock
+  // is not lost to the visit, and the shop's back button returns to the map.
+  MoveLevelOn();
+  LevelController::SetSceneCurrent(kMenuScene);
+  CPlayerPrefs::Save();
+  Close();
+  CUtils::LoadScene(kShopScene, true);
+  Time::SetTimeScale(1);
+}
+
+void CompleteDialog::GotoMenu() {
+  MoveLevelOn();
   Close();
   CUtils::LoadScene(kMenuScene, true);
   Time::SetTimeScale(1);

@@ -111,7 +111,11 @@ class CompleteDialog : public Dialog {
   /// steps, starting `delay` seconds of real time from now.
   void PlusCoin(float delay, float amount);
   /// Moves the current (and unlocked) level on, closes and loads the level map.
+  /// Leaves for the shop (its back button then returns to the map), moving the level on first.
+  void ShopClick();
   void GotoMenu();
+  /// The current and unlocked level move on past the level just played (Menu and Shop).
+  void MoveLevelOn();
 
   /// The reward for `stars` on a level in the given state, from the three drawn rewards.
   static float RewardFor(int stars, bool played, int best, float r1, float r2, float r3);

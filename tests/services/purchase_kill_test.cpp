@@ -43,9 +43,9 @@ ProgramRun Program(const fs::path& data, const std::string& args) {
 }
 
 // The coin badge opens the coin packs; the second pack is the 18,000 one.
-// On the level map, once the start-up scene has brought it up and it has faded in.
+// The map's coin badge opens the shop on its coin packs tab; the second pack is the 18,000 one.
 constexpr const char* kBuyScript =
-    "1.5 down 150 52\n1.55 up 150 52\n2.2 down 530 490\n2.25 up 530 490\n5 quit\n";
+    "1.5 down 150 52\n1.55 up 150 52\n3.0 down 370 560\n3.05 up 370 560\n6 quit\n";
 
 int StoredBalance(const fs::path& data) {
   Paths::SetDataDir(data);

@@ -189,7 +189,7 @@ struct SkeletonParser {
   }
 
   void ParseSkin(const std::string& name, const Json& s) {
-    CheckKeys(s, ctx, {"tint", "sprites"});
+    CheckKeys(s, ctx, {"tint", "sprites", "swap"});
     SkinData skin;
     skin.name = name;
     const size_t n = out.m_bones.size();
@@ -212,6 +212,14 @@ struct SkeletonParser {
         const int i = BoneKey(bone);
         skin.replaces[i] = true;
         skin.sprites[i] = SpriteNamed(sp);
+      }
+    }
+    if (s.contains("swap")) {
+      PathSegment seg(ctx, "swap");
+      if (!s["swap"].is_object()) ctx.Fail("expected an object of sprites by sprite");
+      for (auto& [from, to] : s["swap"].items()) {
+        PathSegment k(ctx, from);
+        skin.swaps[SpriteNamed(Json(from))] = SpriteNamed(to);
       }
     }
     out.m_skins[name] = std::move(skin);
@@ -441,6 +449,12 @@ Bone* Skeleton::FindBone(std::string_view name) {
   if (!m_data) return nullptr;
   const int i = m_data->FindBone(name);
   return i < 0 ? nullptr : &m_bones[i];
+}
+
+const Sprite* Skeleton::SkinVersion(const Sprite* sprite) const {
+  if (!m_skin || !sprite) return sprite;
+  const auto it = m_skin->swaps.find(sprite);
+  return it == m_skin->swaps.end() ? sprite : it->second;
 }
 
 bool Skeleton::SetSkin(std::string_view name) {
@@ -691,7 +705,7 @@ void AnimationState::Apply(Skeleton& skeleton) const {
         size_t i = 0;
         while (i + 1 < tl.sprite.size() && tl.sprite[i + 1].time <= time)
           ++i;
-        skeleton.SetAttachment(tl.bone, tl.sprite[i].sprite);
+        skeleton.SetAttachment(tl.bone, skeleton.SkinVersion(tl.sprite[i].sprite));
       }
     }
   }

@@ -31,8 +31,8 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/easing.h"
-#include "platform/render/render_system.h"
 #include "platform/core/unity_event.h"
+#include "platform/render/render_system.h"
 
 struct Sprite;
 
@@ -60,6 +60,9 @@ struct SkinData {
   std::vector<const Sprite*> sprites;
   /// Per bone: multiplies the part's colour.
   std::vector<Color> tints;
+  /// Sprites an animation asks for, drawn as this skin's own version instead ("swap": a head
+  /// that an animation changes keeps the skin's look).
+  std::map<const Sprite*, const Sprite*> swaps;
 };
 
 struct EventData {
@@ -108,7 +111,8 @@ struct SkeletonAnimationData {
 ///                                                         every bone with a sprite, in order)
 ///     "events": {"attack": {"int": 0, "float": 0, "string": ""}},
 ///     "skins": {"character_01": {},
-///               "character_02": {"tint": {"torso": "#70e070"}, "sprites": {"head": null}}},
+///               "character_02": {"tint": {"torso": "#70e070"}, "sprites": {"head": null},
+///                                "swap": {"thrower_head_lost": "thrower_head_lost_02"}}},
 ///     "defaultSkin": "character_01",
 ///     "animations": {
 ///       "idle": {"duration": 1.6,
@@ -193,6 +197,8 @@ class Skeleton {
   /// The part currently drawn at bone `i` (the skin's or an animation's choice); null for none.
   const Sprite* attachment(int i) const { return m_attachments[i]; }
   void SetAttachment(int i, const Sprite* sprite) { m_attachments[i] = sprite; }
+  /// `sprite` as the current skin draws it (its swap, or the sprite itself).
+  const Sprite* SkinVersion(const Sprite* sprite) const;
   /// The colour bone `i`'s part is drawn with (skeleton x bone x skin colour).
   Color PartColor(int i) const;
 

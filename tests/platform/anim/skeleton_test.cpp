@@ -255,13 +255,22 @@ TEST(Skeleton, SkinsTintPartsAndTheColourFadesTheFigure) {
   EXPECT_EQ(draw(), 0) << "a transparent skeleton draws nothing";
   sk.SetColor({1, 1, 1, 0.5f});
   EXPECT_GT(draw(), 50);
-  // The lost look swaps the head.
+  // The lost look swaps the head, for this skin its own version of the lost head.
+  const int head = sk.data()->FindBone("head");
   anim->state().SetAnimation(0, "lose", true);
   anim->state().Apply(sk);
-  EXPECT_EQ(sk.attachment(sk.data()->FindBone("head")), FindSprite("thrower_head_lost"));
+  EXPECT_EQ(sk.attachment(head), FindSprite("thrower_head_lost_02"));
   anim->state().SetAnimation(0, "idle", true);
   anim->state().Apply(sk);
-  EXPECT_EQ(sk.attachment(sk.data()->FindBone("head")), FindSprite("thrower_head"));
+  EXPECT_EQ(sk.attachment(head), FindSprite("thrower_head_02"));
+  // The starting character has no swaps: the animation's own sprites.
+  EXPECT_TRUE(sk.SetSkin("character_01"));
+  anim->state().SetAnimation(0, "lose", true);
+  anim->state().Apply(sk);
+  EXPECT_EQ(sk.attachment(head), FindSprite("thrower_head_lost"));
+  anim->state().SetAnimation(0, "idle", true);
+  anim->state().Apply(sk);
+  EXPECT_EQ(sk.attachment(head), FindSprite("thrower_head"));
 }
 
 TEST(SkeletonData, MalformedFilesAreErrorsNamingTheJsonPath) {
