@@ -264,20 +264,21 @@ TEST_F(MapTest, AnOpenLevelOpensOnceALockedOneRefusesAndOneNotShippedIsComingSoo
   EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kMapScene);
   EXPECT_EQ(LevelController::GetCurrentLevel(), 1);
 
-  // A level the game does not ship: locked to look at, and it says so.
+  // A level the game does not ship (none, once all fifty do): locked to look at, and it says so.
   int unshipped = 1;
   while (Attacks::Exists(unshipped))
     ++unshipped;
-  ASSERT_LE(unshipped, kLevels);
-  LevelButton* soon = Button(unshipped);
-  EXPECT_FALSE(soon->shipped());
-  EXPECT_FALSE(soon->GetComponent<CButton>()->isActive);
-  soon->OnClick();
-  ASSERT_NE(Toast::instance, nullptr);
-  EXPECT_TRUE(Toast::instance->isShowing);
-  EXPECT_NE(Toast::instance->messageTransform->GetComponent<Text>()->text.find("coming soon"),
-            std::string::npos);
-  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kMapScene);
+  if (unshipped <= kLevels) {
+    LevelButton* soon = Button(unshipped);
+    EXPECT_FALSE(soon->shipped());
+    EXPECT_FALSE(soon->GetComponent<CButton>()->isActive);
+    soon->OnClick();
+    ASSERT_NE(Toast::instance, nullptr);
+    EXPECT_TRUE(Toast::instance->isShowing);
+    EXPECT_NE(Toast::instance->messageTransform->GetComponent<Text>()->text.find("coming soon"),
+              std::string::npos);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kMapScene);
+  }
 
   // Open: a double tap opens the level once, through the fader.
   Button(1)->OnClick();

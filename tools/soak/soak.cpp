@@ -21,6 +21,7 @@
 #include "app/game_session.h"
 #include "app/level_run.h"
 #include "level/main_controller.h"
+#include "level/mono_utils.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/ui_canvas.h"
 #include "platform/ui/ui_widgets.h"
 #include "play/attacks.h"
+#include "play/thrower.h"
 
 namespace fs = std::filesystem;
 
@@ -191,9 +193,15 @@ int main(int argc, char** argv) {
       for (Button* b : FindObjectsOfType<Button>())
         if (b->gameObject()->activeInHierarchy())
           buttons += " " + b->gameObject()->name + (b->IsInteractable() ? "" : "(off)");
+      std::string state;
+      if (MonoUtils::instance) state += " clock " + std::to_string(MonoUtils::instance->_time);
+      if (ShootScripts* t = ShootScripts::instance)
+        state += ", grenades " + std::to_string(t->_GrenadeCount) + "+" +
+                 std::to_string(t->_GrenadeCountHero) + ", enemies " +
+                 std::to_string(t->_eliminateCount);
       fail(std::string(paused > kPausedLimit ? "stayed paused" : "did not end in time") +
            " (played " + std::to_string(static_cast<int>(played)) + " s, paused " +
-           std::to_string(static_cast<int>(paused)) + " s; buttons:" + buttons + ")");
+           std::to_string(static_cast<int>(paused)) + " s;" + state + "; buttons:" + buttons + ")");
     } else {
       (r.won ? wins : losses)++;
     }
