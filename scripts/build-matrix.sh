@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the game with both compilers in every CMake build type, warnings as errors, so that a
 # user's or packager's build of any type works. scripts/run-tests.sh builds GCC RelWithDebInfo,
-# GCC Debug (with the sanitizers) and clang Debug (with the sanitizers) already; this builds the
-# program in the other three. Usage: scripts/build-matrix.sh [all]   (all: the plain six)
+# GCC Debug (with the sanitizers), clang Debug (with the sanitizers) and, through
+# scripts/check-install.sh, GCC Release already; this builds the program in the other two.
+# Usage: scripts/build-matrix.sh [all]   (all: the plain six)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-combos=("gcc Release" "clang Release" "clang RelWithDebInfo")
+combos=("clang Release" "clang RelWithDebInfo")
 if [ "${1:-}" = all ]; then
-  combos+=("gcc Debug" "gcc RelWithDebInfo" "clang Debug")
+  combos+=("gcc Release" "gcc Debug" "gcc RelWithDebInfo" "clang Debug")
 fi
 for combo in "${combos[@]}"; do
   read -r compiler type <<<"$combo"
