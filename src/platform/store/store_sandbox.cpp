@@ -1,4 +1,5 @@
 #include "platform/store/store_sandbox.h"
+#include "platform/core/files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,34 +35,6 @@ std::optional<StoreSandbox::Outcome> ParseOutcome(const std::string& text) {
   return std::nullopt;
 }
 
-// Writes `text` so that a kill at any moment leaves either the old file or the new one.
-bool WriteFileAtomically(const fs::path& path, const std::string& text) {
-  const fs::path tmp = path.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced) return false;
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) return false;
-  // The rename itself must reach the disk before a purchase counts as recorded.
-  const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
-}
 }  // namespace
 
 StoreSandbox::StoreSandbox() {
@@ -336,7 +309,7 @@ bool StoreSandbox::SaveLedger() {
   const nlohmann::json j = {{"next", m_nextTransaction}, {"purchases", purchases}};
   std::error_code ec;
   fs::create_directories(m_ledgerPath.parent_path(), ec);
-  if (WriteFileAtomically(m_ledgerPath, j.dump(1))) return true;
+  if (Files::WriteAtomically(m_ledgerPath, j.dump(1))) return true;
   Debug::LogError("STORE: cannot write " + m_ledgerPath.string());
   return false;
 }
