@@ -28,7 +28,7 @@ cmake --build build -j "$jobs"
 # Every shipped level must still be won by its stored solution.
 ./build/grenadier --check-levels
 # Random attempts on every level: each must end, log no error and leave a store that opens.
-./build/grenadier_soak --attempts 100 --seed 1
+./build/grenadier_soak --attempts 250 --seed 1
 
 if [ "${1:-}" != "--no-sanitize" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGRENADIER_SANITIZE=ON -DGRENADIER_BENCH=OFF \

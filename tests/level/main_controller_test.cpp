@@ -7,12 +7,14 @@
 
 #include "app/level_run.h"
 #include "level/main_controller.h"
+#include "level/mono_utils.h"
 #include "level/progress.h"
 #include "level/secure_prefs.h"
 #include "platform/core/scene_manager.h"
 #include "platform/data/prefs_store.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui_canvas.h"
 #include "play/enemy.h"
 #include "play/thrower.h"
 #include "support/harness.h"
@@ -123,4 +125,33 @@ TEST_F(GameSceneTest, TheStoreIsSavedWheneverTheGameMayBeKilledNext) {
     c.happen();
     EXPECT_FALSE(PlayerPrefs::HasUnsavedChanges());
   }
+}
+
+// A replay from the pause dialog late in an attempt is a new run of the level: its clock starts
+// again from three minutes and runs down to the end of that run, which then ends on its own.
+TEST_F(GameSceneTest, AReplayLateInAnAttemptRunsAFreshClockToTheEnd) {
+  game.Seconds(1);
+  MonoUtils::instance->_time = 20;  // most of the clock spent, with a video's minute
+  game.Key(KeyCode::Escape);
+  Settle();
+  ASSERT_TRUE(dialogs->IsDialogShowing(DialogType::Pause));
+  Transform* replay = dialogs->current->transform()->Find("Window/Replay");
+  ASSERT_NE(replay, nullptr);
+  const Vector2 at = replay->gameObject()->GetComponent<RectTransform>()->ScreenPosition();
+  game.Press(at.x, at.y);
+  game.Release(at.x, at.y);
+  Ref<MonoUtils> old = MonoUtils::instance;
+  ASSERT_TRUE(game.RunUntil([&] { return !old && MonoUtils::instance; }, 5));
+  EXPECT_EQ(Time::timeScale(), 1);
+
+  MonoUtils* clock = MonoUtils::instance;
+  const double start = Time::timeAsDouble();
+  game.Seconds(1);
+  EXPECT_NEAR(clock->_time, 179, 0.2);
+  EXPECT_EQ(Tossa::Utils::GetNumAttempts(1), 2);
+  ASSERT_TRUE(game.RunUntil(
+      [] { return MainController::instance->status == MainController::Status::Completed; }, 190));
+  EXPECT_GE(Time::timeAsDouble() - start, 179);  // the whole clock, not the old run's rest
+  EXPECT_FALSE(MainController::instance->isWin);
+  EXPECT_LE(clock->_time, 0);
 }

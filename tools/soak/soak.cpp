@@ -3,8 +3,9 @@
 // Each attempt opens a level and plays it like a restless player: throws at random aims and
 // lengths after random waits, and now and then a tap on any button that is on screen (boosters,
 // the pause button, the dialogs' buttons: resume, replay, menu) or the back key. After each
-// attempt it checks that the attempt ended within its time, that no error was logged, and that
-// the saved data still opens and passes SQLite's integrity check.
+// attempt it checks that each run of the level (a replay starts a new one) ended within its time,
+// that no error was logged, and that the saved data still opens and passes SQLite's integrity
+// check.
 //
 // Usage: grenadier_soak [--attempts N] [--seed S] [--level L]
 // Exit status: 0 every attempt passed, 1 some failed (each failure is printed), 2 bad usage.
@@ -24,6 +25,7 @@
 #include "level/mono_utils.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/data/prefs_store.h"
 #include "platform/ui/input.h"
@@ -36,9 +38,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An attempt lasts the level clock (180 s, a minute more for a video), the intro and the end's
-// presentation; anything past this much game time means something waits forever.
-constexpr double kAttemptLimit = 330;
+// A run of a level lasts its clock (180 s, a minute more for a video), the intro and the end's
+// presentation; anything past this much game time means something waits forever. A replay
+// (from the pause or the end dialog) starts a new run with its own clock and its own limit.
+constexpr double kRunLimit = 330;
+// An attempt that keeps replaying is ended after this many runs (not a fault).
+constexpr int kMaxRuns = 4;
 // A paused game must come back when the player asks (a few back presses over this long).
 constexpr double kPausedLimit = 120;
 
@@ -138,7 +143,7 @@ int main(int argc, char** argv) {
   fs::create_directories(data);
 
   std::mt19937_64 rng(opt.seed);
-  int failures = 0, wins = 0, losses = 0, left = 0;
+  int failures = 0, wins = 0, losses = 0, left = 0, replays = 0, stopped = 0;
   double gameSeconds = 0;
   for (int attempt = 0; attempt < opt.attempts; ++attempt) {
     const int level = levels[static_cast<size_t>(attempt) % levels.size()];
@@ -172,9 +177,19 @@ int main(int argc, char** argv) {
     // Now and then (every 15 s and 30 s of frames on average): a tap on any button, the back key.
     // A player who paused comes back within a few seconds: the back key closes the dialog.
     std::bernoulli_distribution tap(1.0 / 900), back(1.0 / 1800), resume(1.0 / 180);
-    double played = 0, paused = 0;  // seconds of frames with the game running, and stopped
+    double played = 0, paused = 0;  // this run's seconds of frames running, and stopped
     bool leftLevel = false;
+    int runs = 1;
+    bool sceneLoaded = false;
+    const int listener = SceneManager::AddSceneLoadedListener([&](int) { sceneLoaded = true; });
     auto onFrame = [&] {
+      if (sceneLoaded && MainController::instance) {
+        // The level was loaded again: a new run, whose clock starts from the top.
+        sceneLoaded = false;
+        ++runs;
+        ++replays;
+        played = paused = 0;
+      }
       const bool stopped = Time::timeScale() == 0;
       (stopped ? paused : played) += GameSession::kHeadlessFrame;
       if (tap(rng)) TapSomeButton(session, rng);
@@ -182,12 +197,15 @@ int main(int argc, char** argv) {
     };
     auto stop = [&] {
       leftLevel = MainController::instance == nullptr;
-      return leftLevel || played > kAttemptLimit || paused > kPausedLimit;
+      return leftLevel || runs > kMaxRuns || played > kRunLimit || paused > kPausedLimit;
     };
-    const LevelResult r = PlayThrows(session, throws, kAttemptLimit, onFrame, stop);
+    const LevelResult r = PlayThrows(session, throws, kRunLimit * kMaxRuns, onFrame, stop);
+    SceneManager::RemoveSceneLoadedListener(listener);
     gameSeconds += r.game_seconds;
     if (leftLevel) {
       ++left;
+    } else if (runs > kMaxRuns) {
+      ++stopped;
     } else if (!r.completed) {
       std::string buttons;
       for (Button* b : FindObjectsOfType<Button>())
@@ -218,8 +236,8 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "{\"attempts\":%d,\"failures\":%d,\"won\":%d,\"lost\":%d,\"left_level\":%d,"
-      "\"game_seconds\":%.0f,\"seed\":%llu}\n",
-      opt.attempts, failures, wins, losses, left, gameSeconds,
+      "\"replays\":%d,\"stopped_replaying\":%d,\"game_seconds\":%.0f,\"seed\":%llu}\n",
+      opt.attempts, failures, wins, losses, left, replays, stopped, gameSeconds,
       static_cast<unsigned long long>(opt.seed));
   fs::remove_all(data);
   return failures ? 1 : 0;
