@@ -12,6 +12,8 @@
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/scene.h"
+#include "services/service_controller.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +98,29 @@ void StartGame(std::initializer_list<const char*> writable, bool playLevel) {
     Assets::ClearCache();
   }
   std::atexit([] { g_session.reset(); });
+}
+
+void RunServices(const std::optional<std::string>& geolocation,
+                 const std::optional<std::string>& document) {
+  auto answer = [](const std::optional<std::string>& body) {
+    Net::HttpResponse r;
+    if (body) {
+      r.status = 200;
+      r.body = *body;
+    } else {
+      r.error = Net::HttpError::Connect;
+      r.message = "could not connect";
+    }
+    return r;
+  };
+  GameObject* services = Instantiate(Assets::LoadTemplate("Services"));
+  if (!services || !Tarnix::ServiceController::instance) std::abort();
+  Tarnix::ServiceController::instance->DeliverForTesting(answer(geolocation), answer(document));
+  // The answers, then the fresh document waiting for the country, then a frame of the ads.
+  for (int i = 0; i < 3; ++i)
+    g_session->Step();
+  Destroy(services);
+  g_session->Step();
 }
 
 GameSession* Session() {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ void WriteFile(const std::filesystem::path& path, const uint8_t* data, size_t si
 /// loaded once (the targets that forget the template cache between inputs must have no live
 /// object built from a cached template). Call from LLVMFuzzerInitialize.
 void StartGame(std::initializer_list<const char*> writable, bool playLevel);
+/// Wakes the services object as the game's start does and hands it the two lookups' answers
+/// as the network would: `geolocation`, the geolocation service's reply, and `document`, the
+/// configuration server's (nullopt: that lookup failed to connect). Steps the frames in which
+/// it acts on them, then destroys it. Needs StartGame.
+void RunServices(const std::optional<std::string>& geolocation,
+                 const std::optional<std::string>& document);
 /// The game StartGame started.
 GameSession* Session();
 /// Log lines go nowhere: a fuzzer prints millions of load errors otherwise.

@@ -33,6 +33,7 @@ seeds_for() {
     scene) echo assets/scenes ;;
     sprites) echo assets/sprites.json ;;
     settings) echo assets/settings.json ;;
+    remote_config) echo assets/text/jsonData.json ;;
     *) ;;
   esac
 }

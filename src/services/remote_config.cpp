@@ -18,8 +18,13 @@ namespace {
 bool ReadInt(const Json& j, const char* key, int& out, std::string& error) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return true;
-  if (!it->is_number_integer() || it->get<int64_t>() < std::numeric_limits<int>::min() ||
-      it->get<int64_t>() > std::numeric_limits<int>::max()) {
+  // An unsigned number past the signed range would wrap if read as signed: compare it as it is.
+  const bool inRange =
+      it->is_number_unsigned()
+          ? it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+          : it->is_number_integer() && it->get<int64_t>() >= std::numeric_limits<int>::min() &&
+                it->get<int64_t>() <= std::numeric_limits<int>::max();
+  if (!inRange) {
     error = std::string("'") + key + "' is not an integer";
     return false;
   }

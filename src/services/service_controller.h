@@ -76,6 +76,16 @@ class ServiceController final : public Component, public IServiceConfig {
   bool LoadJsonLocal(const std::string& fileName);
   void SetUpAds(const FileData& model);
 
+  /// Hands over the answers of the two lookups as if the network had brought them; each is
+  /// acted on in the next Update, as a real one is. For the fuzz targets, which feed the
+  /// geolocation reply and the document to the game without a server; with no address set
+  /// (the default), no real answer comes after them.
+  void DeliverForTesting(std::optional<Net::HttpResponse> geolocation,
+                         std::optional<Net::HttpResponse> document) {
+    if (geolocation) m_geoAnswer = std::move(geolocation);
+    if (document) m_fetchAnswer = std::move(document);
+  }
+
   enum class Lookup { Pending, Done, Failed };
   Lookup geolocationState() const { return m_geo; }
   Lookup remoteState() const { return m_remote; }

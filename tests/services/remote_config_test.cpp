@@ -321,6 +321,39 @@ TEST_F(RemoteConfigTest, TheFirstPurchaseIsReportedWithTheDaysCountedFromOne) {
   EXPECT_EQ(event["params"]["thoigianmua"], 1);
 }
 
+// A number the game cannot hold is refused, not wrapped: 2^64 - 1 read as signed would be -1,
+// a first-time switch or a negative gap the server never sent.
+TEST(RemoteConfigDocument, NumbersOutsideTheIntegerRangeAreRefusedNotWrapped) {
+  const struct {
+    const char* value;
+    bool accepted;
+    int read;
+  } cases[] = {
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"0", true, 0},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"9223372036854775808", false, 0},
+      {"18446744073709551615", false, 0},
+      {"1.0", false, 0},
+      {"true", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string error;
+    const auto data = Tarnix::ParseFileData(
+        std::string(R"({"firstTime": )") + c.value + R"(, "countries": [{"code": "global"}]})",
+        error);
+    ASSERT_EQ(data.has_value(), c.accepted) << error;
+    if (data) {
+      EXPECT_EQ(data->firstTime, c.read);
+    } else {
+      EXPECT_EQ(error, "'firstTime' is not an integer");
+    }
+  }
+}
+
 TEST(HttpClient, RedirectsAreFollowedOnlyUpToTheLimitAndOnlyToHttp) {
   httplib::Server server;
   server.Get("/hop/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
