@@ -1,10 +1,12 @@
 // Kill tests: the game is run on one data folder and killed with SIGKILL at random moments of
-// play, of level ends and of dialogs, as a phone kills an app in the background. After every
-// kill the store must open, pass SQLite's integrity check, and no value a finished save had
-// written may have gone back: stars, best scores, attempts, the unlocked level and the coins
-// (nothing in these runs spends coins).
+// play, of level ends, of dialogs, of coin purchases (through the store sandbox) and of changes
+// in the options, as a phone kills an app in the background. After every kill the store must
+// open, pass SQLite's integrity check, and no value a finished save had written may have gone
+// back: stars, best scores, attempts, the unlocked level and the coins (nothing in these runs
+// spends coins). Every purchase the store took payment for is credited or still kept by the
+// store to be handed over again, and none is credited twice.
 //
-// GRENADIER_KILL_COUNT sets the number of kills (default 30; the long run in the issue note
+// GRENADIER_KILL_COUNT sets the number of kills (default 40; the long run in the issue note
 // used thousands).
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -28,6 +32,8 @@
 #include "level/progress.h"
 #include "level/secure_prefs.h"
 #include "platform/data/prefs_store.h"
+#include "platform/store/store_sandbox.h"
+#include "services/iap_controller.h"
 #include "support/harness.h"
 #include "ui/currency.h"
 
@@ -37,11 +43,36 @@ namespace {
 
 constexpr int kLevels = 12;
 
+// The one product the purchase runs buy: the shop's second coin pack.
+constexpr int kPackCoins = 18000;
+
 struct Snapshot {
   std::vector<int> stars, scores, attempts;
   int unlocked = 1;
   int coins = 0;
+  // Purchases: how many the store has taken payment for (its transactions are numbered from 1
+  // and every purchase goes through), which of those the game has credited, and which the store
+  // still keeps to hand over again.
+  int paid = 0;
+  std::vector<bool> credited, kept;
+  int Credited() const {
+    return static_cast<int>(std::count(credited.begin(), credited.end(), true));
+  }
 };
+
+// The store sandbox's own record of what was paid and is not yet confirmed.
+void ReadLedger(const std::filesystem::path& data, Snapshot& s) {
+  std::ifstream in(data / StoreSandbox::kLedgerFile);
+  if (!in) return;
+  const auto j = nlohmann::json::parse(in);
+  s.paid = static_cast<int>(j.at("next").get<long long>()) - 1;
+  s.kept.assign(static_cast<size_t>(s.paid) + 1, false);
+  for (const auto& k : j.at("purchases")) {
+    const std::string id = k.at("transaction").get<std::string>();
+    const int n = std::atoi(id.substr(id.find('-') + 1).c_str());
+    if (k.at("paid").get<bool>() && n >= 1 && n <= s.paid) s.kept[static_cast<size_t>(n)] = true;
+  }
+}
 
 Snapshot Read(const std::filesystem::path& data) {
   EXPECT_TRUE(PlayerPrefs::Open(data));
@@ -55,6 +86,13 @@ Snapshot Read(const std::filesystem::path& data) {
   }
   s.unlocked = LevelController::GetUnlockLevel();
   s.coins = CurrencyController::GetBalance();
+  ReadLedger(data, s);
+  s.credited.assign(static_cast<size_t>(s.paid) + 1, false);
+  for (int n = 1; n <= s.paid; ++n)
+    s.credited[static_cast<size_t>(n)] =
+        PlayerPrefs::GetInt(
+            std::string(Tarnix::IAPController::kCreditedPrefix) + "sandbox-" + std::to_string(n),
+            0) == 1;
   PlayerPrefs::Close();
   return s;
 }
@@ -117,36 +155,75 @@ std::string Solution(int level) {
   return throws;
 }
 
+// Between two snapshots (one run of the game): nothing the store was paid for is lost (it is
+// credited, or the store still keeps it to hand over again), no credit went back, and the coins
+// grew by exactly one pack per new credit, plus what a level pays (well under a pack).
+void ExpectPurchasesKept(const Snapshot& last, const Snapshot& now) {
+  ASSERT_GE(now.paid, last.paid);
+  for (int n = 1; n <= now.paid; ++n) {
+    const auto i = static_cast<size_t>(n);
+    EXPECT_TRUE(now.credited[i] || now.kept[i]) << "purchase sandbox-" << n << " is lost";
+    if (n <= last.paid && last.credited[i]) {
+      EXPECT_TRUE(now.credited[i]) << "the credit of sandbox-" << n << " went back";
+    }
+  }
+  const int packs = now.Credited() - last.Credited();
+  const int earned = now.coins - last.coins - packs * kPackCoins;
+  EXPECT_GE(earned, 0) << packs << " new credits";
+  EXPECT_LT(earned, kPackCoins) << packs << " new credits: a pack was paid twice";
+}
+
 }  // namespace
 
 TEST(KillTest, NoSavedValueGoesBackWhateverMomentTheGameIsKilledAt) {
   TempDir data;
   const std::string dir = data.path().string();
-  // Wins (level 1 by its solution, levels 2 and 3 by theirs as they open), losses, and a level
-  // paused and resumed with the back key.
+  // Wins (level 1 by its solution, levels 2 and 3 by theirs as they open), losses, a level
+  // paused and resumed with the back key, the 18,000 coin pack bought from the map's coin badge
+  // (every purchase goes through), and the options changed from the map: sound and music off
+  // and on, the next language.
   data.Write("pause.txt", "0.5 key escape\n1.0 key escape\n1.5 key escape\n3 quit\n");
+  data.Write("settings.json", R"({"store.sandbox.outcome": "complete"})");
+  data.Write("buy.txt",
+             "1.5 down 150 52\n1.55 up 150 52\n3.0 down 370 560\n3.05 up 370 560\n6 quit\n");
+  data.Write("options.txt",
+             "1.5 down 1218 60\n1.55 up 1218 60\n"  // Options
+             "2.5 down 630 386\n2.55 up 630 386\n"  // Sound
+             "2.8 down 870 386\n2.85 up 870 386\n"  // Music
+             "3.1 down 900 210\n3.15 up 900 210\n"  // the next language
+             "3.4 down 630 386\n3.45 up 630 386\n"  // Sound again
+             "3.8 down 640 583\n3.85 up 640 583\n"  // Ok
+             "4.5 quit\n");
   const std::vector<std::vector<std::string>> runs = {
       {"--headless", "--data-dir", dir, "--level", "1", "--throws", Solution(1)},
       {"--headless", "--data-dir", dir, "--level", "1", "--throws", "80:0.3,80:0.3,80:0.3"},
       {"--headless", "--data-dir", dir, "--level", "2", "--throws", "10:1,10:1,10:1"},
       {"--headless", "--data-dir", dir, "--level", "1", "--input", (data.path() / "pause.txt")},
       {"--headless", "--data-dir", dir, "--seconds", "3"},
+      {"--headless", "--data-dir", dir, "--input", (data.path() / "buy.txt")},
+      {"--headless", "--data-dir", dir, "--input", (data.path() / "options.txt")},
   };
-  int kills = 30;
+  int kills = 40;
   if (const char* n = std::getenv("GRENADIER_KILL_COUNT")) kills = std::max(1, std::atoi(n));
   std::mt19937 rng(7);
 
-  // How long a whole run takes here, so the kills spread over all of it.
-  const auto t0 = std::chrono::steady_clock::now();
-  RunAndKill(runs[0], std::chrono::seconds(30));
-  const auto whole =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+  // How long each whole run takes here, so that its kills spread over all of it.
+  std::vector<long> whole;
+  for (const auto& run : runs) {
+    const auto t0 = std::chrono::steady_clock::now();
+    RunAndKill(run, std::chrono::seconds(30));
+    whole.push_back(static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count()));
+  }
 
   Snapshot last = Read(data.path());
+  int handedOverAgain = 0;  // kills that left a paid purchase for the next start to hand over
   for (int k = 0; k < kills; ++k) {
-    const auto& run = runs[std::uniform_int_distribution<size_t>(0, runs.size() - 1)(rng)];
+    const size_t r = std::uniform_int_distribution<size_t>(0, runs.size() - 1)(rng);
+    const auto& run = runs[r];
     const auto delay = std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, static_cast<long>(whole.count() * 1.3))(rng));
+        std::uniform_int_distribution<long>(0, static_cast<long>(whole[r] * 1.3))(rng));
     RunAndKill(run, delay);
     std::string args;
     for (size_t a = 4; a < run.size(); ++a)
@@ -161,10 +238,23 @@ TEST(KillTest, NoSavedValueGoesBackWhateverMomentTheGameIsKilledAt) {
       EXPECT_GE(now.attempts[i], last.attempts[i]) << "level " << i + 1;
     }
     EXPECT_GE(now.unlocked, last.unlocked);
-    EXPECT_GE(now.coins, last.coins);
+    ExpectPurchasesKept(last, now);
     if (HasFailure()) break;
+    handedOverAgain += std::count(now.kept.begin(), now.kept.end(), true) > 0;
     last = now;
   }
   // The runs did reach the store: level 1 was won at least once.
   EXPECT_GT(last.scores[0], 0);
+
+  // A purchase to the end, then a start that is not cut: every purchase paid so far has been
+  // credited, once, and the store keeps none.
+  RunAndKill(runs[5], std::chrono::seconds(30));
+  RunAndKill(runs[4], std::chrono::seconds(30));
+  const Snapshot end = Read(data.path());
+  ExpectPurchasesKept(last, end);
+  EXPECT_GE(end.paid, 1);
+  EXPECT_EQ(end.Credited(), end.paid);
+  EXPECT_EQ(std::count(end.kept.begin(), end.kept.end(), true), 0);
+  std::printf("kills: %d, purchases paid: %d, kills that left one to hand over again: %d\n", kills,
+              end.paid, handedOverAgain);
 }
