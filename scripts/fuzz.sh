@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
 # each for SECONDS (default 10), seeded from the shipped assets and fuzz/corpus/<target>/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. scripts/fuzz.sh 600 level
+# FUZZ_BUILD_JOBS limits the parallel build (default: every processor).
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, not in the repository);
 # a crash stops the run with its input saved as build-fuzz/artifacts/<target>-crash-*.
 # Exit status: 0 no target failed, 1 a target found a crash or a leak.
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
 
-jobs=$(nproc)
+jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DGRENADIER_FUZZ=ON \
     -DGRENADIER_BENCH=OFF -DGRENADIER_TESTS=OFF -DGRENADIER_WERROR=ON >/dev/null
