@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
       leftLevel = MainController::instance == nullptr;
       return leftLevel || runs > kMaxRuns || played > kRunLimit || paused > kPausedLimit;
     };
-    const LevelResult r = PlayThrows(session, throws, kRunLimit * kMaxRuns, onFrame, stop);
+    const LevelResult r = PlayThrows(session, throws, kRunLimit * (kMaxRuns + 1), onFrame, stop);
     SceneManager::RemoveSceneLoadedListener(listener);
     gameSeconds += r.game_seconds;
     if (leftLevel) {
