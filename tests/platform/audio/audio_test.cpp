@@ -390,8 +390,10 @@ TEST(AudioDevice, StreamedMusicIsHeardAndStopsWithItsChannel) {
   auto* s = GameObject::Create()->AddComponent<AudioSource>();
   s->SetClip(AudioClips::Find("Music_Main1"));
   s->SetLoop(true);
+  // Up to ten seconds: the song is synthesised as it plays, on a feeder thread, and under the
+  // sanitizers on a busy machine its first loud note has come out after more than three.
   auto waitFor = [](auto done) {
-    for (int i = 0; i < 300 && !done(); ++i)
+    for (int i = 0; i < 1000 && !done(); ++i)
       SDL_Delay(10);
     return done();
   };
