@@ -160,13 +160,18 @@ Coroutine CrossPromotionController::Fetch(std::string url, DownloadCallback call
   // The download is released however the sequence ends: after its callback, or cut when the
   // sequence is dropped early (its owner destroyed or the sequence stopped).
   struct Releaser {
-    CrossPromotionController* owner;
-    std::shared_ptr<Pending> pending;
+    Releaser(CrossPromotionController* o, std::shared_ptr<Pending> p)
+        : owner(o), pending(std::move(p)) {}
     ~Releaser() {
       if (!pending->released) owner->Release(pending);
     }
-  } releaser{this, pending};
-  co_await WaitUntil{[pending] { return pending->done; }};
+    CrossPromotionController* owner;
+    std::shared_ptr<Pending> pending;
+  };
+  const Releaser releaser(this, pending);
+  // The wait holds a plain pointer: the frame's own `pending` keeps the record alive.
+  const Pending* watched = pending.get();
+  co_await WaitUntil{[watched] { return watched->done; }};
   FinishedDownload download{std::move(url), std::move(pending->response)};
   Release(pending);
   if (callback) callback(download);
