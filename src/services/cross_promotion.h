@@ -92,6 +92,9 @@ class CrossPromotionController : public Component {
               int endgameBanner, int enable);
   const std::string& GetVideoURL() const { return videoURL; }
   const std::string& GetVideoURLEndGame() const { return videoURLEndgame; }
+  /// What a screen shows where a video would play: no video plays on this platform, so the
+  /// banner picture stands for both videos (null until it has arrived).
+  TextureRef VideoPoster() const { return appBanner; }
 
   /// The response text ("" when the download failed). An empty address: no callback.
   void GetText(const std::string& url, TextCallback callback);

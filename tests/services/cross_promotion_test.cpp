@@ -343,6 +343,7 @@ TEST_F(CrossPromotionTest, SetUrlStoresTheSwitchesAndFetchesIconAndBanner) {
   ASSERT_TRUE(promo->appIcon);
   EXPECT_EQ(promo->appIcon->width, 4);
   EXPECT_FALSE(promo->appBanner) << "the banner was not a picture";
+  EXPECT_FALSE(promo->VideoPoster());
 
   promo->SetUrl("", "", "", "", "", "", 0, 0, 1, 0, 0, 0, 1);
   EXPECT_TRUE(promo->EnableCrossPromotion);
