@@ -202,7 +202,9 @@ HttpResponse PerformDownload(const HttpRequest& request, const std::atomic<bool>
   bool kept = false;
   if (response.ok()) {
     std::error_code ec;
-    if (::fsync(fd) == 0 && ::close(fd) == 0) {
+    const bool synced = ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (synced && closed) {
       std::filesystem::rename(part, destination, ec);
       kept = !ec;
     } else {
