@@ -55,7 +55,7 @@ if [ "${1:-}" != "--no-sanitize" ]; then
     -DGRENADIER_BENCH=OFF -DGRENADIER_WERROR=ON
   cmake --build build-tsan -j "$jobs" --target grenadier_tests
   TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/grenadier_tests \
-    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:AdsControllerTest.*:AdsPacingTest.*:RemoteConfigTest.*:HttpClient.*:AudioClips.*:SoundTest.*:IAPTest.*'
+    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:AdsControllerTest.*:AdsPacingTest.*:RemoteConfigTest.*:HttpClient.*:CrossPromotionTest.*:NativePanelTest.*:AudioClips.*:SoundTest.*:IAPTest.*'
   done_with build-tsan
 fi
 
