@@ -28,8 +28,11 @@ fs::path MakeTempDir(const char* tag) {
 }
 }  // namespace
 
+// The two folders are removed at exit. Their paths are never destroyed: a static's destructor
+// runs before an exit handler registered during its initialisation, which would then remove
+// nothing and leave the folders behind.
 const fs::path& AssetOverlay(std::initializer_list<const char*> writable) {
-  static const fs::path root = [&] {
+  static const fs::path* const root = [&] {
     const fs::path real = Paths::AssetDir();
     fs::path dir = MakeTempDir("assets");
     for (const auto& entry : fs::directory_iterator(real)) {
@@ -50,24 +53,24 @@ const fs::path& AssetOverlay(std::initializer_list<const char*> writable) {
     Paths::SetAssetDir(dir);
     std::atexit([] {
       std::error_code ec;
-      fs::remove_all(root, ec);
+      fs::remove_all(*root, ec);
     });
-    return dir;
+    return new fs::path(dir);
   }();
-  return root;
+  return *root;
 }
 
 const fs::path& DataDir() {
-  static const fs::path dir = [] {
+  static const fs::path* const dir = [] {
     fs::path d = MakeTempDir("data");
     Paths::SetDataDir(d);
     std::atexit([] {
       std::error_code ec;
-      fs::remove_all(DataDir(), ec);
+      fs::remove_all(*dir, ec);
     });
-    return d;
+    return new fs::path(d);
   }();
-  return dir;
+  return *dir;
 }
 
 void WriteFile(const fs::path& path, const uint8_t* data, size_t size) {
