@@ -15,6 +15,7 @@
 #include "app/game_session.h"
 #include "level/main_controller.h"
 #include "platform/core/paths.h"
+#include "platform/physics/rigidbody2d.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
@@ -51,6 +52,12 @@ bool SomethingLive() {
     if (r) return true;
   for (auto& r : g->arrowList)
     if (r) return true;
+  // A wheel, drum or plank still rolling, or an enemy still falling, can yet win: a wheel let
+  // go by a lever takes seconds to reach the enemies.
+  for (const char* tag : {"wheel", "Box Drum", "Wood", "Eliminate"})
+    for (GameObject* o : GameObject::FindGameObjectsWithTag(tag))
+      if (auto* body = o->GetComponent<Rigidbody2D>(); body && body->velocity().magnitude() > 0.2f)
+        return true;
   return false;
 }
 
