@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -24,6 +25,7 @@
 
 #include "platform/render/render_types.h"
 #include "platform/render/text.h"
+#include "platform/render/texture2d.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -115,6 +117,11 @@ class RenderDevice {
   /// failure.
   static bool SavePng(const FrameImage& image, const std::filesystem::path& file, int level = 1);
 
+  /// A texture holding `picture`, for DrawBatch: made on first use and kept while the picture
+  /// lives (released at a BeginFrame once its last reference is gone). Null for no picture or
+  /// when the renderer cannot make one (logged once).
+  SDL_Texture* PictureTexture(const TextureRef& picture);
+
   TextRenderer& Text() { return *m_text; }
   /// The SDL renderer, for creating textures that DrawBatch then samples. Owned by the device.
   SDL_Renderer* NativeRenderer() const { return m_renderer.get(); }
@@ -157,6 +164,11 @@ class RenderDevice {
   // DrawTriangles).
   std::unique_ptr<SDL_Texture, TextureDeleter> m_white;
   std::unique_ptr<TextRenderer> m_text;
+  struct PictureEntry {
+    std::weak_ptr<const Texture2D> picture;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture;
+  };
+  std::map<const Texture2D*, PictureEntry> m_pictures;
   bool m_software = false;  // SDL's software rasteriser (always headless; a window's last resort)
   bool m_inFrame = false;
   bool m_keepFrames = false;
