@@ -1,6 +1,7 @@
 #include "platform/render/tessellate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -335,9 +336,15 @@ void MeshBuilder::Stroke(std::span<const Float2> input, bool closed, float width
   }
 }
 
+uint64_t NewMeshId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Mesh MeshBuilder::Take() {
   Mesh out = std::move(m_mesh);
   m_mesh = {};
+  out.id = NewMeshId();
   if (!out.vertices.empty()) {
     out.boundsMin = out.boundsMax = out.vertices.front().position;
     for (const MeshVertex& v : out.vertices) {
