@@ -19,4 +19,5 @@ for combo in "${combos[@]}"; do
   CC=$cc CXX=$cxx cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DGRENADIER_WERROR=ON \
     -DGRENADIER_TESTS=OFF -DGRENADIER_BENCH=OFF >/dev/null
   cmake --build "$dir" -j "$jobs" --target grenadier
+  if [ "${GRENADIER_CI_CLEAN:-}" = 1 ]; then rm -rf "$dir"; fi
 done

@@ -7,6 +7,8 @@
 #   4. the tests that use worker threads under ThreadSanitizer;
 #   5. the game built in the remaining build types with both compilers.
 # Usage: scripts/run-tests.sh [--no-sanitize]   (--no-sanitize: step 1 and 5 only)
+# With GRENADIER_CI_CLEAN=1 (.ci/run sets it) each build tree is removed once its step has passed,
+# so a run needs the disk of about one tree at a time rather than of all seven.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,6 +23,7 @@ fi
 # Leak checking stays on (the sanitizers' default); libraries' own leaks are suppressed by name.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
+done_with() { if [ "${GRENADIER_CI_CLEAN:-}" = 1 ]; then rm -rf "$@"; fi; }
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRENADIER_WERROR=ON
 cmake --build build -j "$jobs"
@@ -29,18 +32,21 @@ cmake --build build -j "$jobs"
 ./build/grenadier --check-levels
 # Random attempts on every level: each must end, log no error and leave a store that opens.
 ./build/grenadier_soak --attempts 100 --seed 1
+done_with build
 
 if [ "${1:-}" != "--no-sanitize" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGRENADIER_SANITIZE=ON -DGRENADIER_BENCH=OFF \
     -DGRENADIER_WERROR=ON
   cmake --build build-asan -j "$jobs"
   "${display[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  done_with build-asan
 
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DGRENADIER_FUZZ=ON \
     -DGRENADIER_BENCH=OFF -DGRENADIER_WERROR=ON
   cmake --build build-fuzz -j "$jobs"
   "${display[@]}" ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
   bash scripts/fuzz.sh 4
+  done_with build-fuzz
 
   # What runs on threads of its own under ThreadSanitizer: the ad SDK sandboxes (the AdMob one
   # calls back from a worker, on purpose), the audio synthesis jobs and the service layer.
@@ -49,10 +55,12 @@ if [ "${1:-}" != "--no-sanitize" ]; then
     -DGRENADIER_BENCH=OFF -DGRENADIER_WERROR=ON
   cmake --build build-tsan -j "$jobs" --target grenadier_tests
   TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/grenadier_tests \
-    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:AdsControllerTest.*:AdsPacingTest.*:RemoteConfigTest.*:HttpClient.*:AudioClips.*:SoundTest.*:IAPTest.*'
+    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:AdsControllerTest.*:AdsPacingTest.*:RemoteConfigTest.*:HttpClient.*:CrossPromotionTest.*:NativePanelTest.*:AudioClips.*:SoundTest.*:IAPTest.*'
+  done_with build-tsan
 fi
 
 bash scripts/build-matrix.sh
 # A Release tree installed into a temporary prefix runs from another folder; the Debian
 # package builds.
 bash scripts/check-install.sh --package
+done_with build-install

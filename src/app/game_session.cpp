@@ -42,12 +42,6 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   // Coins a killed run had promised and not yet counted in.
   if (const int owed = CurrencyController::SettleOwed())
     Debug::Log("COINS: " + std::to_string(owed) + " coins promised by the last run credited");
-  // A developer's switch for trying the shop: a data folder's settings.json with
-  // "development.coins" starts every run with that balance. The shipped value, -1, is off.
-  if (const auto coins = static_cast<int>(Settings::GetInt("development.coins", -1)); coins >= 0) {
-    CurrencyController::SetBalance(coins);
-    Debug::Log("DEVELOPMENT: balance set to " + std::to_string(coins));
-  }
   Random::InitState(config.seed);
   Time::SetTimeScale(1);
   if (config.headless) {

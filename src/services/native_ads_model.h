@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ads/texture2d.h"
+#include "platform/render/texture2d.h"
 
 namespace Tarnix {
 

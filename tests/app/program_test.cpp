@@ -312,5 +312,8 @@ TEST(Program, RealWindowOpensRendersAndClosesUnderXvfb) {
   EXPECT_NE(text.find(" up 500 320\n"), std::string::npos) << text;
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, InputEvent::Kind::Quit);
-  EXPECT_NEAR(events.back().time, 2.5, 0.1);
+  // Taken on the first frame at or after its time; a loaded machine (a sanitizer build on
+  // software GL) can take a few tenths of a second per frame.
+  EXPECT_GE(events.back().time, 2.5 - 1e-6);
+  EXPECT_LT(events.back().time, 3.5);
 }

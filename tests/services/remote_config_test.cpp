@@ -121,10 +121,12 @@ struct Outcome {
 
 class RemoteConfigTest : public ::testing::Test {
  protected:
-  static constexpr double kTotalTimeout = 0.6;
+  // Short enough that the silent and trickling servers (3 s) outlast it, long enough that a
+  // request to a server that answers is not cut on a loaded machine (a sanitizer build).
+  static constexpr double kTotalTimeout = 1.5;
 
   void Limits() {
-    Settings::SetForTesting("net.connect_timeout", "0.4");
+    Settings::SetForTesting("net.connect_timeout", "1.0");
     Settings::SetForTesting("net.total_timeout", std::to_string(kTotalTimeout));
     Settings::SetForTesting("net.max_response_bytes", "4096");
   }

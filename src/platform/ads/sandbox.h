@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads/texture2d.h"
+#include "platform/render/texture2d.h"
 
 namespace AdSandbox {
 

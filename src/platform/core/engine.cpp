@@ -470,9 +470,7 @@ void Engine::RunDestroys() {
   }
   m_destroying = true;
   while (!m_destroyQueue.empty()) {
-    std::vector<Ref<Object>> batch;
-    for (Object* o : m_destroyQueue)
-      batch.emplace_back(o);
+    std::vector<Ref<Object>> batch = std::move(m_destroyQueue);
     m_destroyQueue.clear();
     for (auto& ref : batch) {
       Object* o = ref.get();

@@ -160,7 +160,8 @@ class Engine {
   std::vector<Ref<Component>> m_startQueue;
   std::vector<Component*> m_update, m_fixedUpdate, m_lateUpdate;
   bool m_listsDirty = false;
-  std::vector<Object*> m_destroyQueue;
+  // Weak: an object queued here may be destroyed at once (a scene swap) before the queue runs.
+  std::vector<Ref<Object>> m_destroyQueue;
   std::vector<TimedDestroy> m_timedDestroys;
   std::vector<std::function<void()>> m_endOfFrameCalls;
 

@@ -91,6 +91,14 @@ std::array<uint8_t, 16> Md5(ByteView data) {
   return digest;
 }
 
+std::array<uint8_t, 32> Sha256(ByteView data) {
+  static const std::unique_ptr<EVP_MD, MdFree> md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+  std::array<uint8_t, 32> digest{};
+  unsigned int size = 0;
+  EVP_Digest(data.data(), data.size(), digest.data(), &size, md.get(), nullptr);
+  return digest;
+}
+
 std::string ToHex(ByteView data) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;

@@ -26,6 +26,9 @@ inline ByteView AsBytes(std::string_view text) {
 /// MD5 digest (16 bytes) of `data`.
 std::array<uint8_t, 16> Md5(ByteView data);
 
+/// SHA-256 digest (32 bytes) of `data`.
+std::array<uint8_t, 32> Sha256(ByteView data);
+
 /// Lower-case hexadecimal text of `data`, two digits per byte.
 std::string ToHex(ByteView data);
 /// Bytes of hexadecimal text (either case, even length, nothing else); nullopt otherwise.

@@ -1,6 +1,8 @@
 #include "platform/net/http.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -51,22 +53,39 @@ HttpRequest HttpRequest::FromSettings(std::string url) {
 
 namespace {
 
+// Where a body goes: memory, or an open file (fd >= 0).
 struct Body {
   std::string data;
+  int fd = -1;
+  size_t received = 0;
   size_t cap = 0;
   bool tooLarge = false;
+  bool writeFailed = false;
   const std::atomic<bool>* cancel = nullptr;
 };
 
 size_t OnData(char* ptr, size_t size, size_t count, void* user) {
   auto* body = static_cast<Body*>(user);
   const size_t n = size * count;
-  if (body->data.size() + n > body->cap) {
-    // Returning less than given makes curl stop the transfer at once.
+  // Returning less than given makes curl stop the transfer at once.
+  if (body->received + n > body->cap) {
     body->tooLarge = true;
     return 0;
   }
-  body->data.append(ptr, n);
+  if (body->fd >= 0) {
+    size_t written = 0;
+    while (written < n) {
+      const ssize_t w = ::write(body->fd, ptr + written, n - written);
+      if (w <= 0) {
+        body->writeFailed = true;
+        return 0;
+      }
+      written += static_cast<size_t>(w);
+    }
+  } else {
+    body->data.append(ptr, n);
+  }
+  body->received += n;
   return n;
 }
 
@@ -106,7 +125,7 @@ HttpError Classify(CURLcode code, const Body& body) {
   }
 }
 
-HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>& cancel) {
+HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>& cancel, int fd = -1) {
   HttpResponse response;
   if (request.url.rfind("http://", 0) != 0 && request.url.rfind("https://", 0) != 0) {
     response.error = HttpError::InvalidUrl;
@@ -120,6 +139,7 @@ HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>& cancel
     return response;
   }
   Body body;
+  body.fd = fd;
   body.cap = request.maxBytes;
   body.cancel = &cancel;
   char errorText[CURL_ERROR_SIZE] = {};
@@ -149,7 +169,10 @@ HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>& cancel
   curl_easy_cleanup(curl);
 
   response.error = Classify(code, body);
-  if (response.error == HttpError::TooLarge) {
+  if (body.writeFailed) {
+    response.error = HttpError::Other;
+    response.message = "could not write the downloaded file";
+  } else if (response.error == HttpError::TooLarge) {
     response.message = "response larger than " + std::to_string(request.maxBytes) + " bytes";
   } else if (response.error != HttpError::None) {
     response.message = errorText[0] ? errorText : curl_easy_strerror(code);
@@ -160,6 +183,50 @@ HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>& cancel
     return response;
   }
   if (response.ok()) response.body = std::move(body.data);
+  return response;
+}
+
+// Streams into "<destination>.part-<id>", then syncs and renames it into place. The temporary
+// name is never one that a reader of the destination trusts, and it is removed on every failure.
+HttpResponse PerformDownload(const HttpRequest& request, const std::atomic<bool>& cancel,
+                             const std::filesystem::path& destination, RequestId id) {
+  HttpResponse response;
+  const std::filesystem::path part = destination.string() + ".part-" + std::to_string(id);
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    response.error = HttpError::Other;
+    response.message = "could not create '" + part.string() + "'";
+    return response;
+  }
+  response = Perform(request, cancel, fd);
+  bool kept = false;
+  if (response.ok()) {
+    std::error_code ec;
+    const bool synced = ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (synced && closed) {
+      std::filesystem::rename(part, destination, ec);
+      kept = !ec;
+    } else {
+      ec = std::make_error_code(std::errc::io_error);
+    }
+    if (kept) {
+      // The rename itself must reach the disk for the file to survive a power cut.
+      const int dir = ::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+      }
+      response.file = destination;
+    } else {
+      response.error = HttpError::Other;
+      response.message = "could not store the downloaded file: " + ec.message();
+    }
+  } else {
+    ::close(fd);
+  }
+  if (!kept) ::unlink(part.c_str());
+  response.body.clear();
   return response;
 }
 
@@ -197,6 +264,16 @@ HttpClient::~HttpClient() {
 }
 
 RequestId HttpClient::Get(HttpRequest request, HttpCallback done) {
+  return Start(std::move(request), {}, std::move(done));
+}
+
+RequestId HttpClient::Download(HttpRequest request, std::filesystem::path destination,
+                               HttpCallback done) {
+  return Start(std::move(request), std::move(destination), std::move(done));
+}
+
+RequestId HttpClient::Start(HttpRequest request, std::filesystem::path destination,
+                            HttpCallback done) {
   auto job = std::make_unique<State::Job>();
   State::Job* raw = job.get();
   raw->done = std::move(done);
@@ -207,10 +284,13 @@ RequestId HttpClient::Get(HttpRequest request, HttpCallback done) {
     m_state->jobs.emplace(id, std::move(job));
   }
   // The job outlives its worker: only the main loop removes it, after joining.
-  raw->worker = std::thread([raw, request = std::move(request)] {
-    raw->response = Perform(request, raw->cancel);
-    raw->finished.store(true, std::memory_order_release);
-  });
+  raw->worker =
+      std::thread([raw, id, request = std::move(request), destination = std::move(destination)] {
+        raw->response = destination.empty()
+                            ? Perform(request, raw->cancel)
+                            : PerformDownload(request, raw->cancel, destination, id);
+        raw->finished.store(true, std::memory_order_release);
+      });
   return id;
 }
 

@@ -14,9 +14,15 @@
 //   Net::RequestId id = http.Get(Net::HttpRequest::FromSettings(url),
 //                                [](const Net::HttpResponse& r) { ... });
 //   http.Cancel(id);  // the callback will not run (call it from OnDestroy)
+//
+// Download() streams the body to a file instead of memory, under the same limits: the bytes go to
+// a temporary file beside the destination, which is synced and renamed into place only once the
+// whole body has arrived, so a cut transfer or a killed game never leaves a partial file under
+// the destination's name.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +68,8 @@ struct HttpResponse {
   std::string body;
   /// What went wrong, readable (empty on success).
   std::string message;
+  /// Download only: the finished file (empty on any error; the body is then not kept at all).
+  std::filesystem::path file;
 
   bool ok() const { return error == HttpError::None; }
 };
@@ -78,6 +86,10 @@ class HttpClient final : public EngineSystem {
 
   /// Starts a GET; `done` runs once on the main loop unless the request is cancelled first.
   RequestId Get(HttpRequest request, HttpCallback done);
+  /// Starts a GET whose body is written to `destination` (see the top of the file); `body` stays
+  /// empty. On success `file` is `destination`; on any error nothing is left behind and any file
+  /// already at `destination` is untouched.
+  RequestId Download(HttpRequest request, std::filesystem::path destination, HttpCallback done);
   /// The callback of `id` will not run; its transfer is cut. Unknown ids are ignored.
   void Cancel(RequestId id);
 
@@ -89,6 +101,7 @@ class HttpClient final : public EngineSystem {
 
  private:
   struct State;
+  RequestId Start(HttpRequest request, std::filesystem::path destination, HttpCallback done);
   std::unique_ptr<State> m_state;
 };
 

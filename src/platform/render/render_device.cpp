@@ -162,7 +162,35 @@ Float2 RenderDevice::WindowToReference(Float2 windowPoint) const {
   return {x, y};
 }
 
+SDL_Texture* RenderDevice::PictureTexture(const TextureRef& picture) {
+  if (!picture || picture->width <= 0 || picture->height <= 0 ||
+      picture->rgba.size() < static_cast<size_t>(picture->width) * picture->height * 4)
+    return nullptr;
+  auto it = m_pictures.find(picture.get());
+  // A new picture may reuse the address of one that is gone.
+  if (it != m_pictures.end() && it->second.picture.lock() == picture) {
+    return it->second.texture.get();
+  }
+  std::unique_ptr<SDL_Texture, TextureDeleter> texture(
+      SDL_CreateTexture(m_renderer.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                        picture->width, picture->height));
+  if (!texture ||
+      SDL_UpdateTexture(texture.get(), nullptr, picture->rgba.data(), picture->width * 4) != 0) {
+    if (!m_drawErrorLogged) {
+      LogSdlError("cannot make a texture of a picture");
+      m_drawErrorLogged = true;
+    }
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+  SDL_Texture* raw = texture.get();
+  m_pictures[picture.get()] = PictureEntry{picture, std::move(texture)};
+  return raw;
+}
+
 void RenderDevice::BeginFrame(Rgba clear) {
+  std::erase_if(m_pictures, [](const auto& entry) { return entry.second.picture.expired(); });
   SDL_Renderer* renderer = m_renderer.get();
   SDL_RenderSetClipRect(renderer, nullptr);
   SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, clear.a);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "platform/render/render_types.h"
 #include "platform/render/sprite_atlas.h"
 #include "platform/render/text.h"
+#include "platform/render/texture2d.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -116,6 +118,11 @@ class RenderDevice {
   /// failure.
   static bool SavePng(const FrameImage& image, const std::filesystem::path& file, int level = 1);
 
+  /// A texture holding `picture`, for DrawBatch: made on first use and kept while the picture
+  /// lives (released at a BeginFrame once its last reference is gone). Null for no picture or
+  /// when the renderer cannot make one (logged once).
+  SDL_Texture* PictureTexture(const TextureRef& picture);
+
   TextRenderer& Text() { return *m_text; }
   /// Pictures of meshes drawn as textured quads (sprite_atlas.h); null when switched off.
   SpriteAtlas* Atlas() { return m_atlasOn ? m_atlas.get() : nullptr; }
@@ -166,6 +173,11 @@ class RenderDevice {
   std::unique_ptr<TextRenderer> m_text;
   std::unique_ptr<SpriteAtlas> m_atlas;
   bool m_atlasOn = true;
+  struct PictureEntry {
+    std::weak_ptr<const Texture2D> picture;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture;
+  };
+  std::map<const Texture2D*, PictureEntry> m_pictures;
   bool m_software = false;  // SDL's software rasteriser (always headless; a window's last resort)
   bool m_inFrame = false;
   bool m_keepFrames = false;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/render/render_device.h"
+#include "platform/render/render_system.h"
 #include "platform/render/sprites.h"
 #include "platform/render/tessellate.h"
 
@@ -198,6 +200,31 @@ void Image::Bind(Binder<Image>& b) {
   b.Field("cornerRadius", &Image::cornerRadius);
 }
 REGISTER_COMPONENT(Image);
+
+void RawImage::Draw(GraphicContext& ctx) {
+  const Rect& r = ctx.rect;
+  if (!texture || r.width <= 0 || r.height <= 0) return;
+  const Rgba tint = ToRgba(DrawColor(ctx.alpha));
+  if (tint.a == 0) return;
+  SDL_Texture* sdlTexture = ctx.render.device.PictureTexture(texture);
+  if (!sdlTexture) return;
+  // Pictures run rows from the top, like the interface.
+  const RenderVertex quad[4] = {
+      {ctx.localToScreen.Apply({r.xMin(), r.yMin()}), tint, {0, 0}},
+      {ctx.localToScreen.Apply({r.xMax(), r.yMin()}), tint, {1, 0}},
+      {ctx.localToScreen.Apply({r.xMax(), r.yMax()}), tint, {1, 1}},
+      {ctx.localToScreen.Apply({r.xMin(), r.yMax()}), tint, {0, 1}},
+  };
+  static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  ctx.render.Flush();
+  ctx.render.device.DrawTriangles(quad, kIndices, sdlTexture);
+}
+
+void RawImage::Bind(Binder<RawImage>& b) {
+  b.Inherit<Graphic>();
+}
+
+REGISTER_COMPONENT(RawImage);
 
 // --- Text ----------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/render/text.h"
+#include "platform/render/texture2d.h"
 #include "platform/ui/ui_canvas.h"
 
 struct Sprite;
@@ -71,6 +72,17 @@ class Image final : public Graphic {
   mutable Mesh m_solid;
   mutable Float2 m_solidSize{-1, -1};
   mutable float m_solidRadius = -1;
+};
+
+/// A picture made at run time (a downloaded or an ad network's picture), stretched over the
+/// element's rectangle and tinted by `color`. Draws nothing without a texture.
+/// Template fields: "color", "raycastTarget", "enabled".
+class RawImage final : public Graphic {
+ public:
+  TextureRef texture;
+
+  void Draw(GraphicContext& ctx) override;
+  static void Bind(Binder<RawImage>& b);
 };
 
 /// A text label. Alignment names the point of the rectangle the text is placed against

@@ -259,6 +259,19 @@ TEST(Destroy, ObjectIsFoundUntilTheEndOfTheFrameAndItsHandleReadsNullAfter) {
   EXPECT_EQ(GameObject::Find("Child"), nullptr);
 }
 
+TEST(Destroy, QueuedObjectsDestroyedAtOnceBeforeTheQueueRunsAreSkipped) {
+  // A scene swap destroys every root at once; a Destroy() asked for earlier in the same frame
+  // (of an object or one of its components) must not reach the freed object at the frame's end.
+  GameHarness game;
+  GameObject* root = GameObject::Create("Root");
+  auto* probe = root->AddComponent<Probe>();
+  Destroy(probe);
+  Destroy(root);
+  DestroyImmediate(root);
+  game.Frame();
+  EXPECT_EQ(GameObject::Find("Root"), nullptr);
+}
+
 TEST(Destroy, DelayedDestroyWaitsGameTime) {
   GameHarness game;
   Ref<GameObject> o = GameObject::Create("Later");

@@ -660,6 +660,36 @@ bool Reddish(Rgba c) {
   return c.r > 200 && c.g < 60 && c.b < 60;
 }
 
+// A picture made at run time, stretched over its rectangle, rows from the top.
+TEST(RawImage, DrawsItsPictureStretchedOverItsRectangle) {
+  GameHarness game;
+  ScreenShot shot;
+  GameObject* root = Spawn(R"({"name": "UI", "components": [{"type": "Canvas"}],
+    "children": [{"name": "Picture", "components": [{"type": "RectTransform",
+      "sizeDelta": [200, 100]}, {"type": "RawImage"}]}]})");
+  ASSERT_TRUE(root);
+  auto* image = root->transform()->GetChild(0)->gameObject()->GetComponent<RawImage>();
+  const Rgba background = shot.Take().At(640, 360);
+  // Top row red, bottom row blue.
+  auto picture = std::make_shared<Texture2D>();
+  picture->width = 2;
+  picture->height = 2;
+  picture->rgba = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  image->texture = picture;
+  game.Frame();
+  const FrameImage& f = shot.Take();
+  EXPECT_TRUE(Reddish(f.At(640, 320))) << "the top half";
+  const Rgba bottom = f.At(640, 400);
+  EXPECT_TRUE(bottom.b > 200 && bottom.r < 60) << "the bottom half";
+  EXPECT_EQ(f.At(760, 360), background) << "nothing beyond its rectangle";
+
+  // A picture that claims more pixels than it holds draws nothing.
+  auto broken = std::make_shared<Texture2D>(*picture);
+  broken->width = 64;
+  image->texture = broken;
+  EXPECT_EQ(shot.Take().At(640, 320), background);
+}
+
 TEST(Canvas, DrawsInHierarchyOrderWithMasksGroupsAndLabels) {
   GameHarness game;
   ScreenShot shot;
