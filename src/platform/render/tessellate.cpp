@@ -106,7 +106,9 @@ bool Triangulate(std::span<const Float2> polygon, std::vector<int>& indices) {
   // What each corner of the ring is: convex or not, the box of its triangle, and a vertex that
   // lies inside it (kEar when none does: the corner is an ear). Clipping a corner changes only
   // its two neighbours' triangles; every other corner keeps its triangle and loses one
-  // candidate, so only those blocked by the clipped vertex need another look.
+  // candidate, so only those blocked by the clipped vertex need another look. In a simple
+  // polygon a triangle with any vertex inside has a reflex (or flat) one inside too, so only
+  // those are tried; a corner never turns from convex to reflex as ears are clipped.
   constexpr int kEar = -1;
   struct Corner {
     bool convex = false;
@@ -129,6 +131,7 @@ bool Triangulate(std::span<const Float2> polygon, std::vector<int>& indices) {
     corner.box = (static_cast<double>(std::max({a.x, b.x, c.x})) - std::min({a.x, b.x, c.x})) *
                  (static_cast<double>(std::max({a.y, b.y, c.y})) - std::min({a.y, b.y, c.y}));
     for (size_t j = 0; j < m; ++j) {
+      if (corners[j].convex) continue;
       const int ij = ring[j];
       if (ij == ia || ij == ib || ij == ic) continue;
       const Float2 p = polygon[ij];
@@ -140,6 +143,11 @@ bool Triangulate(std::span<const Float2> polygon, std::vector<int>& indices) {
       }
     }
   };
+  for (size_t k = 0; k < ring.size(); ++k) {
+    const size_t m = ring.size();
+    corners[k].convex =
+        Cross(polygon[ring[(k + m - 1) % m]], polygon[ring[k]], polygon[ring[(k + 1) % m]]) > 1e-12;
+  }
   for (size_t k = 0; k < ring.size(); ++k)
     evaluate(k);
   while (ring.size() > 3) {
