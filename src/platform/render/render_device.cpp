@@ -415,8 +415,8 @@ void RenderDevice::DrawAtlasQuads(std::span<const RenderVertex> vertices,
       const int rx0 = static_cast<int>(lo);
       const int rx1 = static_cast<int>(hi);
       if (rx0 >= rx1) continue;
-      // 16.16 fixed point along the row, texel centres at .5; samples are clamped to the
-      // picture, whose outer ring is transparent, so a pixel just outside it paints nothing.
+      // 16.16 fixed point along the row, texel centres at .5. A picture's outer ring is
+      // transparent, so a pixel whose samples reach past it paints nothing and is skipped.
       const float cx = static_cast<float>(rx0) + 0.5f - p[0].x;
       int fu = static_cast<int>(std::lround((t[0].x + m00 * cx + m01 * cy - 0.5f) * 65536.0f));
       int fv = static_cast<int>(std::lround((t[0].y + m10 * cx + m11 * cy - 0.5f) * 65536.0f));
@@ -428,14 +428,12 @@ void RenderDevice::DrawAtlasQuads(std::span<const RenderVertex> vertices,
         const int iv = fv >> 16;
         const int wu = (fu >> 9) & 127;
         const int wv = (fv >> 9) & 127;
-        const int ua = std::clamp(iu, tx0, tx1);
-        const int ub = std::clamp(iu + 1, tx0, tx1);
-        const int va = std::clamp(iv, ty0, ty1);
-        const int vb = std::clamp(iv + 1, ty0, ty1);
-        const uint8_t* s00 = page + (static_cast<size_t>(va) * kPage + ua) * 4;
-        const uint8_t* s10 = page + (static_cast<size_t>(va) * kPage + ub) * 4;
-        const uint8_t* s01 = page + (static_cast<size_t>(vb) * kPage + ua) * 4;
-        const uint8_t* s11 = page + (static_cast<size_t>(vb) * kPage + ub) * 4;
+        // Past the picture's outermost texels only its transparent ring would be sampled.
+        if (iu < tx0 || iu >= tx1 || iv < ty0 || iv >= ty1) continue;
+        const uint8_t* s00 = page + (static_cast<size_t>(iv) * kPage + iu) * 4;
+        const uint8_t* s10 = s00 + 4;
+        const uint8_t* s01 = s00 + static_cast<size_t>(kPage) * 4;
+        const uint8_t* s11 = s01 + 4;
         if ((s00[3] | s10[3] | s01[3] | s11[3]) == 0) continue;
         // Weights of 7 bits each way (their products sum to 1 << 14), on premultiplied texels.
         const int w00 = (128 - wu) * (128 - wv);
