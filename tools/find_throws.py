@@ -31,10 +31,10 @@ def float_range(spec):
     return values
 
 
-def play_batch(binary, level, batch, seed):
+def play_batch(binary, level, batch, seed, kit):
     """Plays every throw list of `batch` in one grenadier process; returns (throws, result)."""
     run = subprocess.run(
-        [binary, "--level", str(level), "--attempts", "-", "--seed", str(seed)],
+        [binary, "--level", str(level), "--attempts", "-", "--seed", str(seed)] + kit,
         input="\n".join(batch) + "\n", capture_output=True, text=True, timeout=3600)
     results = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
     if len(results) != len(batch):
@@ -58,6 +58,9 @@ def main():
                    help="LOW:HIGH:STEP, 0..1 (default 0.3:1:0.1)")
     p.add_argument("--waits", default="0", help="seconds to wait before the throw, comma list")
     p.add_argument("--seed", type=int, default=1, help="seed of the random source (default 1)")
+    p.add_argument("--character", type=int, default=0,
+                   help="throw character C's hero grenades first (1 to 3)")
+    p.add_argument("--magnet", action="store_true", help="fix the magnet booster first")
     p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 4),
                    help="grenadier processes to share the attempts (default 4)")
     args = p.parse_args()
@@ -74,11 +77,13 @@ def main():
                 item = f"{a:g}:{length:g}" + (f":{w:g}" if w else "")
                 candidates.append(f"{args.before},{item}" if args.before else item)
 
+    kit = (["--character", str(args.character)] if args.character else []) + \
+        (["--magnet"] if args.magnet else [])
     jobs = max(1, min(args.jobs, len(candidates)))
     batches = [candidates[i::jobs] for i in range(jobs)]
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         results = [r for batch in pool.map(
-            lambda b: play_batch(args.binary, args.level, b, args.seed), batches) for r in batch]
+            lambda b: play_batch(args.binary, args.level, b, args.seed, kit), batches) for r in batch]
     wins = sorted((r for r in results if r[1].get("won")),
                   key=lambda r: (-r[1]["stars"], -r[1]["score"], r[1]["game_seconds"]))
     for throws, r in wins:

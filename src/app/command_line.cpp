@@ -45,6 +45,11 @@ std::string Usage() {
                                    only --level N) and store it in assets/levels/difficulty.json
   --attempts FILE                  with --level: play one attempt per line of FILE ('-': standard
                                    input), each a throw list as for --throws; JSON lines out
+  --character C, --magnet          with --attempts, --grade-levels or a headless --level run:
+                                   play with character C's hero grenades (1 to 3, thrown
+                                   before the level grenades) and the magnet booster fixed
+                                   before the first throw; --grade-levels stores that grid
+                                   beside the plain one
   --contact-sheet F.png            draw every level's opening frame into one PNG grid
   --seconds S                      with --headless: run the start scene for S game seconds
                                    (0 to 3600)
@@ -104,6 +109,14 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       out.gradeLevels = true;
     } else if (flag == "--attempts") {
       if (!value(out.attemptsFile)) return false;
+    } else if (flag == "--character") {
+      if (!value(v)) return false;
+      if (!ParseInteger(v, out.character) || out.character < 0 || out.character > 3) {
+        error = "--character needs a character number from 0 to 3, not '" + v + "'";
+        return false;
+      }
+    } else if (flag == "--magnet") {
+      out.magnet = true;
     } else if (flag == "--contact-sheet") {
       if (!value(out.contactSheet)) return false;
     } else if (flag == "--level") {
@@ -183,7 +196,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         {out.throws.has_value(), "--throws"},      {out.seconds.has_value(), "--seconds"},
         {!out.inputFile.empty(), "--input"},       {!out.recordFile.empty(), "--record"},
         {!out.screenshot.empty(), "--screenshot"}, {out.gradeLevels, "--grade-levels"},
-        {!out.attemptsFile.empty(), "--attempts"}, {!out.contactSheet.empty(), "--contact-sheet"}};
+        {!out.attemptsFile.empty(), "--attempts"}, {!out.contactSheet.empty(), "--contact-sheet"},
+        {out.character != 0, "--character"},       {out.magnet, "--magnet"}};
     for (const auto& i : ignored) {
       if (!i.given) continue;
       error = std::string(
@@ -195,6 +209,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
   }
   if (out.throws && !(out.headless && out.level)) {
     error = "--throws needs --headless and --level";
+    return false;
+  }
+  if ((out.character != 0 || out.magnet) && !out.gradeLevels && out.attemptsFile.empty() &&
+      !(out.headless && out.level)) {
+    error = std::string(out.magnet ? "--magnet" : "--character") +
+            " needs --attempts, --grade-levels or --headless --level";
     return false;
   }
   if (!out.attemptsFile.empty() && !out.level) {

@@ -22,7 +22,10 @@ struct Options {
   bool json = false;
   bool checkLevels = false;
   bool gradeLevels = false;
-  std::string attemptsFile;          // --attempts FILE ('-': standard input)
+  std::string attemptsFile;  // --attempts FILE ('-': standard input)
+  /// --character C, --magnet: the kit of --attempts, --grade-levels and headless --level runs.
+  int character = 0;
+  bool magnet = false;
   std::string contactSheet;          // --contact-sheet F.png
   std::string screenshot;            // --screenshot F.png
   std::vector<double> screenshotAt;  // --screenshot-at T1,T2 (game seconds)

@@ -9,6 +9,7 @@
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
+#include "level/level_intro.h"
 #include "platform/core/paths.h"
 #include "platform/render/render_device.h"
 #include "platform/render/text.h"
@@ -22,6 +23,15 @@ constexpr int kGap = 8;
 constexpr int kLabelHeight = 240;
 // Long enough for the layout's props to come to rest on the ground.
 constexpr double kSettleSeconds = 1.0;
+// The level intro holds the props and enemies invisible for its first seconds; the picture is
+// taken once they show (or after this long, for a scene without the intro).
+constexpr double kMaxIntroSeconds = 6.0;
+
+bool IntroOver() {
+  for (CreateLevelAnim* intro : FindObjectsOfType<CreateLevelAnim>())
+    if (!intro->revealed()) return false;
+  return true;
+}
 
 // Box filter: every output pixel is the mean of a kShrink x kShrink block.
 FrameImage Shrink(const FrameImage& in, int height) {
@@ -105,7 +115,8 @@ int WriteContactSheet(const std::filesystem::path& file) {
       config.startScene = -1;
       config.device = device.get();
       if (session.Start(config, error) && OpenLevel(session, level, error)) {
-        for (double t = 0; t < kSettleSeconds; t += GameSession::kHeadlessFrame)
+        for (double t = 0; t < kSettleSeconds || (!IntroOver() && t < kMaxIntroSeconds);
+             t += GameSession::kHeadlessFrame)
           session.Step();
         FrameImage frame;
         if (device->ReadFrame(frame)) cell.picture = Shrink(frame, frame.height);

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/frame_pacer.h"
 #include "app/contact_sheet.h"
+#include "app/frame_pacer.h"
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
@@ -199,7 +199,7 @@ int RunLevelHeadless(const Options& options) {
                  *options.level, *options.level, last);
     return 2;
   }
-  if (!OpenLevel(run.session, *options.level, error)) {
+  if (!OpenLevel(run.session, *options.level, error, {options.character, options.magnet})) {
     // The game scene logs why its level does not load; say it once.
     const bool logged = MainController::instance && MainController::instance->levelFailed();
     if (!logged || !options.logFile.empty()) std::fprintf(stderr, "grenadier: %s\n", error.c_str());
@@ -408,13 +408,14 @@ int RunGame(const Options& options) {
   if (options.gradeLevels) {
     std::vector<int> levels;
     if (options.level) levels.push_back(*options.level);
-    return GradeLevels(levels, options.json);
+    return GradeLevels(levels, options.json, stdout, {options.character, options.magnet});
   }
   if (!options.attemptsFile.empty()) {
     std::FILE* in =
         options.attemptsFile == "-" ? stdin : std::fopen(options.attemptsFile.c_str(), "r");
     if (!in) return Fail("cannot read " + options.attemptsFile);
-    const int status = RunAttemptList(*options.level, options.seed.value_or(kDefaultSeed), in);
+    const int status = RunAttemptList(*options.level, options.seed.value_or(kDefaultSeed), in,
+                                      stdout, {options.character, options.magnet});
     if (in != stdin) std::fclose(in);
     return status;
   }

@@ -15,6 +15,7 @@
 #include "app/game_session.h"
 #include "level/main_controller.h"
 #include "platform/core/paths.h"
+#include "platform/physics/rigidbody2d.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
@@ -51,6 +52,12 @@ bool SomethingLive() {
     if (r) return true;
   for (auto& r : g->arrowList)
     if (r) return true;
+  // A wheel, drum or plank still rolling, or an enemy still falling, can yet win: a wheel let
+  // go by a lever takes seconds to reach the enemies.
+  for (const char* tag : {"wheel", "Box Drum", "Wood", "Eliminate"})
+    for (GameObject* o : GameObject::FindGameObjectsWithTag(tag))
+      if (auto* body = o->GetComponent<Rigidbody2D>(); body && body->velocity().magnitude() > 0.2f)
+        return true;
   return false;
 }
 
@@ -70,6 +77,15 @@ std::map<int, GridFigure> ReadFigures() {
       f.wins = v.at("wins").get<int>();
       f.cells = v.at("cells").get<int>();
       f.levelHash = std::stoull(v.at("level_hash").get<std::string>(), nullptr, 16);
+      if (v.contains("with")) {
+        for (auto& [kit, w] : v.at("with").items()) {
+          GridFigure::WithKit k;
+          k.wins = w.at("wins").get<int>();
+          k.cells = w.at("cells").get<int>();
+          k.levelHash = std::stoull(w.at("level_hash").get<std::string>(), nullptr, 16);
+          f.with[kit] = k;
+        }
+      }
       out[std::stoi(key)] = f;
     }
   } catch (const std::exception&) {
@@ -81,13 +97,22 @@ std::map<int, GridFigure> ReadFigures() {
 
 bool WriteFigures(const std::map<int, GridFigure>& figures, std::string& error) {
   nlohmann::ordered_json levels = nlohmann::ordered_json::object();
+  auto hex = [](uint64_t h) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return std::string(text);
+  };
   for (auto& [level, f] : figures) {
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.levelHash));
-    levels[std::to_string(level)] = {{"wins", f.wins},
-                                     {"cells", f.cells},
-                                     {"share", std::round(f.share() * 10000) / 10000},
-                                     {"level_hash", hash}};
+    nlohmann::ordered_json entry = {{"wins", f.wins},
+                                    {"cells", f.cells},
+                                    {"share", std::round(f.share() * 10000) / 10000},
+                                    {"level_hash", hex(f.levelHash)}};
+    for (auto& [kit, k] : f.with)
+      entry["with"][kit] = {{"wins", k.wins},
+                            {"cells", k.cells},
+                            {"share", std::round(k.share() * 10000) / 10000},
+                            {"level_hash", hex(k.levelHash)}};
+    levels[std::to_string(level)] = entry;
   }
   nlohmann::ordered_json j = {
       {"about",
@@ -160,7 +185,8 @@ AttemptRunner::~AttemptRunner() {
 }
 
 std::optional<LevelResult> AttemptRunner::Run(int level, const std::vector<ScriptedThrow>& throws,
-                                              uint64_t seed, Stop rule, std::string& error) {
+                                              uint64_t seed, Stop rule, std::string& error,
+                                              const AttemptKit& kit) {
   if (m_dir.empty()) {
     error = "cannot make a temporary data folder";
     return std::nullopt;
@@ -177,7 +203,7 @@ std::optional<LevelResult> AttemptRunner::Run(int level, const std::vector<Scrip
   config.dataDir = m_dir;
   config.seed = seed;
   config.startScene = -1;
-  if (!session.Start(config, error) || !OpenLevel(session, level, error)) return std::nullopt;
+  if (!session.Start(config, error) || !OpenLevel(session, level, error, kit)) return std::nullopt;
 
   std::function<bool()> stop;
   const int stock = GrenadesLeft();
@@ -283,18 +309,30 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
     j["grid_share"] =
         report->grid ? nlohmann::json(Round4(report->grid->share())) : nlohmann::json();
     j["grid_stale"] = report->gridStale;
+    if (report->grid && !report->grid->with.empty()) {
+      const uint64_t hash = LevelFileHash(level);
+      for (auto& [kit, k] : report->grid->with)
+        j["grid_with"][kit] = {{"share", Round4(k.share())}, {"stale", k.levelHash != hash}};
+    }
     std::fprintf(out, "%s\n", j.dump().c_str());
   } else {
-    char grid[64] = "grid not measured";
-    if (report->grid)
-      std::snprintf(grid, sizeof grid, "grid %.1f%%%s", report->grid->share() * 100,
+    std::string grid = "grid not measured";
+    if (report->grid) {
+      char text[96];
+      std::snprintf(text, sizeof text, "grid %.1f%%%s", report->grid->share() * 100,
                     report->gridStale ? " (stale: level changed since)" : "");
+      grid = text;
+      for (auto& [kit, k] : report->grid->with) {
+        std::snprintf(text, sizeof text, ", with %s %.1f%%", kit.c_str(), k.share() * 100);
+        grid += text;
+      }
+    }
     std::fprintf(out,
                  "level %d: %s, %d stars, score %d (%zu throws); nudged aim %d/%d, seeds %d/%d%s; "
                  "%s\n",
                  level, result.won ? "won" : "NOT WON", result.stars, result.score, report->throws,
                  report->aimWins, report->aimTries, report->seedWins, report->seedTries,
-                 report->robust() ? "" : " NOT ROBUST", grid);
+                 report->robust() ? "" : " NOT ROBUST", grid.c_str());
   }
   return report->ok();
 }
@@ -317,7 +355,7 @@ int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> onl
   return ok ? 0 : 1;
 }
 
-int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
+int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out, const AttemptKit& kit) {
   std::vector<int> todo = levels;
   if (todo.empty())
     for (int level = 1; Attacks::Exists(level); ++level)
@@ -336,7 +374,7 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
     GridFigure f;
     f.levelHash = LevelFileHash(level);
     for (const ScriptedThrow& cell : LevelFigures::GridCells(attacks->watchRight)) {
-      auto result = runner.Run(level, {cell}, 1, AttemptRunner::Stop::AtVerdict, error);
+      auto result = runner.Run(level, {cell}, 1, AttemptRunner::Stop::AtVerdict, error, kit);
       ++f.cells;
       if (result && result->won) ++f.wins;
     }
@@ -346,9 +384,11 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
                           {"grid_wins", f.wins},
                           {"grid_cells", f.cells},
                           {"grid_share", Round4(f.share())}};
+      if (!kit.empty()) j["with"] = kit.Name();
       std::fprintf(out, "%s\n", j.dump().c_str());
     } else {
-      std::fprintf(out, "level %d: %d of %d first throws win (%.1f%%)\n", level, f.wins, f.cells,
+      std::fprintf(out, "level %d%s%s: %d of %d first throws win (%.1f%%)\n", level,
+                   kit.empty() ? "" : " with ", kit.Name().c_str(), f.wins, f.cells,
                    f.share() * 100);
     }
     std::fflush(out);
@@ -359,8 +399,16 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
   const int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
   if (lock >= 0) ::flock(lock, LOCK_EX);
   auto figures = ReadFigures();
-  for (auto& [level, f] : measured)
-    figures[level] = f;
+  for (auto& [level, f] : measured) {
+    if (kit.empty()) {
+      // A new plain figure keeps the level's kit figures; each says what it was measured on.
+      auto with = std::move(figures[level].with);
+      figures[level] = f;
+      figures[level].with = std::move(with);
+    } else {
+      figures[level].with[kit.Name()] = {f.wins, f.cells, f.levelHash};
+    }
+  }
   std::string error;
   const bool written = WriteFigures(figures, error);
   if (lock >= 0) {
@@ -374,7 +422,7 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out) {
   return ok ? 0 : 1;
 }
 
-int RunAttemptList(int level, uint64_t seed, std::FILE* in, std::FILE* out) {
+int RunAttemptList(int level, uint64_t seed, std::FILE* in, std::FILE* out, const AttemptKit& kit) {
   AttemptRunner runner;
   bool ok = true;
   std::string line;
@@ -398,7 +446,7 @@ int RunAttemptList(int level, uint64_t seed, std::FILE* in, std::FILE* out) {
       j = {{"throws", text}, {"error", error}};
       ok = false;
     } else if (auto r = runner.Run(level, throws, seed, AttemptRunner::Stop::AtCompletionOrLoss,
-                                   error)) {
+                                   error, kit)) {
       j = nlohmann::json::parse(r->ToJson());
       j["throws"] = text;
     } else {

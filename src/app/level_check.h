@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,15 @@ struct GridFigure {
   int cells = 0;
   uint64_t levelHash = 0;
   double share() const { return cells > 0 ? static_cast<double>(wins) / cells : 0.0; }
+  /// The same grid played with a kit the level is built around (a hero grenade, the magnet),
+  /// by the kit's name: how much the kit makes the level easier.
+  struct WithKit {
+    int wins = 0;
+    int cells = 0;
+    uint64_t levelHash = 0;
+    double share() const { return cells > 0 ? static_cast<double>(wins) / cells : 0.0; }
+  };
+  std::map<std::string, WithKit> with;
 };
 /// Plays attempts of levels headless, each in a fresh session, all sharing one scratch data
 /// folder that is emptied before every attempt and removed at the end.
@@ -79,7 +89,7 @@ class AttemptRunner {
   /// Plays `throws` on level `level` under `seed`. Nullopt with `error` when the level does not
   /// load.
   std::optional<LevelResult> Run(int level, const std::vector<ScriptedThrow>& throws, uint64_t seed,
-                                 Stop stop, std::string& error);
+                                 Stop stop, std::string& error, const AttemptKit& kit = {});
 
  private:
   std::filesystem::path m_dir;
@@ -116,9 +126,13 @@ int CheckLevels(bool json, uint64_t seed = 1, std::FILE* out = stdout,
 
 /// Measures the grid figure of `levels` (every level when empty) and stores it in
 /// assets/levels/difficulty.json beside the figures of the other levels. Returns 0 on success.
-int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out = stdout);
+/// With a kit, measures the grid played with that kit and stores it under the kit's name
+/// beside the level's plain figure.
+int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out = stdout,
+                const AttemptKit& kit = {});
 
 /// Plays one attempt per line of `in` on level `level` (each line a throw list as for --throws)
 /// and prints one JSON result per line, with the throws under "throws". Returns 0 when every
 /// line parsed and the level loaded.
-int RunAttemptList(int level, uint64_t seed, std::FILE* in, std::FILE* out = stdout);
+int RunAttemptList(int level, uint64_t seed, std::FILE* in, std::FILE* out = stdout,
+                   const AttemptKit& kit = {});

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
 #include "level/progress.h"
@@ -13,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "play/attacks.h"
+#include "play/enemy.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
 #include "ui/complete_dialog.h"
@@ -81,8 +83,19 @@ std::string LevelResult::ToJson() const {
   return j.dump();
 }
 
-bool OpenLevel(GameSession& session, int level, std::string& error) {
+std::string AttemptKit::Name() const {
+  std::string name = character > 0 ? "hero " + std::to_string(character) : "";
+  if (magnet) name += name.empty() ? "magnet" : " + magnet";
+  return name;
+}
+
+bool OpenLevel(GameSession& session, int level, std::string& error, const AttemptKit& kit) {
   LevelController::SetCurrentLevel(level);
+  // The level builds the equipped character's thrower when it loads.
+  if (kit.character > 0) {
+    Tossa::Utils::SetCharacterActive(kit.character, true);
+    Tossa::Utils::SetCharacterID(kit.character);
+  }
   if (!SceneManager::LoadSceneNow(kGameScene, error)) return false;
   // Opened directly, the level has no scene before it to fade from: it shows (and takes
   // input) at once.
@@ -97,6 +110,32 @@ bool OpenLevel(GameSession& session, int level, std::string& error) {
   if (main->levelFailed()) {
     error = main->loadError();
     return false;
+  }
+  if (kit.empty()) return true;
+  // The thrower takes its hero stock on its own first run, and the layout with its enemies
+  // (where the magnet goes) is made on the registry's: a frame or so after the level load.
+  auto ready = [&] {
+    ShootScripts* t = ShootScripts::instance;
+    return t && t->slot._grenade && (kit.character == 0 || t->_GrenadeCountHero > 0) &&
+           (!kit.magnet || !FindObjectsOfType<EliminateScript>().empty());
+  };
+  for (int i = 0; i < 10 && !ready(); ++i)
+    session.Step();
+  if (!ready() || !MonoUtils::instance || !GrenadeController::instance) {
+    error = "LEVEL: the game scene has no thrower to hand the kit to";
+    return false;
+  }
+  // As a player would: tap the hero grenade button, then the magnet booster.
+  if (kit.character > 0) MonoUtils::instance->ShootingClick(1);
+  if (kit.magnet) {
+    FooterBooster* magnet = nullptr;
+    for (FooterBooster* b : FindObjectsOfType<FooterBooster>())
+      if (b->boosterID() == 1) magnet = b;
+    if (!magnet) {
+      error = "LEVEL: the game scene has no magnet booster button";
+      return false;
+    }
+    magnet->OnClick();
   }
   return true;
 }

@@ -15,6 +15,17 @@ struct ScriptedThrow {
   float delay = 0;
 };
 
+/// What the player brings into an attempt besides the level's own grenades: an equipped
+/// character's hero grenades (thrown first, then the level grenades) and the magnet booster
+/// fixed before the first throw. A new player brings neither; the level check plays that way.
+struct AttemptKit {
+  int character = 0;  // 0: the starting character, who has no hero grenades
+  bool magnet = false;
+  bool empty() const { return character == 0 && !magnet; }
+  /// "hero 3", "magnet", "hero 3 + magnet"; "" for the empty kit.
+  std::string Name() const;
+};
+
 /// "45:0.6,30:1:2.5" -> throws (the third part: seconds to wait with the grenade in hand);
 /// false with a reason in `error` for a malformed list.
 bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error);
@@ -54,7 +65,7 @@ inline constexpr int kGameScene = 2;
 
 /// Opens level `level` in the game scene of a started session (it replaces whatever scene is
 /// open). False with a message naming the file and field when the level does not load.
-bool OpenLevel(GameSession& session, int level, std::string& error);
+bool OpenLevel(GameSession& session, int level, std::string& error, const AttemptKit& kit = {});
 
 /// Plays the open level: makes each throw when a grenade is in hand (by a touch's rules: one
 /// shorter than ShootScripts::kMinThrowLength is cancelled and throws nothing), and steps frames of

@@ -64,6 +64,10 @@ TEST(CommandLine, RefusesBadUsageWithAReason) {
       // The level check plays every level its own way; what it would ignore is refused.
       {{"--check-levels", "--throws", "45:0.6"}, "it does not take --throws"},
       {{"--check-levels", "--headless", "--seconds", "2"}, "it does not take --seconds"},
+      // The check plays as a new player does, with no kit; a kit needs attempts to play.
+      {{"--check-levels", "--magnet"}, "it does not take --magnet"},
+      {{"--grade-levels", "--character", "4"}, "--character needs a character number from 0"},
+      {{"--character", "3"}, "--character needs --attempts, --grade-levels or --headless"},
   };
   for (const Case& c : cases) {
     Options o;

@@ -189,3 +189,34 @@ TEST(LevelCheck, AnAttemptListPlaysEveryLineAndReportsBadOnesWithoutStopping) {
   // runs out.
   EXPECT_LT(lines[2]["game_seconds"].get<double>(), 30) << text;
 }
+
+TEST(LevelCheck, AKitChangesWhatAnAttemptCanDoAndANewPlayerHasNone) {
+  // Shipped levels built around a kit: 43 hides its enemy behind a gate whose slot only the big
+  // blast of character 3's hero grenade reaches through; 45 walls its enemy off from a bomb,
+  // and the magnet lets the bomb's blast through. 36 lets a wheel do the killing seconds after
+  // the last blast, which the loss rule must wait for.
+  struct Case {
+    int level;
+    ScriptedThrow thrown;
+    AttemptKit kit;
+    bool won;
+    int grenadesLeft;
+  };
+  const Case cases[] = {
+      {43, {30, 0.8f, 0}, {}, false, 2},
+      {43, {30, 0.8f, 0}, {3, false}, true, 5},
+      {45, {35, 0.7f, 0}, {}, false, 2},
+      {45, {35, 0.7f, 0}, {0, true}, true, 2},
+      {36, {72, 0.67f, 0}, {}, true, 2},
+  };
+  AttemptRunner runner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + " with '" + c.kit.Name() + "'");
+    std::string error;
+    auto r = runner.Run(c.level, {c.thrown}, 1, AttemptRunner::Stop::AtCompletionOrLoss, error,
+                        c.kit);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->won, c.won);
+    EXPECT_EQ(r->grenades_left, c.grenadesLeft);
+  }
+}
