@@ -1,5 +1,6 @@
 // One full frame through the headless software renderer: the sky, 300 sprites spread over the
-// view and 50 labels, the load of a busy level with its HUD.
+// view (turned every which way) and 50 labels, the load of a busy level with its HUD. Drawn as
+// the game draws (sprites from the atlas), and once more with every sprite as its triangles.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -13,6 +14,7 @@
 #include "platform/data/format.h"
 #include "platform/render/png_file.h"
 #include "platform/render/render_device.h"
+#include "platform/render/render_system.h"
 #include "platform/render/sprites.h"
 
 namespace {
@@ -33,12 +35,13 @@ struct Scene {
   }
 };
 
-void BM_RenderFrame(benchmark::State& state) {
+void RenderFrame(benchmark::State& state, bool atlas) {
   Scene scene;
   if (!scene.device || scene.props.empty() || !scene.sky) {
     state.SkipWithError("no headless device or no sprites");
     return;
   }
+  scene.device->SetAtlasEnabled(atlas);
   const Affine2 camera = WorldToScreen({0.0f, 0.0f});
   TriangleBatch batch;
   TextStyle label;
@@ -50,17 +53,19 @@ void BM_RenderFrame(benchmark::State& state) {
     texts.push_back(StringFormat("Score {0:#,##0}", 1000 * i));
 
   for (auto _ : state) {
+    scene.device->BeginFrame({255, 255, 255, 255});
     batch.Clear();
-    AppendSprite(*scene.sky, {}, camera, batch);
+    RenderContext ctx{*scene.device, camera, batch, RenderPass::World};
+    ctx.DrawMesh(scene.sky->mesh, camera, {});
     for (int i = 0; i < 300; ++i) {
       SpritePlacement at;
       at.position = {-10.0f + static_cast<float>(i % 20) * 1.05f,
                      -5.0f + static_cast<float>(i / 20) * 0.7f};
       at.rotation = static_cast<float>((i * 37) % 360);
-      AppendSprite(*scene.props[static_cast<size_t>(i) % scene.props.size()], at, camera, batch);
+      ctx.DrawMesh(scene.props[static_cast<size_t>(i) % scene.props.size()]->mesh,
+                   camera * SpriteToWorld(at), {});
     }
-    scene.device->BeginFrame({255, 255, 255, 255});
-    scene.device->DrawBatch(batch);
+    ctx.Flush();
     for (int i = 0; i < 50; ++i) {
       scene.device->DrawText(texts[static_cast<size_t>(i)],
                              {64.0f + static_cast<float>(i % 10) * 128.0f,
@@ -69,9 +74,19 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     scene.device->EndFrame();
   }
-  state.counters["triangles"] = batch.TriangleCount();
+  if (SpriteAtlas* a = scene.device->Atlas())
+    state.counters["pictures"] = static_cast<double>(a->PictureCount());
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+  RenderFrame(state, true);
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
+
+void BM_RenderFrameTriangles(benchmark::State& state) {
+  RenderFrame(state, false);
+}
+BENCHMARK(BM_RenderFrameTriangles)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // Saving a headless screenshot of a level: the fast level of our writer against the smallest,

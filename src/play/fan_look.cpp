@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/collider2d.h"
 #include "platform/core/time.h"
+#include "platform/physics/collider2d.h"
 
 REGISTER_COMPONENT(Spinner);
 REGISTER_COMPONENT(AirStream);
@@ -50,7 +50,7 @@ void AirStream::Draw(RenderContext& ctx) {
   const float x0 = b.min().x, x1 = b.max().x, y0 = b.min().y, y1 = b.max().y;
   const float height = y1 - y0;
   if (height <= 0 || x1 <= x0) return;
-  AppendRect(ctx.batch, ctx.worldToScreen, x0, y0, x1, y1, ToRgba(bandColor));
+  AppendRect(ctx.Triangles(), ctx.worldToScreen, x0, y0, x1, y1, ToRgba(bandColor));
 
   const float lane = (x1 - x0) / static_cast<float>(lanes);
   const float travel = height + streakLength;
@@ -70,8 +70,8 @@ void AirStream::Draw(RenderContext& ctx) {
       const float edge = std::min(mid - y0, y1 - mid) / (0.2f * height);
       Color c = color;
       c.a *= std::clamp(edge, 0.0f, 1.0f);
-      AppendRect(ctx.batch, ctx.worldToScreen, cx - streakWidth / 2, bottom, cx + streakWidth / 2,
-                 top, ToRgba(c));
+      AppendRect(ctx.Triangles(), ctx.worldToScreen, cx - streakWidth / 2, bottom,
+                 cx + streakWidth / 2, top, ToRgba(c));
     }
   }
 }

@@ -744,7 +744,7 @@ void SkeletonAnimation::Draw(RenderContext& ctx) {
     if (!sprite) continue;
     const Rgba tint = ToRgba(m_skeleton.PartColor(i));
     if (tint.a == 0) continue;
-    AppendMesh(sprite->mesh, place * bones[i].world, tint, ctx.batch);
+    ctx.DrawMesh(sprite->mesh, place * bones[i].world, tint);
   }
 }
 

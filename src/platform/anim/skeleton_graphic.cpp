@@ -39,7 +39,7 @@ void SkeletonGraphic::Draw(GraphicContext& ctx) {
     const Rgba tint = ToRgba(
         Color{part.r * graphic.r, part.g * graphic.g, part.b * graphic.b, part.a * graphic.a});
     if (tint.a == 0) continue;
-    AppendMesh(sprite->mesh, place * bones[i].world, tint, ctx.render.batch);
+    ctx.render.DrawMesh(sprite->mesh, place * bones[i].world, tint);
   }
 }
 

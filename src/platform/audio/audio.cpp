@@ -195,6 +195,10 @@ class SdlAudioSubsystem {
   SdlAudioSubsystem(const SdlAudioSubsystem&) = delete;
   SdlAudioSubsystem& operator=(const SdlAudioSubsystem&) = delete;
   bool ok() const { return m_ok; }
+  /// Leaves the subsystem up for SDL_Quit to end. Quitting it waits for SDL's device-watching
+  /// thread, which sleeps 100 ms between looks: a start on a machine without a sound card paid
+  /// that before its first frame.
+  void LeaveRunning() { m_ok = false; }
 
  private:
   bool m_ok;
@@ -347,6 +351,7 @@ class MixerBackend final : public AudioBackend {
     if (!m_device->ok()) {
       m_error = std::string("no audio device opened (") + Mix_GetError() + ")";
       m_device.reset();
+      m_subsystem.LeaveRunning();
       return;
     }
     m_channelVoice.assign(static_cast<size_t>(Mix_AllocateChannels(kInitialChannels)), 0);

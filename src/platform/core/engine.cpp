@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +62,14 @@ Engine& Engine::Get() {
   return *s_current;
 }
 
-void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> sys) {
-  m_systemIndex[type] = sys.get();
+size_t Engine::NextSystemSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Engine::AddSystem(size_t slot, std::unique_ptr<EngineSystem> sys) {
+  if (m_systemSlots.size() <= slot) m_systemSlots.resize(slot + 1, nullptr);
+  m_systemSlots[slot] = sys.get();
   m_systems.push_back(std::move(sys));
   std::stable_sort(m_systems.begin(), m_systems.end(),
                    [](auto& a, auto& b) { return a->Order() < b->Order(); });

@@ -59,17 +59,17 @@ class Engine {
 
   template <class T>
   T& GetSystem() {
-    auto it = m_systemIndex.find(typeid(T));
-    if (it != m_systemIndex.end()) return *static_cast<T*>(it->second);
+    if (T* found = FindSystem<T>()) return *found;
     auto sys = std::make_unique<T>();
     T* raw = sys.get();
-    AddSystem(typeid(T), std::move(sys));
+    AddSystem(SystemSlot<T>(), std::move(sys));
     return *raw;
   }
   template <class T>
   T* FindSystem() {
-    auto it = m_systemIndex.find(typeid(T));
-    return it == m_systemIndex.end() ? nullptr : static_cast<T*>(it->second);
+    // Components ask for their systems every frame: a slot per type, not a hash of its name.
+    const size_t slot = SystemSlot<T>();
+    return slot < m_systemSlots.size() ? static_cast<T*>(m_systemSlots[slot]) : nullptr;
   }
 
   /// Runs `fn` once, at step 7 of this frame, after the destructions (for work that must not
@@ -125,7 +125,14 @@ class Engine {
     double due;
   };
 
-  void AddSystem(std::type_index type, std::unique_ptr<EngineSystem> sys);
+  // A small number per system type, the same in every engine of the process.
+  static size_t NextSystemSlot();
+  template <class T>
+  static size_t SystemSlot() {
+    static const size_t slot = NextSystemSlot();
+    return slot;
+  }
+  void AddSystem(size_t slot, std::unique_ptr<EngineSystem> sys);
   void RunFixedSteps();
   void RunStarts();
   void RunHook(std::vector<Component*>& list, uint8_t bit);
@@ -164,6 +171,6 @@ class Engine {
   uint64_t m_invokeOrder = 0;
 
   std::vector<std::unique_ptr<EngineSystem>> m_systems;  // sorted by Order()
-  std::unordered_map<std::type_index, EngineSystem*> m_systemIndex;
+  std::vector<EngineSystem*> m_systemSlots;              // by SystemSlot; null where none was made
   bool m_destroying = false;
 };

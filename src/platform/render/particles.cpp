@@ -163,8 +163,8 @@ void ParticleSystem::Draw(RenderContext& ctx) {
     auto at = [&](float dx, float dy) {
       return ctx.worldToScreen.Apply({p.position.x + dx, p.position.y + dy});
     };
-    auto& v = ctx.batch.vertices;
-    auto& idx = ctx.batch.indices;
+    auto& v = ctx.Triangles().vertices;
+    auto& idx = ctx.Triangles().indices;
     const int base = static_cast<int>(v.size());
     if (shape == ParticleShape::Quad) {
       for (Float2 q : {at(-half, -half), at(half, -half), at(half, half), at(-half, half)})

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/render/render_types.h"
+#include "platform/render/sprite_atlas.h"
 #include "platform/render/text.h"
 #include "platform/render/texture2d.h"
 
@@ -89,8 +90,8 @@ class RenderDevice {
 
   /// Starts a frame: clears the whole output to `clear` and removes any clip rect.
   void BeginFrame(Rgba clear);
-  /// Paints the batch's triangles in order, alpha-blended. With `texture`, vertex uvs sample it
-  /// and vertex colours modulate it. The batch is only read during the call.
+  /// Paints the batch's triangles in order, alpha-blended. With `texture` (else the batch's own),
+  /// vertex uvs sample it and vertex colours modulate it. The batch is only read during the call.
   void DrawBatch(const TriangleBatch& batch, SDL_Texture* texture = nullptr);
   /// The same for loose arrays: every three `indices` name one triangle of `vertices`.
   void DrawTriangles(std::span<const RenderVertex> vertices, std::span<const int> indices,
@@ -123,6 +124,10 @@ class RenderDevice {
   SDL_Texture* PictureTexture(const TextureRef& picture);
 
   TextRenderer& Text() { return *m_text; }
+  /// Pictures of meshes drawn as textured quads (sprite_atlas.h); null when switched off.
+  SpriteAtlas* Atlas() { return m_atlasOn ? m_atlas.get() : nullptr; }
+  /// On by default. Off: every mesh is drawn as its triangles (comparisons, benchmarks).
+  void SetAtlasEnabled(bool on) { m_atlasOn = on; }
   /// The SDL renderer, for creating textures that DrawBatch then samples. Owned by the device.
   SDL_Renderer* NativeRenderer() const { return m_renderer.get(); }
 
@@ -153,6 +158,8 @@ class RenderDevice {
   bool ReadRenderer(FrameImage& out);
   void Submit(std::span<const RenderVertex> vertices, const int* indices, int count,
               SDL_Texture* texture, bool constantUv = false);
+  void DrawAtlasQuads(std::span<const RenderVertex> vertices, std::span<const int> indices,
+                      SDL_Texture* texture, const uint8_t* page);
 
   // Destruction runs bottom to top: textures, renderer, surface, window, video subsystem.
   Kind m_kind;
@@ -164,6 +171,8 @@ class RenderDevice {
   // DrawTriangles).
   std::unique_ptr<SDL_Texture, TextureDeleter> m_white;
   std::unique_ptr<TextRenderer> m_text;
+  std::unique_ptr<SpriteAtlas> m_atlas;
+  bool m_atlasOn = true;
   struct PictureEntry {
     std::weak_ptr<const Texture2D> picture;
     std::unique_ptr<SDL_Texture, TextureDeleter> texture;

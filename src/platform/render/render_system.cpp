@@ -2,13 +2,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
-#include "platform/render/camera.h"
 #include "platform/core/log.h"
+#include "platform/render/camera.h"
 
 void RenderContext::Flush() {
-  if (!batch.Empty()) device.DrawBatch(batch);
-  batch.Clear();
+  if (!queue.Empty()) device.DrawBatch(queue);
+  queue.Clear();
+}
+
+TriangleBatch& RenderContext::Triangles() {
+  if (queue.texture) Flush();
+  return queue;
+}
+
+void RenderContext::DrawMesh(const Mesh& mesh, const Affine2& localToScreen, Rgba tint,
+                             float fringePixels) {
+  if (tint.a == 0) return;
+  SpriteAtlas::Quad quad;
+  SpriteAtlas* atlas = device.Atlas();
+  if (!atlas || !atlas->Place(mesh, localToScreen, tint, fringePixels, quad)) {
+    AppendMesh(mesh, localToScreen, tint, Triangles(), fringePixels);
+    return;
+  }
+  if (queue.texture != quad.texture) {
+    Flush();
+    queue.texture = quad.texture;
+  }
+  const int base = static_cast<int>(queue.vertices.size());
+  queue.vertices.insert(queue.vertices.end(), std::begin(quad.corners), std::end(quad.corners));
+  for (int i : {0, 1, 2, 0, 2, 3})
+    queue.indices.push_back(base + i);
 }
 
 // --- Drawable ------------------------------------------------------------------------------

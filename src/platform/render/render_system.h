@@ -38,13 +38,21 @@ struct RenderContext {
   RenderDevice& device;
   /// World units -> reference pixels for the main camera (World pass); identity in the Screen pass.
   Affine2 worldToScreen;
-  /// Append triangles here; the system flushes it in order (and before any text, so text drawn
-  /// with `device.DrawText` after a Flush() lands on top of what came before).
-  TriangleBatch& batch;
+  /// What waits to be painted, in order; the system flushes it at the end of the pass. Append
+  /// through Triangles() and DrawMesh, which keep plain triangles and textured quads apart.
+  TriangleBatch& queue;
   /// Which pass is being drawn.
   RenderPass pass = RenderPass::World;
-  /// Paints what `batch` holds now and empties it (call before DrawText, clip rects or textured
-  /// draws).
+
+  /// The batch to append plain-coloured triangles to (what waits from another texture is
+  /// painted first).
+  TriangleBatch& Triangles();
+  /// Draws `mesh` as AppendMesh would (sprites.h): as one quad from the device's sprite atlas
+  /// when it has or can paint a picture of the mesh at this size, else as its triangles.
+  void DrawMesh(const Mesh& mesh, const Affine2& localToScreen, Rgba tint,
+                float fringePixels = 1.0f);
+  /// Paints what waits now and empties the queue (call before DrawText, clip rects or textured
+  /// draws of your own, so that they land on top).
   void Flush();
 };
 

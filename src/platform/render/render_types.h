@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+struct SDL_Texture;  // only named here: batches carry which texture they sample
+
 /// An 8-bit-per-channel colour with straight (not premultiplied) alpha. Same memory layout as
 /// SDL_Color, so a batch can be handed to SDL without copying.
 struct Rgba {
@@ -58,10 +60,13 @@ struct RenderVertex {
 struct TriangleBatch {
   std::vector<RenderVertex> vertices;
   std::vector<int> indices;
+  /// The texture every triangle samples (vertex colours modulate it); null: plain colours.
+  SDL_Texture* texture = nullptr;
 
   void Clear() {
     vertices.clear();
     indices.clear();
+    texture = nullptr;
   }
   bool Empty() const { return indices.empty(); }
   int TriangleCount() const { return static_cast<int>(indices.size() / 3); }

@@ -5,8 +5,7 @@ REGISTER_COMPONENT(SpriteRenderer);
 void SpriteRenderer::Draw(RenderContext& ctx) {
   if (!sprite || color.a <= 0.0f) return;
   const Affine2 flip = Affine2::Scale({flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f});
-  AppendMesh(sprite->mesh, ctx.worldToScreen * LocalToWorld(*transform()) * flip, ToRgba(color),
-             ctx.batch);
+  ctx.DrawMesh(sprite->mesh, ctx.worldToScreen * LocalToWorld(*transform()) * flip, ToRgba(color));
 }
 
 void SpriteRenderer::Bind(Binder<SpriteRenderer>& b) {

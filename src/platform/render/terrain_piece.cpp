@@ -86,7 +86,7 @@ void TerrainPiece::Build() {
 
 void TerrainPiece::Draw(RenderContext& ctx) {
   const Mesh& m = mesh();
-  AppendMesh(m, ctx.worldToScreen * LocalToWorld(*transform()), ToRgba(vertexColor), ctx.batch);
+  ctx.DrawMesh(m, ctx.worldToScreen * LocalToWorld(*transform()), ToRgba(vertexColor));
 }
 
 void TerrainPiece::Bind(Binder<TerrainPiece>& b) {

@@ -1,6 +1,7 @@
 #include "platform/render/tessellate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -102,37 +103,66 @@ bool Triangulate(std::span<const Float2> polygon, std::vector<int>& indices) {
     constexpr double kEps = -1e-12;
     return Cross(a, b, p) >= kEps && Cross(b, c, p) >= kEps && Cross(c, a, p) >= kEps;
   };
+  // What each corner of the ring is: convex or not, the box of its triangle, and a vertex that
+  // lies inside it (kEar when none does: the corner is an ear). Clipping a corner changes only
+  // its two neighbours' triangles; every other corner keeps its triangle and loses one
+  // candidate, so only those blocked by the clipped vertex need another look. In a simple
+  // polygon a triangle with any vertex inside has a reflex (or flat) one inside too, so only
+  // those are tried; a corner never turns from convex to reflex as ears are clipped.
+  constexpr int kEar = -1;
+  struct Corner {
+    bool convex = false;
+    double box = 0.0;
+    int blocker = kEar;
+  };
+  std::vector<Corner> corners(ring.size());
+  auto evaluate = [&](size_t k) {
+    const size_t m = ring.size();
+    const int ia = ring[(k + m - 1) % m];
+    const int ib = ring[k];
+    const int ic = ring[(k + 1) % m];
+    const Float2 a = polygon[ia];
+    const Float2 b = polygon[ib];
+    const Float2 c = polygon[ic];
+    Corner& corner = corners[k];
+    corner.convex = Cross(a, b, c) > 1e-12;  // reflex or flat: not an ear
+    corner.blocker = kEar;
+    if (!corner.convex) return;
+    corner.box = (static_cast<double>(std::max({a.x, b.x, c.x})) - std::min({a.x, b.x, c.x})) *
+                 (static_cast<double>(std::max({a.y, b.y, c.y})) - std::min({a.y, b.y, c.y}));
+    for (size_t j = 0; j < m; ++j) {
+      if (corners[j].convex) continue;
+      const int ij = ring[j];
+      if (ij == ia || ij == ib || ij == ic) continue;
+      const Float2 p = polygon[ij];
+      // A vertex sitting exactly on a corner (a pinch point) does not block the ear.
+      if (p == a || p == b || p == c) continue;
+      if (inside(p, a, b, c)) {
+        corner.blocker = ij;
+        return;
+      }
+    }
+  };
+  for (size_t k = 0; k < ring.size(); ++k) {
+    const size_t m = ring.size();
+    corners[k].convex =
+        Cross(polygon[ring[(k + m - 1) % m]], polygon[ring[k]], polygon[ring[(k + 1) % m]]) > 1e-12;
+  }
+  for (size_t k = 0; k < ring.size(); ++k)
+    evaluate(k);
   while (ring.size() > 3) {
     const size_t m = ring.size();
     size_t ear = m;
-    // Of all ears, clip the one with the smallest bounding box. Clipping the first one found
-    // fans long slivers across the shape, and rasterisers (SDL's software one especially) pay
-    // for every pixel of a triangle's bounding box.
+    // Of all ears, clip the one with the smallest bounding box (the first such in the ring).
+    // Clipping the first one found fans long slivers across the shape, and rasterisers (SDL's
+    // software one especially) pay for every pixel of a triangle's bounding box.
     double bestBox = 0.0;
     for (size_t k = 0; k < m; ++k) {
-      const int ia = ring[(k + m - 1) % m];
-      const int ib = ring[k];
-      const int ic = ring[(k + 1) % m];
-      const Float2 a = polygon[ia];
-      const Float2 b = polygon[ib];
-      const Float2 c = polygon[ic];
-      if (Cross(a, b, c) <= 1e-12) continue;  // reflex or flat: not an ear
-      const double box =
-          (static_cast<double>(std::max({a.x, b.x, c.x})) - std::min({a.x, b.x, c.x})) *
-          (static_cast<double>(std::max({a.y, b.y, c.y})) - std::min({a.y, b.y, c.y}));
-      if (ear != m && box >= bestBox) continue;
-      bool blocked = false;
-      for (size_t j = 0; j < m && !blocked; ++j) {
-        const int ij = ring[j];
-        if (ij == ia || ij == ib || ij == ic) continue;
-        const Float2 p = polygon[ij];
-        // A vertex sitting exactly on a corner (a pinch point) does not block the ear.
-        if (p == a || p == b || p == c) continue;
-        blocked = inside(p, a, b, c);
-      }
-      if (!blocked) {
+      const Corner& corner = corners[k];
+      if (!corner.convex || corner.blocker != kEar) continue;
+      if (ear == m || corner.box < bestBox) {
         ear = k;
-        bestBox = box;
+        bestBox = corner.box;
       }
     }
     if (ear == m) {
@@ -153,7 +183,14 @@ bool Triangulate(std::span<const Float2> polygon, std::vector<int>& indices) {
     } else {
       indices.insert(indices.end(), {ring[(ear + m - 1) % m], ring[ear], ring[(ear + 1) % m]});
     }
+    const int removed = ring[ear];
     ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(ear));
+    corners.erase(corners.begin() + static_cast<std::ptrdiff_t>(ear));
+    const size_t n = ring.size();
+    const size_t prev = (ear + n - 1) % n;
+    const size_t next = ear % n;
+    for (size_t k = 0; k < n; ++k)
+      if (k == prev || k == next || corners[k].blocker == removed) evaluate(k);
   }
   if (std::abs(Cross(polygon[ring[0]], polygon[ring[1]], polygon[ring[2]])) > 1e-12) {
     indices.insert(indices.end(), {ring[0], ring[1], ring[2]});
@@ -335,9 +372,15 @@ void MeshBuilder::Stroke(std::span<const Float2> input, bool closed, float width
   }
 }
 
+uint64_t NewMeshId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Mesh MeshBuilder::Take() {
   Mesh out = std::move(m_mesh);
   m_mesh = {};
+  out.id = NewMeshId();
   if (!out.vertices.empty()) {
     out.boundsMin = out.boundsMax = out.vertices.front().position;
     for (const MeshVertex& v : out.vertices) {

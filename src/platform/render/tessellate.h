@@ -10,6 +10,7 @@
 // out along; AppendMesh (sprites.h) sizes the fringe in screen pixels when it places the mesh,
 // so edges stay one pixel soft at any zoom.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -32,9 +33,17 @@ struct Mesh {
   /// empty mesh.
   Float2 boundsMin;
   Float2 boundsMax;
+  /// Names this content for caches of drawn pictures (sprite_atlas.h): MeshBuilder::Take gives
+  /// every mesh it makes a number no other mesh of the process has, and copies share it. 0 (a
+  /// mesh put together by hand): never cached. Whoever changes a taken mesh's vertices or
+  /// indices after it may have been drawn must give it a new one (NewMeshId).
+  uint64_t id = 0;
 
   int TriangleCount() const { return static_cast<int>(indices.size() / 3); }
 };
+
+/// A mesh id no mesh of this process has had yet (never 0). Safe from any thread.
+uint64_t NewMeshId();
 
 /// How a shape is coloured: one colour, or a linear gradient that is `from` at `start` and
 /// `to` at `end`, constant across the axis and clamped beyond its ends.

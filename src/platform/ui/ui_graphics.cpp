@@ -88,7 +88,27 @@ Float2 RadialDirection(int origin, float degrees) {
 // --- Image ---------------------------------------------------------------------------------
 
 void Image::Draw(GraphicContext& ctx) {
-  AppendGeometry(ctx.localToScreen, ctx.rect, ctx.alpha, ctx.render.batch);
+  // A whole sprite image can come from the atlas; a part-filled one is cut from its triangles.
+  const Rect& rect = ctx.rect;
+  if (sprite && (type != ImageType::Filled || fillAmount >= 1) && rect.width > 0 &&
+      rect.height > 0) {
+    ctx.render.DrawMesh(sprite->mesh, ctx.localToScreen * SpriteToRect(rect),
+                        ToRgba(DrawColor(ctx.alpha)));
+    return;
+  }
+  AppendGeometry(ctx.localToScreen, ctx.rect, ctx.alpha, ctx.render.Triangles());
+}
+
+Affine2 Image::SpriteToRect(const Rect& rect) const {
+  float sx = rect.width / sprite->size.x;
+  float sy = rect.height / sprite->size.y;
+  if (preserveAspect) sx = sy = std::min(sx, sy);
+  const Vector2 centre = rect.center();
+  const Float2 boxCentre{(0.5f - sprite->pivot.x) * sprite->size.x,
+                         (0.5f - sprite->pivot.y) * sprite->size.y};
+  // Sprite recipes run y up; the interface runs y down.
+  return Affine2::Translate({centre.x, centre.y}) * Affine2::Scale({sx, -sy}) *
+         Affine2::Translate({-boxCentre.x, -boxCentre.y});
 }
 
 void Image::AppendGeometry(const Affine2& localToScreen, const Rect& rect, float groupAlpha,
@@ -104,16 +124,7 @@ void Image::AppendGeometry(const Affine2& localToScreen, const Rect& rect, float
   if (fill < 1) whole.Clear();
   const Vector2 centre = rect.center();
   if (sprite) {
-    float sx = rect.width / sprite->size.x;
-    float sy = rect.height / sprite->size.y;
-    if (preserveAspect) sx = sy = std::min(sx, sy);
-    const Float2 boxCentre{(0.5f - sprite->pivot.x) * sprite->size.x,
-                           (0.5f - sprite->pivot.y) * sprite->size.y};
-    // Sprite recipes run y up; the interface runs y down.
-    const Affine2 spriteToLocal = Affine2::Translate({centre.x, centre.y}) *
-                                  Affine2::Scale({sx, -sy}) *
-                                  Affine2::Translate({-boxCentre.x, -boxCentre.y});
-    AppendMesh(sprite->mesh, localToScreen * spriteToLocal, tint, target);
+    AppendMesh(sprite->mesh, localToScreen * SpriteToRect(rect), tint, target);
   } else {
     const float radius = std::max(0.0f, cornerRadius);
     if (!(m_solidSize == Float2{rect.width, rect.height}) || m_solidRadius != radius) {

@@ -57,13 +57,17 @@ class Image final : public Graphic {
 
   void Draw(GraphicContext& ctx) override;
   /// Appends the image's triangles for an element placed by `localToScreen` with rectangle
-  /// `rect` (its own space) under groups of alpha `groupAlpha`: what Draw adds to the frame.
+  /// `rect` (its own space) under groups of alpha `groupAlpha`: what Draw paints (a whole
+  /// sprite image may come from the device's sprite atlas instead, looking the same).
   void AppendGeometry(const Affine2& localToScreen, const Rect& rect, float groupAlpha,
                       TriangleBatch& out) const;
 
   static void Bind(Binder<Image>& b);
 
  private:
+  // Sprite-local units to the element's space: the sprite stretched (or fitted) into `rect`.
+  Affine2 SpriteToRect(const Rect& rect) const;
+
   // The plain rectangle's mesh, rebuilt when its size or corners change.
   mutable Mesh m_solid;
   mutable Float2 m_solidSize{-1, -1};

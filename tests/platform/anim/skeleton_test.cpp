@@ -227,6 +227,7 @@ TEST(SkeletonData, ShippedSkeletonsHaveWhatTheGameAsksFor) {
 TEST(Skeleton, SkinsTintPartsAndTheColourFadesTheFigure) {
   GameHarness game;
   auto device = RenderDevice::CreateHeadless();
+  device->SetAtlasEnabled(false);  // every part as its triangles, to count them
   std::string error;
   GameObject* obj = GameObject::Create("Thrower");
   auto* anim = obj->AddComponent<SkeletonAnimation>();
