@@ -291,7 +291,9 @@ TEST_F(RemoteConfigTest, TheLastGoodConfigurationIsKeptAndServesTheNextStart) {
     const Outcome out = Boot(game, server.Address("/geo"), server.Address("/config"));
     // The kept copy (VN's list) serves while the fetch is out; a fast server's answer can come
     // in the same frame as the country and replace it before it is ever applied.
-    if (serverBroken) EXPECT_TRUE(log.Contains("Inter all Networks :ADMOB"));
+    if (serverBroken) {
+      EXPECT_TRUE(log.Contains("Inter all Networks :ADMOB"));
+    }
     EXPECT_FALSE(log.Contains("using the game's own configuration"));
     // A working server replaces it at once, and the new copy is kept.
     EXPECT_EQ(out.gap, serverBroken ? 77 : 33);
