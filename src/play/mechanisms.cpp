@@ -107,6 +107,7 @@ Coroutine DoorScripts::Rotation() {
 void LeverScripts::Bind(Binder<LeverScripts>& b) {
   b.Field("anim", &LeverScripts::anim);
   b.Field("Door", &LeverScripts::Door);
+  b.Field("Charge", &LeverScripts::Charge);
 }
 
 void LeverScripts::Awake() {
@@ -124,6 +125,7 @@ void LeverScripts::ActivedDoor() {
   if (auto* c = GetComponent<Collider2D>()) c->SetEnabled(false);
   if (anim) anim->SetTrigger("Active");
   if (Door) Door->Actived();
+  if (Charge) Charge->ActivateBomb();
 }
 
 // --- Planks ----------------------------------------------------------------------------------

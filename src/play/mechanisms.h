@@ -76,7 +76,7 @@ class DoorScripts : public Component {
   bool m_turning = false;
 };
 
-/// A lever (tag "Lever"): a blast flips it once, which opens its door.
+/// A lever (tag "Lever"): a blast flips it once, which opens its door and lights its charge.
 class LeverScripts : public Component, public BlastLever {
  public:
   /// The lever that woke last.
@@ -87,11 +87,13 @@ class LeverScripts : public Component, public BlastLever {
   bool isActivated = false;
   /// The door it opens.
   Ref<DoorScripts> Door;
+  /// The charge it lights, when the level wires one (a plain explosion 1 s after the flip).
+  Ref<Explosion> Charge;
 
   static void Bind(Binder<LeverScripts>& b);
 
-  /// Flips the lever and opens its door: switches the lever's collider off, fires "Active" and
-  /// calls Door->Actived(). Does nothing once the lever is activated.
+  /// Flips the lever and opens its door: switches the lever's collider off, fires "Active",
+  /// calls Door->Actived() and arms Charge. Does nothing once the lever is activated.
   void ActivedDoor() override;
   bool IsActivated() const override { return isActivated; }
 

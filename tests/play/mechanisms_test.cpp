@@ -97,6 +97,47 @@ TEST(Lever, TwoBlastsFlipItOnceAndStartItsDoorOnce) {
   EXPECT_GT(doorObj->transform()->position().y, 1);
 }
 
+TEST(Lever, ItsFlipLightsTheChargeItIsWiredToWhichPushesOneSecondLater) {
+  GameHarness game;
+  // As a level wires it: the lever names the charge, the charge names the blast it shows.
+  const Template* t = TestTemplate(R"({"name": "Level", "children": [
+      {"template": "Lever", "position": [0, 0],
+       "overrides": [{"type": "LeverScripts", "Charge": "Charge"}]},
+      {"template": "Charge", "position": [10, 0],
+       "overrides": [{"type": "Explosion", "_explosionBomb": "Charge Blast"}]},
+      {"template": "Effect_Explosion", "name": "Charge Blast", "position": [10, 0], "active": false},
+      {"name": "Crate", "position": [12, 0], "components": [
+        {"type": "Rigidbody2D", "mass": 2, "gravityScale": 0},
+        {"type": "BoxCollider2D", "size": [0.5, 0.5]}]}]})");
+  ASSERT_NE(t, nullptr);
+  GameObject* level = Instantiate(t);
+  auto* lever = level->transform()->Find("Lever")->gameObject()->GetComponent<LeverScripts>();
+  Ref<GameObject> charge = level->transform()->Find("Charge")->gameObject();
+  GameObject* blast = level->transform()->Find("Charge Blast")->gameObject();
+  auto* crate = level->transform()->Find("Crate")->gameObject()->GetComponent<Rigidbody2D>();
+  ASSERT_NE(lever->Charge.get(), nullptr);
+  EXPECT_EQ(lever->Charge->_explosionBomb.get(), blast);
+  game.Frames(2);
+
+  // Nothing but the lever lights it: a blast that reaches only the lever, twice.
+  for (int i = 0; i < 2; ++i) {
+    std::vector<Ref<Rigidbody2D>> reached;
+    Blast::Bomb({-1, 0.4f}, 3, Physics2D::kDefaultRaycastLayers, reached);
+  }
+  EXPECT_TRUE(lever->isActivated);
+  game.Seconds(0.9);
+  ASSERT_TRUE(charge);
+  EXPECT_FALSE(blast->activeSelf());
+  EXPECT_NEAR(crate->velocity().x, 0, 1e-3);
+
+  // 15 x the 2-unit offset on a body of mass 2; the charge goes, its blast shows.
+  game.Seconds(0.2);
+  EXPECT_FALSE(charge);
+  EXPECT_TRUE(blast->activeSelf());
+  EXPECT_NEAR(crate->velocity().x, 15, 0.1);
+  EXPECT_NEAR(crate->velocity().y, 0, 0.1);
+}
+
 TEST(Door, TurnsStepByStepAndStopsOnItsTarget) {
   struct Case {
     float start;
