@@ -50,7 +50,6 @@ class PromoServer {
   PromoServer() {
     m_server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;
-      lastPath = req.path;
       if (req.path.rfind("/silent", 0) == 0) {
         for (int i = 0; i < 300 && !m_stopping; ++i)
           std::this_thread::sleep_for(10ms);
@@ -112,7 +111,6 @@ class PromoServer {
     return "http://127.0.0.1:" + std::to_string(port) + path;
   }
   std::atomic<int> hits{0};
-  std::string lastPath;
   int port = 0;
 
  private:
