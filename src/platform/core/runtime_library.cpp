@@ -1,21 +1,48 @@
 #include "platform/core/runtime_library.h"
 
-#include <SDL.h>
-
 #include <map>
 #include <mutex>
 
+#if __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#define GRENADIER_HAVE_DLOPEN 1
+#else
+#include <SDL.h>
+#endif
+
+// Where the system has dlopen it is called directly: SDL_LoadObject reports a failure through
+// SDL's per-thread error text, which SDL never frees on a thread it did not start (libcurl is
+// opened on an HTTP worker), while the system loader's own error text is freed with the thread.
+namespace {
+void* OpenLibrary(const std::string& file, std::string& error) {
+#ifdef GRENADIER_HAVE_DLOPEN
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* why = handle ? nullptr : dlerror();
+#else
+  void* handle = SDL_LoadObject(file.c_str());
+  const char* why = handle ? nullptr : SDL_GetError();
+#endif
+  if (!handle)
+    error = file + " could not be opened" + (why && *why ? std::string(" (") + why + ")" : "");
+  return handle;
+}
+
+void* FindFunction(void* handle, const char* symbol) {
+#ifdef GRENADIER_HAVE_DLOPEN
+  return dlsym(handle, symbol);
+#else
+  return SDL_LoadFunction(handle, symbol);
+#endif
+}
+}  // namespace
+
 RuntimeLibrary::RuntimeLibrary(const std::string& file) : m_file(file) {
-  m_handle = SDL_LoadObject(file.c_str());
-  if (!m_handle) {
-    const char* why = SDL_GetError();
-    m_error = file + " could not be opened" + (why && *why ? std::string(" (") + why + ")" : "");
-  }
+  m_handle = OpenLibrary(file, m_error);
 }
 
 void* RuntimeLibrary::Find(const char* symbol) {
   if (!m_handle) return nullptr;
-  void* fn = SDL_LoadFunction(m_handle, symbol);
+  void* fn = FindFunction(m_handle, symbol);
   if (!fn && m_error.empty()) m_error = m_file + " has no function " + symbol;
   return fn;
 }
