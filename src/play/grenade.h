@@ -20,7 +20,7 @@ class Collider2D;
 class ExplosionBomb;
 class ExplosionArrow;
 
-class GrenadeScripts : public Component {
+class GrenadeScripts final : public Component {
  public:
   /// Index of this kind's explosion effect in MonoUtils::_effectGrenade.
   int ID = 0;
