@@ -84,6 +84,9 @@ void EliminateScript::Play(bool idle) {
 }
 
 void EliminateScript::CheckEmilinateExplosion() {
+  // Only a thrown grenade or an explosive gone off frightens; with neither anywhere, a calm
+  // enemy stays calm whatever its circle holds.
+  if (_isIdle && !GrenadeScripts::AnyThrown() && !BlastExplosive::AnyExploded()) return;
   // Only the first body-carrying collider in the circle decides; an empty circle means calm, and
   // a circle holding only colliders without a body changes nothing.
   bool anything = false;
