@@ -171,14 +171,14 @@ class Store {
   bool SaveLocked() {
     if (!m_db) return false;
     if (m_dirty.empty() && !m_clearAll) return true;
-    if (!Exec("BEGIN IMMEDIATE")) return false;
+    if (!Exec(m_begin.get(), "BEGIN IMMEDIATE")) return false;
     bool ok = true;
     if (m_clearAll) ok = Step(m_deleteAll.get());
     for (auto it = m_dirty.begin(); ok && it != m_dirty.end(); ++it) {
       auto entry = m_entries.find(*it);
       ok = entry == m_entries.end() ? StepDelete(*it) : StepUpsert(*it, entry->second);
     }
-    if (ok) ok = Exec("COMMIT");
+    if (ok) ok = Exec(m_commit.get(), "COMMIT");
     if (!ok) {
       // Changes stay pending; the next Save tries them again.
       sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -243,6 +243,8 @@ class Store {
     m_upsert.reset();
     m_delete.reset();
     m_deleteAll.reset();
+    m_begin.reset();
+    m_commit.reset();
     m_db.reset();
   }
 
@@ -409,6 +411,9 @@ class Store {
         {&m_upsert, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"},
         {&m_delete, "DELETE FROM prefs WHERE key = ?1"},
         {&m_deleteAll, "DELETE FROM prefs"},
+        // Prepared once like the rest: a save runs at every attempt's end and scene change.
+        {&m_begin, "BEGIN IMMEDIATE"},
+        {&m_commit, "COMMIT"},
     };
     for (auto& s : statements) {
       sqlite3_stmt* raw = nullptr;
@@ -419,13 +424,12 @@ class Store {
     return {};
   }
 
-  bool Exec(const char* sql) {
-    char* message = nullptr;
-    int rc = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &message);
-    if (rc == SQLITE_OK) return true;
+  bool Exec(sqlite3_stmt* stmt, const char* sql) {
+    StmtUse use(stmt);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return true;
     Debug::LogError("PREFS: save to " + m_file.string() + " failed at " + sql + ": " +
-                    (message ? message : sqlite3_errstr(rc)));
-    sqlite3_free(message);
+                    sqlite3_errmsg(m_db.get()));
     return false;
   }
 
@@ -472,6 +476,8 @@ class Store {
   Stmt m_upsert;
   Stmt m_delete;
   Stmt m_deleteAll;
+  Stmt m_begin;
+  Stmt m_commit;
   std::map<std::string, Value, std::less<>> m_entries;
   std::set<std::string, std::less<>> m_dirty;  // set or deleted since the last Save
   bool m_clearAll = false;                     // DeleteAll since the last Save
