@@ -1,6 +1,8 @@
 #include "play/attacks.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -40,7 +42,34 @@ void Attacks::Bind(Binder<Attacks>& b) {
   b.Field("attacks", &Attacks::attacks);
 }
 
-std::optional<Attacks> Attacks::Load(int level, std::string& error) {
+namespace {
+// A level is read at the start of every attempt. Its parsed record is kept while the file keeps
+// its size and modification time, so a replay neither parses it again nor builds another copy
+// of its layout template (templates live as long as the process). A file that fails to load is
+// never kept: it is read again, and reports its error, every time.
+struct ParsedLevel {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  uint64_t generation = 0;
+  Attacks record;
+};
+
+std::map<std::string, ParsedLevel, std::less<>>& ParsedLevels() {
+  static std::map<std::string, ParsedLevel, std::less<>> levels;
+  return levels;
+}
+
+// Size and modification time of `path`; false when either cannot be read.
+bool Stamp(const std::filesystem::path& path, std::uintmax_t& size,
+           std::filesystem::file_time_type& modified) {
+  std::error_code ec;
+  size = std::filesystem::file_size(path, ec);
+  if (ec) return false;
+  modified = std::filesystem::last_write_time(path, ec);
+  return !ec;
+}
+
+std::optional<Attacks> Parse(int level, std::string& error) {
   auto record = Assets::LoadRecord<Attacks>(LevelAsset(level), error);
   if (!record) return record;
   const std::string file = LevelAsset(level) + ".json";
@@ -49,6 +78,27 @@ std::optional<Attacks> Attacks::Load(int level, std::string& error) {
     return std::nullopt;
   };
   if (!record->topographic) return fail("topographic", "a level needs its layout");
+  return record;
+}
+}  // namespace
+
+std::optional<Attacks> Attacks::Load(int level, std::string& error) {
+  const std::string path = (Paths::AssetDir() / (LevelAsset(level) + ".json")).string();
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  // Taken before reading: a file rewritten meanwhile carries a newer stamp next time.
+  const bool stamped = Stamp(path, size, modified);
+  auto& levels = ParsedLevels();
+  if (stamped) {
+    auto it = levels.find(path);
+    if (it != levels.end() && it->second.size == size && it->second.modified == modified &&
+        it->second.generation == Assets::CacheGeneration())
+      return it->second.record;
+  }
+  levels.erase(path);
+  auto record = Parse(level, error);
+  if (record && stamped)
+    levels[path] = ParsedLevel{size, modified, Assets::CacheGeneration(), *record};
   return record;
 }
 

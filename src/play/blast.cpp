@@ -14,6 +14,32 @@
 #include "ui/coin_take_controller.h"
 #include "ui/sound.h"
 
+namespace {
+// Every explosive in existence, so that watchers can tell at once whether anything has gone off.
+// Never freed: an explosive may outlive static destruction's order.
+std::vector<const BlastExplosive*>& Explosives() {
+  static auto* all = new std::vector<const BlastExplosive*>;
+  return *all;
+}
+}  // namespace
+
+BlastExplosive::BlastExplosive() {
+  Explosives().push_back(this);
+}
+
+BlastExplosive::BlastExplosive(const BlastExplosive&) : BlastExplosive() {}
+
+BlastExplosive::~BlastExplosive() {
+  auto& all = Explosives();
+  all.erase(std::find(all.begin(), all.end(), this));
+}
+
+bool BlastExplosive::AnyExploded() {
+  const auto& all = Explosives();
+  return std::any_of(all.begin(), all.end(),
+                     [](const BlastExplosive* e) { return e->IsExploded(); });
+}
+
 REGISTER_COMPONENT(Explosion);
 
 namespace {

@@ -25,9 +25,14 @@ class Rigidbody2D;
 /// body's object; an object without one is skipped.
 class BlastExplosive {
  public:
-  virtual ~BlastExplosive() = default;
+  BlastExplosive();
+  BlastExplosive(const BlastExplosive&);
+  BlastExplosive& operator=(const BlastExplosive&) = default;
+  virtual ~BlastExplosive();
   /// True once its own blast started (it is not set off again).
   virtual bool IsExploded() const = 0;
+  /// True when some explosive that still exists has started its blast.
+  static bool AnyExploded();
   /// Arms its timer (a bomb: 0.2 s; an arrow box: it flies, then 1.5 s).
   virtual void ActivateByBlast() = 0;
 };

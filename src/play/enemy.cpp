@@ -2,9 +2,9 @@
 
 #include <deque>
 
+#include "platform/anim/skeleton.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/rigidbody2d.h"
-#include "platform/anim/skeleton.h"
 #include "platform/render/sprite_renderer.h"
 #include "play/blast.h"
 #include "play/grenade.h"
@@ -84,25 +84,31 @@ void EliminateScript::Play(bool idle) {
 }
 
 void EliminateScript::CheckEmilinateExplosion() {
-  const auto found = Physics2D::OverlapCircleAll(transform()->position(), radius, layer_taget);
-  if (found.empty()) {
+  // Only a thrown grenade or an explosive gone off frightens; with neither anywhere, a calm
+  // enemy stays calm whatever its circle holds.
+  if (_isIdle && !GrenadeScripts::AnyThrown() && !BlastExplosive::AnyExploded()) return;
+  // Only the first body-carrying collider in the circle decides; an empty circle means calm, and
+  // a circle holding only colliders without a body changes nothing.
+  bool anything = false;
+  Collider2D* first = Physics2D::OverlapCircleFirst(
+      transform()->position(), radius, layer_taget,
+      [](const Collider2D& c) { return c.gameObject()->GetComponent<Rigidbody2D>() != nullptr; },
+      &anything);
+  if (!anything) {
     Play(true);
     return;
   }
-  for (Collider2D* c : found) {
-    GameObject* o = c->gameObject();
-    if (!o->GetComponent<Rigidbody2D>()) continue;
-    bool threat = false;
-    if (o->CompareTag("Grenade")) {
-      auto* g = o->GetComponent<GrenadeScripts>();
-      threat = g && g->isShoot;
-    } else if (o->CompareTag("Box Arrow") || o->CompareTag("Bomb")) {
-      for (const auto& comp : o->components())
-        if (auto* e = dynamic_cast<BlastExplosive*>(comp.get())) threat = e->IsExploded();
-    }
-    Play(!threat);
-    return;
+  if (!first) return;
+  GameObject* o = first->gameObject();
+  bool threat = false;
+  if (o->CompareTag("Grenade")) {
+    auto* g = o->GetComponent<GrenadeScripts>();
+    threat = g && g->isShoot;
+  } else if (o->CompareTag("Box Arrow") || o->CompareTag("Bomb")) {
+    for (const auto& comp : o->components())
+      if (auto* e = dynamic_cast<BlastExplosive*>(comp.get())) threat = e->IsExploded();
   }
+  Play(!threat);
 }
 
 void EliminateScript::ChangeSprite() {

@@ -20,6 +20,29 @@ REGISTER_COMPONENT(GrenadeController);
 
 // --- GrenadeScripts ----------------------------------------------------------------------------
 
+namespace {
+// Every grenade in existence, for watchers that only care whether one is in the air. Never
+// freed: a grenade may outlive static destruction's order.
+std::vector<const GrenadeScripts*>& Grenades() {
+  static auto* all = new std::vector<const GrenadeScripts*>;
+  return *all;
+}
+}  // namespace
+
+GrenadeScripts::GrenadeScripts() {
+  Grenades().push_back(this);
+}
+
+GrenadeScripts::~GrenadeScripts() {
+  auto& all = Grenades();
+  all.erase(std::find(all.begin(), all.end(), this));
+}
+
+bool GrenadeScripts::AnyThrown() {
+  const auto& all = Grenades();
+  return std::any_of(all.begin(), all.end(), [](const GrenadeScripts* g) { return g->isShoot; });
+}
+
 void GrenadeScripts::Bind(Binder<GrenadeScripts>& b) {
   b.Field("ID", &GrenadeScripts::ID);
   b.Field("radius", &GrenadeScripts::radius);

@@ -20,7 +20,7 @@ class Collider2D;
 class ExplosionBomb;
 class ExplosionArrow;
 
-class GrenadeScripts : public Component {
+class GrenadeScripts final : public Component {
  public:
   /// Index of this kind's explosion effect in MonoUtils::_effectGrenade.
   int ID = 0;
@@ -45,7 +45,14 @@ class GrenadeScripts : public Component {
   /// Seconds.
   float shakeDuration = 0.8f;
 
+  GrenadeScripts();
+  GrenadeScripts(const GrenadeScripts&) = delete;
+  GrenadeScripts& operator=(const GrenadeScripts&) = delete;
+  ~GrenadeScripts() override;
+
   static void Bind(Binder<GrenadeScripts>& b);
+  /// True when some grenade that still exists has left the hand (isShoot).
+  static bool AnyThrown();
 
   /// Detonates now if the throw has started; otherwise nothing (a blast reaching a grenade still
   /// in the hand leaves it alone).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +246,54 @@ TEST_F(BadData, ChildrenTenThousandDeepAreRefusedWithoutRecursingThatDeep) {
   inlined += "null" + close;
   EXPECT_NE(ErrorOf("template", "inline", inlined).find("templates nest more than 256 deep"),
             std::string::npos);
+}
+
+// A level is parsed once while its file stays as it is; every change to the file is seen, and a
+// broken file reports its error at every load, never a stale copy.
+TEST_F(BadData, LevelIsReadAgainOnlyWhenItsFileChanges) {
+  const fs::path file = assets() / "levels" / "Level_1.json";
+  const std::string shipped = ReadText(file);
+  auto write = [&](const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  };
+  std::string error;
+  const auto first = Attacks::Load(1, error);
+  const auto again = Attacks::Load(1, error);
+  ASSERT_TRUE(first && again) << error;
+  EXPECT_EQ(first->topographic, again->topographic) << "the layout was built again";
+
+  // The same size, one digit changed, an older modification time: still a different file.
+  std::string edited = shipped;
+  const size_t count = edited.find("\"GrenadeCount\": 3");
+  ASSERT_NE(count, std::string::npos);
+  edited[count + 16] = '4';
+  const auto stamp = fs::last_write_time(file);
+  write(edited);
+  fs::last_write_time(file, stamp - std::chrono::seconds(5));
+  const auto changed = Attacks::Load(1, error);
+  ASSERT_TRUE(changed) << error;
+  EXPECT_EQ(changed->GrenadeCount, 4);
+
+  const std::string broken = ReadText(kCorpus / "level" / "grenade-count-huge.json");
+  write(broken);
+  for (int load = 0; load < 2; ++load) {
+    error.clear();
+    EXPECT_FALSE(Attacks::Load(1, error)) << "load " << load;
+    EXPECT_NE(error.find("/GrenadeCount: expected a whole number from 0 to 99"), std::string::npos)
+        << error;
+  }
+  write(shipped);
+  const auto restored = Attacks::Load(1, error);
+  ASSERT_TRUE(restored) << error;
+  EXPECT_EQ(restored->GrenadeCount, first->GrenadeCount);
+
+  // A cleared template cache takes the parsed levels' layouts with it (the sanitizer build sees
+  // a layout used after it was freed).
+  const std::string layout = restored->topographic->root().name;
+  Assets::ClearCache();
+  const auto reloaded = Attacks::Load(1, error);
+  ASSERT_TRUE(reloaded && reloaded->topographic) << error;
+  EXPECT_EQ(reloaded->topographic->root().name, layout);
 }
 
 // The counters a damaged level or save can push to their ends stay in range.

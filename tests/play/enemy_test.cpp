@@ -5,13 +5,14 @@
 #include <string>
 
 #include "level/score_meter.h"
+#include "platform/anim/skeleton.h"
+#include "platform/core/time.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody2d.h"
-#include "platform/anim/skeleton.h"
-#include "platform/core/time.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
+#include "play/props.h"
 #include "play/score_number.h"
 #include "support/harness.h"
 
@@ -26,14 +27,15 @@ GameObject* Floor() {
       {"type": "BoxCollider2D", "size": [40, 1], "offset": [0, -0.5]}]})"));
 }
 
-// A small dynamic prop; with `grenade` a grenade lying there (its collider on, as once thrown).
-GameObject* Prop(const std::string& name, Vector2 at, bool grenade) {
-  const std::string script = grenade ? R"(, {"type": "GrenadeScripts"})" : "";
+// A small dynamic prop carrying `script` (a component type, or none) under `tag`.
+GameObject* Prop(const std::string& name, Vector2 at, const std::string& script = "",
+                 const std::string& tag = "") {
+  const std::string extra = script.empty() ? "" : R"(, {"type": ")" + script + R"("})";
   GameObject* o = Instantiate(TestTemplate(R"({"name": ")" + name + R"(", "components": [
       {"type": "Rigidbody2D"}, {"type": "CircleCollider2D", "radius": 0.15})" +
-                                           script + "]}"),
+                                           extra + "]}"),
                               Vector3(at));
-  if (grenade) o->tag = "Grenade";
+  if (!tag.empty()) o->tag = tag;
   return o;
 }
 
@@ -82,34 +84,41 @@ TEST(Enemy, ItsPartsIgnoreEachOtherAndItStandsIdleOnItsJointedLegs) {
 
 TEST(Enemy, TheDangerWatchHearsOnlyTheFirstBodyInItsCircle) {
   struct Case {
-    bool propFirst;  // an untagged prop made before the grenade
-    bool thrown;
+    bool bomb;       // a bomb instead of a grenade
+    bool propFirst;  // an untagged prop made before it
+    bool live;       // the grenade thrown, the bomb gone off
     bool frightened;
   } cases[] = {
-      {false, true, true},    // a live grenade alone in range
-      {false, false, false},  // a grenade still in the hand is no threat
-      {true, true, false},    // the prop comes first in the query: the grenade goes unnoticed
+      {false, false, true, true},    // a live grenade alone in range
+      {false, false, false, false},  // a grenade still in the hand is no threat
+      {false, true, true, false},   // the prop comes first in the query: the grenade goes unnoticed
+      {true, false, true, true},    // a bomb gone off, with no grenade in the air
+      {true, false, false, false},  // a bomb that has not gone off
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.propFirst) + std::to_string(c.thrown));
+    SCOPED_TRACE(std::to_string(c.bomb) + std::to_string(c.propFirst) + std::to_string(c.live));
     GameHarness game;
     Floor();
     EliminateScript* enemy = Enemy({0, 0});
     game.Frame();
-    if (c.propFirst) Prop("Crate", {1.5f, 0.2f}, false);
-    GameObject* g = Prop("Grenade", {1, 0.2f}, true);
+    if (c.propFirst) Prop("Crate", {1.5f, 0.2f});
+    GameObject* g = c.bomb ? Prop("Bomb", {1, 0.2f}, "ExplosionBomb", "Bomb")
+                           : Prop("Grenade", {1, 0.2f}, "GrenadeScripts", "Grenade");
     game.Frame();  // the grenade starts as if in the hand: collider off
     g->GetComponent<Collider2D>()->SetEnabled(true);
-    g->GetComponent<GrenadeScripts>()->isShoot = c.thrown;
+    if (c.bomb)
+      g->GetComponent<ExplosionBomb>()->exploded = c.live;
+    else
+      g->GetComponent<GrenadeScripts>()->isShoot = c.live;
     game.Frames(3);
     EXPECT_EQ(enemy->_isIdle, !c.frightened);
     EXPECT_EQ(Current(enemy), c.frightened ? "start_die" : "idle");
-    // With the grenade gone only the floor is in range, which carries no body: nothing
-    // changes. A body that is no threat sends it back to its idle loop.
+    // With it gone only the floor is in range, which carries no body: nothing changes. A body
+    // that is no threat sends it back to its idle loop.
     Destroy(g);
     game.Frames(2);
     EXPECT_EQ(enemy->_isIdle, !c.frightened);
-    Prop("Crate", {-1, 0.2f}, false);
+    Prop("Crate", {-1, 0.2f});
     game.Frames(2);
     EXPECT_TRUE(enemy->_isIdle);
     EXPECT_EQ(Current(enemy), "idle");

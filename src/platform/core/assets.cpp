@@ -611,9 +611,18 @@ std::optional<std::string> Assets::LoadText(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {
+uint64_t g_cacheGeneration = 0;
+}  // namespace
+
 void Assets::ClearCache() {
   Cache().clear();
   Failures().clear();
+  ++g_cacheGeneration;
+}
+
+uint64_t Assets::CacheGeneration() {
+  return g_cacheGeneration;
 }
 
 // --- Instantiation -----------------------------------------------------------------------------

@@ -558,6 +558,9 @@ class Assets {
 
   /// Forgets every cached template (tests that rewrite assets).
   static void ClearCache();
+  /// Counts ClearCache calls: whatever keeps templates beyond one load (a parsed level holds
+  /// its layout's) checks it, since the templates it points to are gone after a clear.
+  static uint64_t CacheGeneration();
 
   /// True for a name an asset may have: letters, digits, '_' and '-' (so never a path).
   static bool IsName(std::string_view name);

@@ -171,14 +171,14 @@ class Store {
   bool SaveLocked() {
     if (!m_db) return false;
     if (m_dirty.empty() && !m_clearAll) return true;
-    if (!Exec("BEGIN IMMEDIATE")) return false;
+    if (!Exec(m_begin.get(), "BEGIN IMMEDIATE")) return false;
     bool ok = true;
     if (m_clearAll) ok = Step(m_deleteAll.get());
     for (auto it = m_dirty.begin(); ok && it != m_dirty.end(); ++it) {
       auto entry = m_entries.find(*it);
       ok = entry == m_entries.end() ? StepDelete(*it) : StepUpsert(*it, entry->second);
     }
-    if (ok) ok = Exec("COMMIT");
+    if (ok) ok = Exec(m_commit.get(), "COMMIT");
     if (!ok) {
       // Changes stay pending; the next Save tries them again.
       sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -243,6 +243,8 @@ class Store {
     m_upsert.reset();
     m_delete.reset();
     m_deleteAll.reset();
+    m_begin.reset();
+    m_commit.reset();
     m_db.reset();
   }
 
@@ -279,13 +281,21 @@ class Store {
     // below and held until close, so a second process cannot interleave its own cache's view of
     // the entries with ours. It also lets WAL work without a shared-memory file.
     if (OpenError e = Run("PRAGMA locking_mode=EXCLUSIVE"); e.result != OpenResult::Ok) return e;
-    // A new file is made without waiting for the disk: its first page, the switch to WAL and the
-    // empty table took ten syncs before a first start's first frame, and one sync on a busy disk
-    // can take many milliseconds. It holds nothing yet; one cut short by a power cut reads as
-    // unreadable next time and is moved aside like any other. From the first durable save on it
-    // is synced as usual. (An existing file writes nothing until synchronous is NORMAL below.)
+    // NORMAL: a commit is written to the WAL without waiting for the disk, so the game can save
+    // at every attempt's end, scene change and trip to the background for well under a
+    // millisecond. A Save that returned survives the process being killed (the frames are with
+    // the operating system); only a power cut in the moments after it may undo the last saves,
+    // never the store's consistency. Set before anything is written.
+    // A new file is made without waiting for the disk at all (OFF until its table exists): its
+    // first page, the switch to WAL and the empty table took ten syncs before a first start's
+    // first frame, and one sync on a busy disk can take many milliseconds. It holds nothing yet;
+    // one cut short by a power cut reads as unreadable next time and is moved aside like any
+    // other. It starts in WAL at once rather than being written through a rollback journal.
+    if (OpenError e = Run(fresh ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+        e.result != OpenResult::Ok)
+      return e;
     if (fresh) {
-      if (OpenError e = Run("PRAGMA synchronous=OFF"); e.result != OpenResult::Ok) return e;
+      if (OpenError e = Run("PRAGMA journal_mode=WAL"); e.result != OpenResult::Ok) return e;
     }
     // The file is checked before anything is written to it, so that a foreign one is moved aside
     // exactly as it was found.
@@ -307,12 +317,9 @@ class Store {
       return e;
     }
     if (OpenError c = Run("COMMIT"); c.result != OpenResult::Ok) return c;
-    // NORMAL: a commit is written to the WAL without waiting for the disk, so the game can save
-    // at every attempt's end, scene change and trip to the background for well under a
-    // millisecond. A Save that returned survives the process being killed (the frames are with
-    // the operating system); only a power cut in the moments after it may undo the last saves,
-    // never the store's consistency.
-    if (OpenError e = Run("PRAGMA synchronous=NORMAL"); e.result != OpenResult::Ok) return e;
+    if (fresh) {
+      if (OpenError e = Run("PRAGMA synchronous=NORMAL"); e.result != OpenResult::Ok) return e;
+    }
     return Prepare();
   }
 
@@ -412,6 +419,9 @@ class Store {
         {&m_upsert, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"},
         {&m_delete, "DELETE FROM prefs WHERE key = ?1"},
         {&m_deleteAll, "DELETE FROM prefs"},
+        // Prepared once like the rest: a save runs at every attempt's end and scene change.
+        {&m_begin, "BEGIN IMMEDIATE"},
+        {&m_commit, "COMMIT"},
     };
     for (auto& s : statements) {
       sqlite3_stmt* raw = nullptr;
@@ -422,13 +432,12 @@ class Store {
     return {};
   }
 
-  bool Exec(const char* sql) {
-    char* message = nullptr;
-    int rc = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &message);
-    if (rc == SQLITE_OK) return true;
+  bool Exec(sqlite3_stmt* stmt, const char* sql) {
+    StmtUse use(stmt);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return true;
     Debug::LogError("PREFS: save to " + m_file.string() + " failed at " + sql + ": " +
-                    (message ? message : sqlite3_errstr(rc)));
-    sqlite3_free(message);
+                    sqlite3_errmsg(m_db.get()));
     return false;
   }
 
@@ -475,6 +484,8 @@ class Store {
   Stmt m_upsert;
   Stmt m_delete;
   Stmt m_deleteAll;
+  Stmt m_begin;
+  Stmt m_commit;
   std::map<std::string, Value, std::less<>> m_entries;
   std::set<std::string, std::less<>> m_dirty;  // set or deleted since the last Save
   bool m_clearAll = false;                     // DeleteAll since the last Save

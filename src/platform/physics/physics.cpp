@@ -3,8 +3,8 @@
 #include <array>
 #include <mutex>
 
-#include "platform/physics/collider2d.h"
 #include "platform/core/log.h"
+#include "platform/physics/collider2d.h"
 #include "platform/physics/physics_world.h"
 
 // --- Layer names ---------------------------------------------------------------------------
@@ -125,8 +125,13 @@ std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vector2 centre, float radiu
 }
 
 Collider2D* Physics2D::OverlapCircle(Vector2 centre, float radius, int layerMask) {
-  auto all = OverlapCircleAll(centre, radius, layerMask);
-  return all.empty() ? nullptr : all.front();
+  return OverlapCircleFirst(centre, radius, layerMask, [](const Collider2D&) { return true; });
+}
+
+Collider2D* Physics2D::OverlapCircleFirst(Vector2 centre, float radius, int layerMask,
+                                          const std::function<bool(const Collider2D&)>& wanted,
+                                          bool* overlapsAny) {
+  return PhysicsWorld::Get().OverlapCircleFirst(centre, radius, layerMask, wanted, overlapsAny);
 }
 
 Collider2D* Physics2D::OverlapPoint(Vector2 point, int layerMask) {

@@ -37,6 +37,7 @@
 //     step.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -173,6 +174,12 @@ class Physics2D {
   /// The first collider OverlapCircleAll would list; null when none.
   static Collider2D* OverlapCircle(Vector2 centre, float radius,
                                    int layerMask = kDefaultRaycastLayers);
+  /// The first collider of OverlapCircleAll's list for which `wanted` holds; null when none.
+  /// `overlapsAny`, when given, is set to whether that list has any collider at all. For a
+  /// query asked every frame: the shapes of colliders made after the answer are never tested.
+  static Collider2D* OverlapCircleFirst(Vector2 centre, float radius, int layerMask,
+                                        const std::function<bool(const Collider2D&)>& wanted,
+                                        bool* overlapsAny = nullptr);
   /// The first collider (in creation order) whose shape contains the point; null when none.
   static Collider2D* OverlapPoint(Vector2 point, int layerMask = kDefaultRaycastLayers);
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/core/log.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/effector2d.h"
 #include "platform/physics/joint2d.h"
-#include "platform/core/log.h"
 #include "platform/physics/rigidbody2d.h"
 
 // --- Stamps --------------------------------------------------------------------------------
@@ -532,6 +532,64 @@ std::vector<Collider2D*> PhysicsWorld::OverlapCircle(Vector2 centre, float radiu
   m_world.QueryAABB(&q, box);
   std::sort(out.begin(), out.end(), ByCreation);
   return out;
+}
+
+Collider2D* PhysicsWorld::OverlapCircleFirst(Vector2 centre, float radius, int mask,
+                                             const std::function<bool(const Collider2D&)>& wanted,
+                                             bool* overlapsAny) {
+  if (overlapsAny) *overlapsAny = false;
+  if (!Finite(centre) || !Finite(radius) || radius < 0) return nullptr;
+  // The fixtures whose boxes meet the circle's box, in creation order of their colliders (a
+  // collider's fixtures side by side); shapes are then tested only as far as the answer needs.
+  struct Candidate {
+    Collider2D* collider;
+    b2Fixture* fixture;
+  };
+  struct Query : b2QueryCallback {
+    const PhysicsWorld* world;
+    int mask;
+    std::vector<Candidate> found;
+    bool ReportFixture(b2Fixture* f) override {
+      Collider2D* c = ColliderOf(f);
+      if (world->Visible(c, mask)) found.push_back({c, f});
+      return true;
+    }
+  } q;
+  q.world = this;
+  q.mask = mask;
+  b2AABB box;
+  box.lowerBound = ToB2(centre - Vector2{radius, radius});
+  box.upperBound = ToB2(centre + Vector2{radius, radius});
+  m_world.QueryAABB(&q, box);
+  std::sort(q.found.begin(), q.found.end(), [](const Candidate& x, const Candidate& y) {
+    return ByCreation(x.collider, y.collider);
+  });
+
+  b2CircleShape circle;
+  circle.m_p = ToB2(centre);
+  circle.m_radius = radius;
+  b2Transform identity;
+  identity.SetIdentity();
+  bool any = false;
+  for (size_t i = 0; i < q.found.size();) {
+    Collider2D* c = q.found[i].collider;
+    size_t end = i + 1;
+    while (end < q.found.size() && q.found[end].collider == c)
+      ++end;
+    const bool want = wanted(*c);
+    // Once something overlaps, an unwanted collider can change nothing.
+    bool overlaps = false;
+    if (want || !any)
+      for (size_t k = i; k < end && !overlaps; ++k)
+        overlaps = b2TestOverlap(&circle, 0, q.found[k].fixture->GetShape(), 0, identity,
+                                 q.found[k].fixture->GetBody()->GetTransform());
+    i = end;
+    if (!overlaps) continue;
+    any = true;
+    if (overlapsAny) *overlapsAny = true;
+    if (want) return c;
+  }
+  return nullptr;
 }
 
 Collider2D* PhysicsWorld::OverlapPoint(Vector2 point, int mask) {

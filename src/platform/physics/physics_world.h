@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -112,6 +113,9 @@ class PhysicsWorld final : public EngineSystem,
 
   // Queries (see Physics2D).
   std::vector<Collider2D*> OverlapCircle(Vector2 centre, float radius, int mask);
+  Collider2D* OverlapCircleFirst(Vector2 centre, float radius, int mask,
+                                 const std::function<bool(const Collider2D&)>& wanted,
+                                 bool* overlapsAny);
   Collider2D* OverlapPoint(Vector2 point, int mask);
   RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int mask);
   bool Visible(const Collider2D* c, int mask) const;

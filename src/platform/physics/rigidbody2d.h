@@ -21,8 +21,8 @@
 
 #include <vector>
 
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 class b2Body;
 class PhysicsWorld;
@@ -30,7 +30,7 @@ class PhysicsWorld;
 enum class RigidbodyType2D { Dynamic = 0, Kinematic = 1, Static = 2 };
 enum class CollisionDetectionMode2D { Discrete = 0, Continuous = 1 };
 
-class Rigidbody2D : public Component {
+class Rigidbody2D final : public Component {
  public:
   Rigidbody2D() = default;
   ~Rigidbody2D() override;

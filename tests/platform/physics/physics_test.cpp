@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "platform/core/log.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/effector2d.h"
 #include "platform/physics/joint2d.h"
-#include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody2d.h"
 #include "support/harness.h"
@@ -154,6 +155,55 @@ TEST_F(PhysicsTest, OverlapCircleFindsEveryShapeKindAndTriggersButNoColliderOutO
   Physics2D::SetQueriesHitDestroying(false);
   EXPECT_EQ(Physics2D::OverlapCircle({0, 0}, 1)->gameObject()->name, "Box");
   EXPECT_TRUE(Physics2D::OverlapCircleAll({3, 3}, 0.5f).empty());
+}
+
+TEST_F(PhysicsTest, OverlapCircleFirstAnswersAsTheFirstWantedOfTheWholeList) {
+  // "Corner" is made first and its box reaches into the circle's box, but its shape stays out.
+  Circle(Object("Corner", {0.9f, 0.9f}), 0.25f);
+  Box(Object("Static", {0.8f, 0}), {0.5f, 0.5f});
+  Ball("Body", {-0.5f, 0});
+  Ball("Hidden", {0, 0.5f})->gameObject()->SetLayer(Physics2D::kIgnoreRaycastLayer);
+  Ball("Late", {0, -0.5f});
+  Circle(Object("Far", {5, 5}), 0.5f);
+  Physics2D::SyncTransforms();
+
+  using Wanted = std::function<bool(const Collider2D&)>;
+  const Wanted all = [](const Collider2D&) { return true; };
+  const Wanted withBody = [](const Collider2D& c) {
+    return c.gameObject()->GetComponent<Rigidbody2D>() != nullptr;
+  };
+  auto named = [](const char* name) {
+    return Wanted([name](const Collider2D& c) { return c.gameObject()->name == name; });
+  };
+  struct Case {
+    Vector2 centre;
+    int mask;
+    Wanted wanted;
+    const char* first;  // "" for none
+    bool any;
+  };
+  const Case cases[] = {
+      {{0, 0}, Physics2D::kDefaultRaycastLayers, all, "Static", true},
+      {{0, 0}, Physics2D::kDefaultRaycastLayers, withBody, "Body", true},
+      {{0, 0}, Physics2D::kDefaultRaycastLayers, named("Late"), "Late", true},
+      {{0, 0}, Physics2D::kDefaultRaycastLayers, named("Corner"), "", true},
+      {{0, 0}, Physics2D::kDefaultRaycastLayers, named("Far"), "", true},
+      {{0, 0}, 1 << Physics2D::kIgnoreRaycastLayer, withBody, "Hidden", true},
+      {{0, 0}, 1 << Physics2D::kIgnoreRaycastLayer, named("Body"), "", true},
+      {{3, 3}, Physics2D::kAllLayers, all, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("wanted first: ") + c.first);
+    bool any = !c.any;
+    Collider2D* first = Physics2D::OverlapCircleFirst(c.centre, 1, c.mask, c.wanted, &any);
+    EXPECT_EQ(first ? first->gameObject()->name : "", c.first);
+    EXPECT_EQ(any, c.any);
+    // The same as walking the whole list.
+    const auto list = Physics2D::OverlapCircleAll(c.centre, 1, c.mask);
+    auto it = std::find_if(list.begin(), list.end(), [&](Collider2D* x) { return c.wanted(*x); });
+    EXPECT_EQ(first, it == list.end() ? nullptr : *it);
+    EXPECT_EQ(any, !list.empty());
+  }
 }
 
 TEST_F(PhysicsTest, RaycastReturnsTheFirstHitWithStartInsideTriggersAndMasks) {
