@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <optional>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -230,62 +229,57 @@ struct RowSamples {
   int xa;
 };
 
-// The pixels of [lo, hi) whose coordinate f + (x - xa) * d lies in [min, max].
-void KeepWithin(int64_t f, int64_t d, int xa, int64_t min, int64_t max, int& lo, int& hi) {
-  int64_t kLo = lo - xa;
-  int64_t kHi = hi - xa;  // exclusive
-  if (d > 0) {
-    kLo = std::max(kLo, CeilDiv(min - f, d));
-    kHi = std::min(kHi, FloorDiv(max - f, d) + 1);
-  } else if (d < 0) {
-    kLo = std::max(kLo, CeilDiv(f - max, -d));
-    kHi = std::min(kHi, FloorDiv(f - min, -d) + 1);
-  } else if (f < min || f > max) {
-    kHi = kLo;
-  }
-  lo = static_cast<int>(kLo + xa);
-  hi = static_cast<int>(std::max(kLo, kHi) + xa);
+// Halves away from zero, as std::llround, without a library call.
+inline int64_t RoundToInt(float x) {
+  return static_cast<int64_t>(x >= 0.0f ? x + 0.5f : x - 0.5f);
 }
 
-// Narrows rows of a quad to the pixels whose 2x2 texel footprint may reach a texel inside a
-// picture's outline. A footprint lies within one texel of its sample in each axis, so a sample
-// further than |n.x| + |n.y| beyond the outline along a direction n reads only transparent
-// texels. Along a row, each direction bounds the pixels on one side: where that bound lies moves
-// linearly from row to row, so a row costs one multiply-add per direction. Rounding is met with
-// a pixel of slack at each end: the outline only saves work, never decides a pixel.
-class OutlineClip {
+// Where along each row of a quad the pixels worth visiting lie: bounds of the form n . (u, v) <=
+// limit on the texel index coordinates of the samples (the picture's rectangle, a picture's
+// outline). Along a row, each bound limits the pixels on one side, and where that limit lies
+// moves linearly from row to row, so a row costs a multiply-add per bound. Rounding is met with
+// a pixel of slack at each end: these bounds only save work, the caller settles the ends.
+class RowBounds {
  public:
+  static constexpr int kMax = PictureOutline::kSides + 4;
+
   // Samples of pixel x of row y sit at texel indices
   // (u, v) = start + (x - xa) * step + (y - ya) * down.
-  OutlineClip(const PictureOutline& outline, Float2 start, Float2 step, Float2 down, int xa, int ya)
-      : m_ya(ya) {
+  RowBounds(Float2 start, Float2 step, Float2 down, int xa, int ya)
+      : m_start(start), m_step(step), m_down(down), m_xa(xa), m_ya(ya) {}
+
+  void Add(float nx, float ny, float limit) {
+    const float at = nx * m_start.x + ny * m_start.y;  // along n at (xa, ya)
+    const float perPixel = nx * m_step.x + ny * m_step.y;
+    const float perRow = nx * m_down.x + ny * m_down.y;
+    if (std::fabs(perPixel) < 1e-6f) {
+      // Along the rows: only which rows lie inside moves.
+      m_rowLimit[m_flat] = limit - at;
+      m_rowStep[m_flat] = perRow;
+      ++m_flat;
+      return;
+    }
+    // The row's limit, at x = base + (y - ya) * slope.
+    const float base = static_cast<float>(m_xa) + (limit - at) / perPixel;
+    const float slope = -perRow / perPixel;
+    if (perPixel > 0.0f) {
+      m_hiBase[m_his] = base;
+      m_hiSlope[m_his] = slope;
+      ++m_his;
+    } else {
+      m_loBase[m_los] = base;
+      m_loSlope[m_los] = slope;
+      ++m_los;
+    }
+  }
+
+  // A footprint lies within one texel of its sample in each axis, so a sample further than
+  // |n.x| + |n.y| beyond the outline along a direction n reads only transparent texels.
+  void AddOutline(const PictureOutline& outline) {
     const Direction* dir = Directions();
     for (int k = 0; k < PictureOutline::kSides; ++k) {
-      const float nx = dir[k].x;
-      const float ny = dir[k].y;
-      const float limit = outline.reach[k] + std::fabs(nx) + std::fabs(ny) + 1.0f / 64.0f;
-      const float at = nx * start.x + ny * start.y;  // along n at (xa, ya)
-      const float perPixel = nx * step.x + ny * step.y;
-      const float perRow = nx * down.x + ny * down.y;
-      if (std::fabs(perPixel) < 1e-6f) {
-        // Along the rows: only which rows lie inside moves.
-        m_rowLimit[m_flat] = limit - at;
-        m_rowStep[m_flat] = perRow;
-        ++m_flat;
-        continue;
-      }
-      // The row's bound, at x = base + (y - ya) * slope.
-      const float base = static_cast<float>(xa) + (limit - at) / perPixel;
-      const float slope = -perRow / perPixel;
-      if (perPixel > 0.0f) {
-        m_hiBase[m_his] = base;
-        m_hiSlope[m_his] = slope;
-        ++m_his;
-      } else {
-        m_loBase[m_los] = base;
-        m_loSlope[m_los] = slope;
-        ++m_los;
-      }
+      Add(dir[k].x, dir[k].y,
+          outline.reach[k] + std::fabs(dir[k].x) + std::fabs(dir[k].y) + 1.0f / 64.0f);
     }
   }
 
@@ -312,16 +306,20 @@ class OutlineClip {
   }
 
  private:
+  Float2 m_start;
+  Float2 m_step;
+  Float2 m_down;
+  int m_xa;
   int m_ya;
   int m_flat = 0;
   int m_los = 0;
   int m_his = 0;
-  float m_rowLimit[PictureOutline::kSides];
-  float m_rowStep[PictureOutline::kSides];
-  float m_loBase[PictureOutline::kSides];
-  float m_loSlope[PictureOutline::kSides];
-  float m_hiBase[PictureOutline::kSides];
-  float m_hiSlope[PictureOutline::kSides];
+  float m_rowLimit[kMax];
+  float m_rowStep[kMax];
+  float m_loBase[kMax];
+  float m_loSlope[kMax];
+  float m_hiBase[kMax];
+  float m_hiSlope[kMax];
 };
 
 // --- Per pixel: sample, tint, blend. The vector and the plain versions compute the same numbers.
@@ -402,6 +400,12 @@ template <bool kWhite, bool kBgra>
 inline void BlendTwo(uint8_t* d, __m128i p, __m128i m) {
   p = TintAndSwap<kWhite, kBgra>(p, m);
   __m128i* at = reinterpret_cast<__m128i*>(d);
+  // Most of a sprite is opaque: then what is under it does not matter (the same numbers).
+  const __m128i opaque = _mm_cmpeq_epi16(p, _mm_set1_epi16(255));
+  if ((_mm_movemask_epi8(opaque) & 0xC0C0) == 0xC0C0) {
+    _mm_storel_epi64(at, _mm_packus_epi16(p, p));
+    return;
+  }
   const __m128i under = _mm_unpacklo_epi8(_mm_loadl_epi64(at), _mm_setzero_si128());
   const __m128i out = Over(p, under);
   _mm_storel_epi64(at, _mm_packus_epi16(out, out));
@@ -627,15 +631,13 @@ void DrawPictureQuad(const RasterTarget& target, const TexelPage& page, const Fl
     const int dx = static_cast<int>(std::round(offX));
     const int dy = static_cast<int>(std::round(offY));
     const int ya = std::max(y0, v0 - dy);
-    std::optional<OutlineClip> clip;
-    if (outline) {
-      clip.emplace(*outline, Float2{static_cast<float>(xa + dx), static_cast<float>(ya + dy)},
-                   Float2{1.0f, 0.0f}, Float2{0.0f, 1.0f}, xa, ya);
-    }
+    RowBounds bounds(Float2{static_cast<float>(xa + dx), static_cast<float>(ya + dy)},
+                     Float2{1.0f, 0.0f}, Float2{0.0f, 1.0f}, xa, ya);
+    if (outline) bounds.AddOutline(*outline);
     for (int y = ya; y < std::min(y1, v1 - dy); ++y) {
       int lo = std::max(x0, u0 - dx);
       int hi = std::min(x1, u1 - dx);
-      if (clip) clip->Narrow(y, lo, hi);
+      if (outline) bounds.Narrow(y, lo, hi);
       if (lo >= hi) continue;
       const uint8_t* s = page.texels + (static_cast<size_t>(y + dy) * page.stride + (lo + dx)) * 4;
       if (reference) {
@@ -653,21 +655,22 @@ void DrawPictureQuad(const RasterTarget& target, const TexelPage& page, const Fl
   const int64_t vMin = static_cast<int64_t>(v0) << 16;
   const int64_t vMax = (static_cast<int64_t>(v1 - 1) << 16) - 1;
   const BilinearRowFn bilinearRow = PickBilinearRow(factors.white, bgra);
-  const int64_t du = std::llround(m00 * 65536.0f);
-  const int64_t dv = std::llround(m10 * 65536.0f);
+  const int64_t du = RoundToInt(m00 * 65536.0f);
+  const int64_t dv = RoundToInt(m10 * 65536.0f);
   const float cxa = static_cast<float>(xa) + 0.5f - p[0].x;
-  std::optional<OutlineClip> clip;
-  if (outline) {
-    const float cy0 = static_cast<float>(y0) + 0.5f - p[0].y;
-    clip.emplace(
-        *outline,
-        Float2{t[0].x + m00 * cxa + m01 * cy0 - 0.5f, t[0].y + m10 * cxa + m11 * cy0 - 0.5f},
-        Float2{m00, m10}, Float2{m01, m11}, xa, y0);
-  }
+  const float cy0 = static_cast<float>(y0) + 0.5f - p[0].y;
+  RowBounds bounds(
+      Float2{t[0].x + m00 * cxa + m01 * cy0 - 0.5f, t[0].y + m10 * cxa + m11 * cy0 - 0.5f},
+      Float2{m00, m10}, Float2{m01, m11}, xa, y0);
+  bounds.Add(-1.0f, 0.0f, -static_cast<float>(u0));
+  bounds.Add(1.0f, 0.0f, static_cast<float>(u1 - 1));
+  bounds.Add(0.0f, -1.0f, -static_cast<float>(v0));
+  bounds.Add(0.0f, 1.0f, static_cast<float>(v1 - 1));
+  if (outline) bounds.AddOutline(*outline);
   for (int y = y0; y < y1; ++y) {
     const float cy = static_cast<float>(y) + 0.5f - p[0].y;
-    const RowSamples s{std::llround((t[0].x + m00 * cxa + m01 * cy - 0.5f) * 65536.0f),
-                       std::llround((t[0].y + m10 * cxa + m11 * cy - 0.5f) * 65536.0f), du, dv, xa};
+    const RowSamples s{RoundToInt((t[0].x + m00 * cxa + m01 * cy - 0.5f) * 65536.0f),
+                       RoundToInt((t[0].y + m10 * cxa + m11 * cy - 0.5f) * 65536.0f), du, dv, xa};
     if (reference) {
       for (int x = x0; x < x1; ++x) {
         const int64_t fu = s.fu + (x - xa) * du;
@@ -680,9 +683,17 @@ void DrawPictureQuad(const RasterTarget& target, const TexelPage& page, const Fl
     }
     int lo = x0;
     int hi = x1;
-    KeepWithin(s.fu, du, xa, uMin, uMax, lo, hi);
-    KeepWithin(s.fv, dv, xa, vMin, vMax, lo, hi);
-    if (clip) clip->Narrow(y, lo, hi);
+    bounds.Narrow(y, lo, hi);
+    // The pixels whose samples stay inside the picture are one run; settle its ends exactly.
+    auto inside = [&](int x) {
+      const int64_t fu = s.fu + (x - xa) * du;
+      const int64_t fv = s.fv + (x - xa) * dv;
+      return fu >= uMin && fu <= uMax && fv >= vMin && fv <= vMax;
+    };
+    while (lo < hi && !inside(lo))
+      ++lo;
+    while (hi > lo && !inside(hi - 1))
+      --hi;
     if (lo >= hi) continue;
     bilinearRow(pixelAt(lo, y), hi - lo, static_cast<int>(s.fu + (lo - xa) * du),
                 static_cast<int>(s.fv + (lo - xa) * dv), static_cast<int>(du), static_cast<int>(dv),
