@@ -328,7 +328,7 @@ void RenderDevice::DrawAtlasQuads(std::span<const RenderVertex> vertices,
   // (software_raster.h). SDL's own queue is painted first, so the order of draw calls holds.
   SDL_Renderer* renderer = m_renderer.get();
   SDL_RenderFlush(renderer);
-  const TexelPage texels{page, SpriteAtlas::kPageSize};
+  const TexelPage texels{page, SpriteAtlas::kPixelStride};
   constexpr float kPage = static_cast<float>(SpriteAtlas::kPageSize);
   for (size_t k = 0; k + 5 < indices.size(); k += 6) {
     const int* q = &indices[k];

@@ -196,7 +196,8 @@ bool SpriteAtlas::AddPage() {
   std::vector<uint8_t> zeros(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
   SDL_UpdateTexture(texture, nullptr, zeros.data(), kPageSize * 4);
   m_pages.push_back({texture, {}, {}, 0});
-  if (m_keepPixels) m_pages.back().pixels.assign(zeros.size(), 0);
+  if (m_keepPixels)
+    m_pages.back().pixels.assign(static_cast<size_t>(kPixelStride) * kPageSize * 4, 0);
   return true;
 }
 
@@ -272,7 +273,7 @@ const SpriteAtlas::Entry* SpriteAtlas::FindOrPaint(const Mesh& mesh, float kx, f
     if (!page.pixels.empty()) {
       for (int row = 0; row < e.h; ++row)
         Premultiply(&m_scratch.rgba[static_cast<size_t>(row) * e.w * 4], e.w,
-                    &page.pixels[(static_cast<size_t>(e.y + row) * kPageSize + e.x) * 4]);
+                    &page.pixels[(static_cast<size_t>(e.y + row) * kPixelStride + e.x) * 4]);
       m_outlines[OutlineKey(e.page, e.x, e.y)] =
           OutlineOf(m_scratch.rgba.data(), e.w, e.w, e.h, e.x, e.y);
     }

@@ -51,6 +51,10 @@ class SpriteAtlas {
   static constexpr int kMaxPages = 4;
   static constexpr int kMaxPictureSide = 400;
   static constexpr int kMaxPictureArea = 256 * 256;
+  /// Texels per row of PagePixels: a little more than a page's width, so that the rows of a
+  /// picture do not all fall on the same few lines of the processor's cache (turned pictures are
+  /// read down their columns as much as along their rows).
+  static constexpr int kPixelStride = kPageSize + 16;
 
   /// `keepPixels`: also hold each page's pixels in memory, for a device that draws the quads
   /// itself (PagePixels). `shift`: output pixels by which pictures are painted off the exact
@@ -75,7 +79,8 @@ class SpriteAtlas {
              Quad& out);
 
   /// The pixels of the page behind `texture` (premultiplied RGBA, kPageSize square, rows from the
-  /// top), or null when the texture is no page of this atlas or pixels are not kept.
+  /// top, kPixelStride texels apart), or null when the texture is no page of this atlas or pixels
+  /// are not kept.
   const uint8_t* PagePixels(const SDL_Texture* texture) const;
   /// The visible outline of the picture whose top left texel is (`x`, `y`) on the page behind
   /// `texture`; null when there is none there or pixels are not kept.
