@@ -64,6 +64,9 @@ std::string Usage() {
                                    then stop; scripts/cold-start.sh measures start-up with it
   --assets DIR                     read the game's assets from DIR (also: GRENADIER_ASSETS;
                                    default: the installed ones, else the source tree's)
+  --renderer R                     how the window draws: gpu, software (the CPU, as headless
+                                   runs draw), or auto (default: software where the machine
+                                   has no GPU)
   --version                        print the version
   --help                           show this text
 
@@ -181,6 +184,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       if (!path(out.logFile)) return false;
     } else if (flag == "--assets") {
       if (!path(out.assetsDir)) return false;
+    } else if (flag == "--renderer") {
+      if (!value(out.renderer)) return false;
+      if (out.renderer != "auto" && out.renderer != "gpu" && out.renderer != "software") {
+        error = "--renderer needs auto, gpu or software, not '" + out.renderer + "'";
+        return false;
+      }
     } else {
       error = "unknown option '" + flag + "'";
       return false;

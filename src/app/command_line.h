@@ -35,7 +35,8 @@ struct Options {
   std::string logFile;
   /// --report-start: print the moment the first frame that takes input is ready, then stop.
   bool reportStart = false;
-  std::string assetsDir;  // --assets DIR: empty, looked for (see Paths::FindAssetDir)
+  std::string assetsDir;          // --assets DIR: empty, looked for (see Paths::FindAssetDir)
+  std::string renderer = "auto";  // --renderer auto|gpu|software: how the window draws
 };
 
 /// Fills `out` from argv. False with a one-line reason in `error` for an unknown flag, a missing

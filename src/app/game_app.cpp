@@ -284,7 +284,10 @@ int RunWindow(const Options& options) {
   int status = 0;
   {
     std::unique_ptr<RenderDevice> device =
-        RenderDevice::OpenWindow(kReferenceWidth, kReferenceHeight, true);
+        RenderDevice::OpenWindow(kReferenceWidth, kReferenceHeight, true,
+                                 options.renderer == "gpu"        ? WindowRenderer::Gpu
+                                 : options.renderer == "software" ? WindowRenderer::Software
+                                                                  : WindowRenderer::Auto);
     if (!device) {
       SDL_Quit();
       return Fail("cannot open the window (" + std::string(SDL_GetError()) + ")");

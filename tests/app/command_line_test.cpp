@@ -19,9 +19,11 @@ bool Parse(std::vector<const char*> args, Options& out, std::string& error) {
 TEST(CommandLine, AcceptsTheDocumentedFlags) {
   Options o;
   std::string error;
-  ASSERT_TRUE(Parse({"--headless", "--level", "3", "--throws", "45:0.6,30:1", "--seed", "7",
-                     "--json", "--screenshot", "a.png", "--screenshot-at", "1.5,3", "--data-dir",
-                     "/tmp/x", "--log", "l.txt", "--assets", "/opt/art", "--version"},
+  ASSERT_TRUE(Parse({"--headless",      "--level",  "3",          "--throws",     "45:0.6,30:1",
+                     "--seed",          "7",        "--json",     "--screenshot", "a.png",
+                     "--screenshot-at", "1.5,3",    "--data-dir", "/tmp/x",       "--log",
+                     "l.txt",           "--assets", "/opt/art",   "--renderer",   "software",
+                     "--version"},
                     o, error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -32,6 +34,7 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
   EXPECT_EQ(o.screenshotAt, (std::vector<double>{1.5, 3}));
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_EQ(o.assetsDir, "/opt/art");
+  EXPECT_EQ(o.renderer, "software");
   EXPECT_TRUE(o.version);
 }
 
@@ -68,6 +71,7 @@ TEST(CommandLine, RefusesBadUsageWithAReason) {
       {{"--check-levels", "--magnet"}, "it does not take --magnet"},
       {{"--grade-levels", "--character", "4"}, "--character needs a character number from 0"},
       {{"--character", "3"}, "--character needs --attempts, --grade-levels or --headless"},
+      {{"--renderer", "vulkan"}, "--renderer needs auto, gpu or software, not 'vulkan'"},
   };
   for (const Case& c : cases) {
     Options o;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/core/log.h"
 #include "platform/render/png_file.h"
@@ -17,6 +19,20 @@ static_assert(sizeof(Float2) == 2 * sizeof(float), "Float2 must be two packed fl
 namespace {
 void LogSdlError(std::string_view what) {
   Debug::LogError("RENDER: " + std::string(what) + ": " + SDL_GetError());
+}
+
+// How a 32-bit surface keeps its channels in memory, for the quads drawn straight into it.
+enum class ByteOrder { Rgba, Bgra, Other };
+
+ByteOrder ByteOrderOf(Uint32 format) {
+  if (format == SDL_PIXELFORMAT_RGBA32) return ByteOrder::Rgba;
+  if (format == SDL_PIXELFORMAT_BGRA32) return ByteOrder::Bgra;
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+  // The padded layouts X11 windows use: the unused byte sits where alpha would.
+  if (format == SDL_PIXELFORMAT_BGR888) return ByteOrder::Rgba;
+  if (format == SDL_PIXELFORMAT_RGB888) return ByteOrder::Bgra;
+#endif
+  return ByteOrder::Other;
 }
 }  // namespace
 
@@ -36,10 +52,27 @@ RenderDevice::VideoSubsystem::~VideoSubsystem() {
   if (held) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+WindowRenderer ResolveWindowRenderer(WindowRenderer asked) {
+  if (asked != WindowRenderer::Auto) return asked;
+#if defined(__linux__) && !defined(__ANDROID__)
+  // Every DRM driver that can draw offers a render node; without one, GL would be Mesa's CPU
+  // rasteriser (a virtual display, a container, a server).
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().starts_with("renderD")) return WindowRenderer::Gpu;
+  }
+  return WindowRenderer::Software;
+#else
+  return WindowRenderer::Gpu;
+#endif
+}
+
 RenderDevice::RenderDevice(Kind kind) : m_kind(kind) {}
 RenderDevice::~RenderDevice() = default;
 
-std::unique_ptr<RenderDevice> RenderDevice::OpenWindow(int width, int height, bool vsync) {
+std::unique_ptr<RenderDevice> RenderDevice::OpenWindow(int width, int height, bool vsync,
+                                                       WindowRenderer choice) {
   std::unique_ptr<RenderDevice> device(new RenderDevice(Kind::Window));
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     LogSdlError("cannot open a window (no display?)");
@@ -56,10 +89,17 @@ std::unique_ptr<RenderDevice> RenderDevice::OpenWindow(int width, int height, bo
     LogSdlError("cannot open a window");
     return nullptr;
   }
-  const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  SDL_Renderer* renderer =
-      SDL_CreateRenderer(device->m_window.get(), -1, SDL_RENDERER_ACCELERATED | sync);
-  if (!renderer) renderer = SDL_CreateRenderer(device->m_window.get(), -1, sync);
+  SDL_Renderer* renderer = nullptr;
+  if (ResolveWindowRenderer(choice) == WindowRenderer::Software) {
+    // The window's pixels go to the display server as they are. Left to itself SDL would show
+    // them through a GL texture, loading the very driver this path is chosen to avoid.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(device->m_window.get(), -1, SDL_RENDERER_SOFTWARE);
+  } else {
+    const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer = SDL_CreateRenderer(device->m_window.get(), -1, SDL_RENDERER_ACCELERATED | sync);
+    if (!renderer) renderer = SDL_CreateRenderer(device->m_window.get(), -1, sync);
+  }
   if (!renderer) renderer = SDL_CreateRenderer(device->m_window.get(), -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     LogSdlError("cannot create a renderer for the window");
@@ -69,9 +109,14 @@ std::unique_ptr<RenderDevice> RenderDevice::OpenWindow(int width, int height, bo
   if (!device->Setup()) return nullptr;
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    std::string pixels;
+    if (device->m_software) {
+      if (SDL_Surface* surface = SDL_GetWindowSurface(device->m_window.get()))
+        pixels = std::string(", pixels ") + SDL_GetPixelFormatName(surface->format->format);
+    }
     Debug::Log(std::string("RENDER: window renderer '") + info.name + "', output " +
                std::to_string(device->OutputWidth()) + "x" +
-               std::to_string(device->OutputHeight()));
+               std::to_string(device->OutputHeight()) + pixels);
   }
   return device;
 }
@@ -114,9 +159,8 @@ bool RenderDevice::Setup() {
     SDL_SetTextureBlendMode(m_white.get(), SDL_BLENDMODE_BLEND);
   }
   m_text = std::make_unique<TextRenderer>(renderer);
-  // A headless device draws the atlas's quads itself (see DrawAtlasQuads), from the pages' pixels.
-  m_atlas =
-      std::make_unique<SpriteAtlas>(renderer, m_surface != nullptr, m_software ? -0.5f : 0.0f);
+  // A software device draws the atlas's quads itself (see DrawAtlasQuads), from the pages' pixels.
+  m_atlas = std::make_unique<SpriteAtlas>(renderer, m_software, m_software ? -0.5f : 0.0f);
   return true;
 }
 
@@ -217,19 +261,11 @@ void RenderDevice::Submit(std::span<const RenderVertex> vertices, const int* ind
 }
 
 bool RenderDevice::SoftwareTarget(SoftwareFrame& out) {
-  SDL_Surface* surface = m_surface.get();
+  SDL_Surface* surface = FrameSurface();
   if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels) return false;
-  const SDL_PixelFormat* f = surface->format;
-  if (f->BytesPerPixel != 4 || SDL_BYTEORDER != SDL_LIL_ENDIAN || f->Gmask != 0x0000ff00u)
-    return false;
   RasterTarget& target = out.target;
-  if (f->Rmask == 0x000000ffu && f->Bmask == 0x00ff0000u) {
-    target.bgra = false;
-  } else if (f->Rmask == 0x00ff0000u && f->Bmask == 0x000000ffu) {
-    target.bgra = true;
-  } else {
-    return false;
-  }
+  // A window's pixels may keep blue in the first byte (X11's usual layout).
+  target.bgra = ByteOrderOf(surface->format->format) == ByteOrder::Bgra;
   target.pixels = static_cast<uint8_t*>(surface->pixels);
   target.pitch = surface->pitch;
   target.width = surface->w;
@@ -351,6 +387,15 @@ void RenderDevice::DrawAtlasQuads(std::span<const RenderVertex> vertices,
                            static_cast<int>(std::min({t[0].y, t[1].y, t[2].y, t[3].y})));
     DrawPictureQuad(frame.target, texels, p, t, c[0]->color, outline);
   }
+}
+
+SDL_Surface* RenderDevice::FrameSurface() const {
+  if (m_surface) return m_surface.get();
+  if (!m_software || !m_window) return nullptr;
+  // The surface SDL's software renderer paints into (made anew after a resize). The quads are
+  // written as bytes of R, G, B, A or B, G, R, A; a window in another layout has SDL draw them.
+  SDL_Surface* surface = SDL_GetWindowSurface(m_window.get());
+  return surface && ByteOrderOf(surface->format->format) != ByteOrder::Other ? surface : nullptr;
 }
 
 void RenderDevice::DrawBatch(const TriangleBatch& batch, SDL_Texture* texture) {

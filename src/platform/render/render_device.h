@@ -2,8 +2,9 @@
 // The drawing device: an SDL renderer that every frame of the game is painted through.
 //
 // Two kinds, one interface:
-//  - a window: a resizable SDL window titled "Grenadier" with an accelerated renderer when the
-//    system has one, else any renderer SDL offers;
+//  - a window: a resizable SDL window titled "Grenadier", drawn on the GPU through SDL's
+//    accelerated renderer, or on the CPU by the same software path as headless runs, straight into
+//    the window's pixels (see WindowRenderer);
 //  - headless: SDL's software renderer painting into an RGBA surface in memory. It needs no
 //    display and no SDL_Init, so tests, tools, replays and benchmarks draw exactly what the
 //    window would.
@@ -55,14 +56,30 @@ struct FrameImage {
   }
 };
 
+/// How a window draws its frames.
+///  - Gpu: SDL's accelerated renderer (OpenGL, GLES on phones), else any renderer SDL offers.
+///  - Software: SDL's software renderer writing into the window's own pixels, which the display
+///    server is handed as they are (no GL at all). A machine without a GPU would run GL on a
+///    CPU rasteriser anyway (Mesa's llvmpipe), which costs ~60 MB of resident memory for its
+///    compiler and a tenth of a second at start, and draws the same frame slower than this path.
+///  - Auto: Software where the system plainly has no GPU to draw with, else Gpu.
+enum class WindowRenderer { Auto, Gpu, Software };
+
+/// What Auto stands for on this machine. On Linux desktops: Software when there is no DRM render
+/// node (/dev/dri/renderD*), the device every GPU driver offers for drawing; Gpu everywhere else.
+WindowRenderer ResolveWindowRenderer(WindowRenderer asked);
+
 class RenderDevice {
  public:
   enum class Kind { Window, Headless };
 
-  /// Opens a resizable window of `width` x `height` window pixels. Returns null, after one logged
-  /// line carrying SDL's reason, when there is no display or no renderer can be made.
+  /// Opens a resizable window of `width` x `height` window pixels, drawn as `renderer` says
+  /// (vsync applies to the GPU renderer; a software window is paced by the caller's clock).
+  /// Returns null, after one logged line carrying SDL's reason, when there is no display or no
+  /// renderer can be made.
   static std::unique_ptr<RenderDevice> OpenWindow(int width = kReferenceWidth,
-                                                  int height = kReferenceHeight, bool vsync = true);
+                                                  int height = kReferenceHeight, bool vsync = true,
+                                                  WindowRenderer renderer = WindowRenderer::Auto);
   /// Creates a software device over a `width` x `height` RGBA surface. Needs no display.
   /// Returns null, after one logged line, only when SDL cannot allocate it.
   static std::unique_ptr<RenderDevice> CreateHeadless(int width = kReferenceWidth,
@@ -74,6 +91,9 @@ class RenderDevice {
 
   Kind GetKind() const { return m_kind; }
   bool IsHeadless() const { return m_kind == Kind::Headless; }
+  /// True when frames are drawn by the CPU (headless, a software window, or a window whose GPU
+  /// renderer could not be made).
+  bool DrawsInSoftware() const { return m_software; }
 
   /// The real output size in pixels (the window's drawable size, or the surface's size).
   int OutputWidth() const;
@@ -171,6 +191,9 @@ class RenderDevice {
   bool SoftwareTarget(SoftwareFrame& out);
   void DrawAtlasQuads(std::span<const RenderVertex> vertices, std::span<const int> indices,
                       SDL_Texture* texture, const uint8_t* page, const SoftwareFrame& frame);
+  // The pixels a software renderer paints into: the headless surface or the window's own; null
+  // for a GPU renderer.
+  SDL_Surface* FrameSurface() const;
 
   // Destruction runs bottom to top: textures, renderer, surface, window, video subsystem.
   Kind m_kind;

@@ -13,6 +13,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/png_file.h"
+#include "platform/render/render_system.h"
 #include "platform/render/sprite_sheet.h"
 #include "platform/render/sprites.h"
 
@@ -239,11 +240,16 @@ TEST(RenderDevice, NoDisplayMeansNoWindowAndOneClearLine) {
   EXPECT_TRUE(capture.Contains("RENDER: cannot open a window"));
 }
 
-TEST(RenderDevice, AWindowDrawsReadsBackAndSavesItsFrames) {
+class WindowOf : public testing::TestWithParam<WindowRenderer> {};
+
+TEST_P(WindowOf, AWindowDrawsReadsBackAndSavesItsFrames) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run to include this)";
-  auto device = RenderDevice::OpenWindow(960, 720, false);
+  auto device = RenderDevice::OpenWindow(960, 720, false, GetParam());
   ASSERT_NE(device, nullptr);
   EXPECT_FALSE(device->IsHeadless());
+  if (GetParam() == WindowRenderer::Software) {
+    EXPECT_TRUE(device->DrawsInSoftware());
+  }
   // 960 x 720 letterboxes the 16:9 reference screen to 960 x 540 with bars above and below.
   EXPECT_FLOAT_EQ(device->OutputScale(), 0.75f);
   const Float2 centre = device->WindowToReference({480, 360});
@@ -268,6 +274,81 @@ TEST(RenderDevice, AWindowDrawsReadsBackAndSavesItsFrames) {
   const auto file = std::filesystem::path(testing::TempDir()) / "render_device_window.png";
   EXPECT_TRUE(device->SavePng(file));
   std::filesystem::remove(file);
+
+  // A resized window draws at its new size (a software window's pixels are made anew).
+  SDL_Window* window = SDL_RenderGetWindow(device->NativeRenderer());
+  ASSERT_NE(window, nullptr);
+  SDL_SetWindowSize(window, 640, 360);
+  for (int i = 0; i < 100 && device->OutputWidth() != 640; ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  if (device->OutputWidth() != 640) GTEST_SKIP() << "the display server kept the window's size";
+  device->BeginFrame({0, 0, 255, 255});
+  device->DrawBatch(batch);
+  FrameImage resized;
+  ASSERT_TRUE(device->ReadFrame(resized));
+  device->EndFrame();
+  ASSERT_EQ(resized.width, 640);
+  EXPECT_EQ(resized.At(100, 180), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(resized.At(540, 180), (Rgba{0, 0, 255, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderDevice, WindowOf,
+                         testing::Values(WindowRenderer::Gpu, WindowRenderer::Software),
+                         [](const auto& info) {
+                           return info.param == WindowRenderer::Gpu ? "Gpu" : "Software";
+                         });
+
+// A software window paints what a headless device paints: the same sprites, turned and tinted
+// (drawn from the atlas's pictures), text and translucent fills, pixel for pixel or nearly.
+TEST(RenderDevice, ASoftwareWindowShowsTheHeadlessFrame) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run to include this)";
+  SpriteLibrary library;
+  ASSERT_TRUE(library.LoadDefault());
+  auto draw = [&](RenderDevice& device) {
+    const Affine2 camera = WorldToScreen({0.0f, 0.0f});
+    TriangleBatch batch;
+    RenderContext ctx{device, Affine2::Identity(), batch, RenderPass::World};
+    device.BeginFrame({30, 40, 50, 255});
+    ctx.DrawMesh(library.Find("sky")->mesh, camera, Rgba{});
+    int i = 0;
+    for (const char* name : {"box_wood", "enemy_head", "grenade", "bomb"}) {
+      const Sprite* sprite = library.Find(name);
+      if (!sprite) continue;
+      const Affine2 at =
+          camera * Affine2::Translate({-4.0f + 2.5f * i, 0.5f * i}) * Affine2::Rotate(17.0f * i);
+      ctx.DrawMesh(sprite->mesh, at, Rgba{255, static_cast<uint8_t>(255 - 40 * i), 255, 255});
+      ++i;
+    }
+    ctx.Flush();
+    TextStyle title;
+    title.size = 32;
+    device.DrawText("Level 1", {640, 60}, title);
+    FrameImage frame;
+    EXPECT_TRUE(device.ReadFrame(frame));
+    device.EndFrame();
+    return frame;
+  };
+  auto headless = RenderDevice::CreateHeadless();
+  auto window = RenderDevice::OpenWindow(1280, 720, false, WindowRenderer::Software);
+  ASSERT_NE(headless, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->OutputWidth(), 1280);
+  const FrameImage a = draw(*headless);
+  const FrameImage b = draw(*window);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  size_t apart = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 2) {
+        ++apart;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(apart, 0u) << "pixels that differ between the headless and the window frame";
 }
 }  // namespace
 
