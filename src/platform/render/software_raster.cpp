@@ -69,11 +69,14 @@ struct ChannelStep {
   int64_t dq = 0;
   int64_t dr = 0;
 
-  void Start(int64_t numerator, int64_t step, int64_t area) {
-    q = numerator / area;  // numerator >= 0 inside the triangle
-    r = numerator - q * area;
+  // The step per pixel is the triangle's; the start is the row's.
+  void SetStep(int64_t step, int64_t area) {
     dq = FloorDiv(step, area);
     dr = step - dq * area;
+  }
+  void Start(int64_t numerator, int64_t area) {
+    q = numerator / area;  // numerator >= 0 inside the triangle
+    r = numerator - q * area;
   }
   void Next(int64_t area) {
     q += dq;
@@ -129,6 +132,15 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
     const Rgba& x = c[i];
     return k == 0 ? x.r : k == 1 ? x.g : k == 2 ? x.b : x.a;
   };
+  ChannelStep ch[4];
+  bool constant = true;  // along the rows (a gradient across them, like the sky's)
+  for (int k = 0; k < 4; ++k) {
+    int64_t step = 0;
+    for (int i = 0; i < 3; ++i)
+      step += e[i].stepX * channel(i, k);
+    ch[k].SetStep(step, area);
+    constant = constant && step == 0;
+  }
 
   for (int y = y0; y < y1; ++y) {
     int64_t w[3];
@@ -156,17 +168,11 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
       std::fill_n(out, n, flat);
       continue;
     }
-    ChannelStep ch[4];
-    bool constant = true;
     for (int k = 0; k < 4; ++k) {
       int64_t numerator = 0;
-      int64_t step = 0;
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < 3; ++i)
         numerator += (w[i] + e[i].stepX * lo) * channel(i, k);
-        step += e[i].stepX * channel(i, k);
-      }
-      ch[k].Start(numerator, step, area);
-      constant = constant && step == 0;
+      ch[k].Start(numerator, area);
     }
     if (constant) {
       std::fill_n(out, n,
