@@ -39,6 +39,12 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   PlayerPrefs::Open(Paths::DataDir());
   // The game's own records are always encrypted, whichever scene reads them first.
   CPlayerPrefs::useRijndael(true);
+  // Each record's cipher takes about a millisecond to derive, on purpose; those of the records
+  // the start-up scene reads and writes before its first frame are derived on workers while the
+  // scene loads.
+  if (config.startScene == 0)
+    CPlayerPrefs::DeriveAhead(
+        {"init_game", "android_version", "ios_version", "wp_version", "numof_enter_scene_Start"});
   // Coins a killed run had promised and not yet counted in.
   if (const int owed = CurrencyController::SettleOwed())
     Debug::Log("COINS: " + std::to_string(owed) + " coins promised by the last run credited");

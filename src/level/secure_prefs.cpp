@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <map>
 #include <set>
 #include <system_error>
@@ -27,6 +28,8 @@ struct State {
   Crypto::Bytes pbkdf2Salt;
   std::map<std::string, int32_t, std::less<>> xorOperands;
   std::map<std::string, Crypto::Aes256Cbc, std::less<>> ciphers;  // password -> cipher
+  // Derivations started ahead (DeriveAhead), by password; taken into `ciphers` when first used.
+  std::map<std::string, std::future<Crypto::Bytes>, std::less<>> derivingAhead;
   std::set<std::string, std::less<>> reported;  // keys already logged as unreadable
 };
 
@@ -167,13 +170,23 @@ std::string CPlayerPrefs::getEncryptionPassword(std::string_view pw) {
 }
 
 namespace {
+// The key and IV of a password; empty when OpenSSL fails. Safe on any thread.
+Crypto::Bytes DeriveKeyAndIv(const std::string& password, const Crypto::Bytes& pbkdf2Salt) {
+  auto derived = Crypto::Pbkdf2HmacSha1(Crypto::AsBytes(password), pbkdf2Salt, kPbkdf2Iterations,
+                                        Crypto::Aes256Cbc::kKeySize + Crypto::Aes256Cbc::kIvSize);
+  return derived ? std::move(*derived) : Crypto::Bytes();
+}
+
 const Crypto::Aes256Cbc& CipherFor(State& s, const std::string& password) {
   auto it = s.ciphers.find(password);
   if (it == s.ciphers.end()) {
-    auto derived =
-        Crypto::Pbkdf2HmacSha1(Crypto::AsBytes(password), s.pbkdf2Salt, kPbkdf2Iterations,
-                               Crypto::Aes256Cbc::kKeySize + Crypto::Aes256Cbc::kIvSize);
-    Crypto::Bytes bytes = derived ? std::move(*derived) : Crypto::Bytes();
+    Crypto::Bytes bytes;
+    if (auto ahead = s.derivingAhead.find(password); ahead != s.derivingAhead.end()) {
+      bytes = ahead->second.get();
+      s.derivingAhead.erase(ahead);
+    } else {
+      bytes = DeriveKeyAndIv(password, s.pbkdf2Salt);
+    }
     Crypto::ByteView view(bytes);
     Crypto::Aes256Cbc cipher = bytes.size() == 48
                                    ? Crypto::Aes256Cbc(view.first(32), view.subspan(32, 16))
@@ -437,8 +450,21 @@ void CPlayerPrefs::setSalt(int32_t value) {
   s.xorOperands.clear();
 }
 
+void CPlayerPrefs::DeriveAhead(std::initializer_list<std::string_view> keys) {
+  State& s = S();
+  if (!s.useRijndael) return;
+  for (std::string_view key : keys) {
+    std::string password = getEncryptionPassword(hashedKey(key));
+    if (s.ciphers.contains(password) || s.derivingAhead.contains(password)) continue;
+    // The worker gets copies only: it touches nothing of the store's.
+    auto derivation = std::async(std::launch::async, DeriveKeyAndIv, password, s.pbkdf2Salt);
+    s.derivingAhead.emplace(std::move(password), std::move(derivation));
+  }
+}
+
 void CPlayerPrefs::ResetCachesForTesting() {
   State& s = S();
+  s.derivingAhead.clear();  // waits for what is still under way
   s.xorOperands.clear();
   s.ciphers.clear();
   s.reported.clear();

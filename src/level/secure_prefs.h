@@ -24,6 +24,7 @@
 // All operations are static. Main thread only: the caches are plain maps.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,13 @@ class CPlayerPrefs {
   /// Replaces the integer salt for the rest of the process. Entries written under another salt
   /// then read as their defaults.
   static void setSalt(int32_t value);
+
+  /// Starts deriving the ciphers of `keys` on worker threads, each beside the others, so that
+  /// the first read or write of each later finds its cipher ready (or waits only for the rest of
+  /// its derivation) instead of deriving it on the main thread then. A start names the entries
+  /// that its first frame touches. Keys already derived or under way are skipped; nothing
+  /// without encryption. The derivation itself is unchanged.
+  static void DeriveAhead(std::initializer_list<std::string_view> keys);
 
   /// Empties the caches (ciphers, masking operands, keys already logged), as a new process
   /// starts; the switches and salt stay. For tests and benchmarks.

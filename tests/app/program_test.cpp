@@ -21,9 +21,11 @@
 #include "app/game_app.h"
 #include "app/screenshots.h"
 #include "level/progress.h"
+#include "platform/audio/mixer_library.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"
+#include "platform/net/curl_library.h"
 #include "platform/ui/input.h"
 #include "support/harness.h"
 
@@ -155,6 +157,20 @@ TEST(Program, VersionIsTheBuildsAndTheLogFileCarriesIt) {
   std::string first;
   std::getline(in, first);
   EXPECT_NE(first.find("grenadier " GRENADIER_EXPECTED_VERSION), std::string::npos) << first;
+}
+
+// The sound mixer and libcurl, with the dozens of libraries each pulls in, are opened only when
+// a device opens or a request goes out: a headless start, through the loading screen to the
+// map and its music, maps neither (the system's loader lists every file it maps).
+TEST(Program, AHeadlessStartMapsNeitherTheMixerNorTheHttpLibrary) {
+  if (!MixerLibrary::OpenedAtRunTime() || !Net::CurlLibrary::OpenedAtRunTime())
+    GTEST_SKIP() << "this build links them";
+  const RunResult run = Program("--headless --seconds 4", "LD_DEBUG=files ");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_NE(run.output.find("file=libSDL2-2.0.so.0"), std::string::npos)
+      << "the loader does not list what it maps here";
+  for (const std::string& library : {MixerLibrary::File(), Net::CurlLibrary::File()})
+    EXPECT_EQ(run.output.find(library), std::string::npos) << library << " was mapped";
 }
 
 TEST(Program, HeadlessScreenshotsShowTheStartScene) {

@@ -92,6 +92,24 @@ TEST_F(SecurePrefsTest, EntriesMatchTheSaveFormat) {
     EXPECT_TRUE(c.readsBack()) << c.key;
 }
 
+// Ciphers derived on workers before they are needed are the very ciphers: the same entries are
+// written and read, whether a key was derived ahead once, twice or never used.
+TEST_F(SecurePrefsTest, CiphersDerivedAheadWriteAndReadTheSameEntries) {
+  CPlayerPrefs::DeriveAhead({"coins", "hight_score12", "coins", "never_written"});
+  CPlayerPrefs::DeriveAhead({"coins"});
+  CPlayerPrefs::SetInt("coins", 3000);
+  CPlayerPrefs::SetInt("hight_score12", -1);
+  EXPECT_EQ(Content("coins"), "204hokC5yl120A9CrQrsvw==");
+  EXPECT_EQ(Content("hight_score12"), "B6WoAUYHYcQmKbzcBFfuzw==");
+  EXPECT_FALSE(PlayerPrefs::HasKey("never_written"));
+  // As a later run reads them: from disk, the ciphers derived ahead again.
+  Reopen();
+  CPlayerPrefs::ResetCachesForTesting();
+  CPlayerPrefs::DeriveAhead({"coins", "hight_score12"});
+  EXPECT_EQ(CPlayerPrefs::GetInt("coins"), 3000);
+  EXPECT_EQ(CPlayerPrefs::GetInt("hight_score12"), -1);
+}
+
 TEST_F(SecurePrefsTest, ReadsOfMissingKeysGiveTheDefaultAndCreateNothing) {
   EXPECT_EQ(CPlayerPrefs::GetInt("coins", 3000), 3000);
   EXPECT_EQ(CPlayerPrefs::GetInt("coins"), 0);

@@ -11,14 +11,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
+#include "platform/net/curl_library.h"
 #include "platform/net/http.h"
 #include "services/ads_controller.h"
 #include "services/bridge.h"
@@ -415,6 +418,43 @@ TEST(HttpClient, RedirectsAreFollowedOnlyUpToTheLimitAndOnlyToHttp) {
   EXPECT_EQ(http.Pending(), 0u);
   server.stop();
   thread.join();
+}
+
+// Without libcurl on the system a request fails like any other, saying why; nothing crashes and
+// a download leaves nothing behind.
+TEST(HttpClient, AMissingHttpLibraryFailsEachRequestWithAClearError) {
+  if (!Net::CurlLibrary::OpenedAtRunTime()) GTEST_SKIP() << "libcurl is linked into this build";
+  GameHarness game;
+  TempDir dir;
+  auto& http = game.engine().GetSystem<Net::HttpClient>();
+  auto wait = [&](std::optional<Net::HttpResponse>& answer) {
+    for (int i = 0; i < 400 && !answer; ++i) {
+      std::this_thread::sleep_for(5ms);
+      game.Frame();
+    }
+    return answer.value_or(Net::HttpResponse{});
+  };
+  Net::HttpRequest request;
+  request.url = "http://127.0.0.1:1/config";  // nothing listens there
+  const auto destination = dir.path() / "picture.png";
+
+  Net::CurlLibrary::SetFileForTesting("libgrenadier-no-such-curl.so.4");
+  std::optional<Net::HttpResponse> got, downloaded;
+  http.Get(request, [&](const Net::HttpResponse& r) { got = r; });
+  http.Download(request, destination, [&](const Net::HttpResponse& r) { downloaded = r; });
+  for (std::optional<Net::HttpResponse>* answer : {&got, &downloaded}) {
+    const Net::HttpResponse r = wait(*answer);
+    EXPECT_EQ(r.error, Net::HttpError::Other);
+    EXPECT_NE(r.message.find("libgrenadier-no-such-curl.so.4"), std::string::npos) << r.message;
+    EXPECT_TRUE(r.body.empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  // With the library back, the same request reaches the network (and finds nobody).
+  Net::CurlLibrary::SetFileForTesting("");
+  got.reset();
+  http.Get(request, [&](const Net::HttpResponse& r) { got = r; });
+  EXPECT_EQ(wait(got).error, Net::HttpError::Connect) << wait(got).message;
 }
 
 }  // namespace

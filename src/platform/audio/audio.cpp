@@ -1,7 +1,6 @@
 #include "platform/audio/audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "platform/audio/audio_synth.h"
+#include "platform/audio/mixer_library.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 
@@ -208,11 +208,12 @@ class MixerDevice {
  public:
   static constexpr int kRate = 44100;
   static constexpr int kBufferFrames = 1024;  // ~23 ms: low latency for effects, no underruns
-  MixerDevice() : m_ok(Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) == 0) {}
+  explicit MixerDevice(const MixerLibrary& mix)
+      : m_mix(mix), m_ok(mix.OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) == 0) {}
   ~MixerDevice() {
     if (m_ok) {
-      Mix_HaltChannel(-1);
-      Mix_CloseAudio();
+      m_mix.HaltChannel(-1);
+      m_mix.CloseAudio();
     }
   }
   MixerDevice(const MixerDevice&) = delete;
@@ -220,11 +221,13 @@ class MixerDevice {
   bool ok() const { return m_ok; }
 
  private:
+  const MixerLibrary& m_mix;
   bool m_ok;
 };
 
 struct ChunkDeleter {
-  void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+  const MixerLibrary* mix = nullptr;
+  void operator()(Mix_Chunk* c) const { mix->FreeChunk(c); }
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
@@ -343,23 +346,30 @@ class MixerBackend final : public AudioBackend {
   static constexpr int kMaxChannels = 64;
 
   MixerBackend() {
-    if (!m_subsystem.ok()) {
+    std::string why;
+    m_mix = MixerLibrary::Get(why);
+    if (!m_mix) {
+      m_error = "the sound mixer could not be loaded: " + why;
+      return;
+    }
+    m_subsystem = std::make_unique<SdlAudioSubsystem>();
+    if (!m_subsystem->ok()) {
       m_error = std::string("SDL audio did not start (") + SDL_GetError() + ")";
       return;
     }
-    m_device = std::make_unique<MixerDevice>();
+    m_device = std::make_unique<MixerDevice>(*m_mix);
     if (!m_device->ok()) {
       m_error = std::string("no audio device opened (") + Mix_GetError() + ")";
       m_device.reset();
-      m_subsystem.LeaveRunning();
+      m_subsystem->LeaveRunning();
       return;
     }
-    m_channelVoice.assign(static_cast<size_t>(Mix_AllocateChannels(kInitialChannels)), 0);
+    m_channelVoice.assign(static_cast<size_t>(m_mix->AllocateChannels(kInitialChannels)), 0);
   }
   ~MixerBackend() override {
     // Chunks must not be freed while a channel plays them, nor rings while the mixer reads
     // them; halting a channel also drops its stream's effect.
-    if (m_device) Mix_HaltChannel(-1);
+    if (m_device) m_mix->HaltChannel(-1);
     m_feeder.reset();
     m_streams.clear();
     m_silence.reset();
@@ -379,8 +389,8 @@ class MixerBackend final : public AudioBackend {
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
     int channel = FreeChannel();
-    Mix_Volume(channel, ToMixer(gain));
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+    m_mix->Volume(channel, ToMixer(gain));
+    if (m_mix->PlayChannelTimed(channel, chunk, loop ? -1 : 0, -1) < 0) {
       Debug::LogWarning(std::string("AUDIO: cannot play '") + clip.name + "': " + Mix_GetError());
       return;
     }
@@ -388,18 +398,18 @@ class MixerBackend final : public AudioBackend {
     m_voiceChannel[voice] = channel;
   }
   void SetGain(VoiceId voice, float gain) override {
-    if (int ch = ChannelOf(voice); ch >= 0) Mix_Volume(ch, ToMixer(gain));
+    if (int ch = ChannelOf(voice); ch >= 0) m_mix->Volume(ch, ToMixer(gain));
   }
   void Stop(VoiceId voice) override {
     if (int ch = ChannelOf(voice); ch >= 0) {
-      Mix_HaltChannel(ch);
+      m_mix->HaltChannel(ch);
       Release(voice, ch);
     }
   }
   bool IsSounding(VoiceId voice) override {
     int ch = ChannelOf(voice);
     if (ch < 0) return false;
-    if (Mix_Playing(ch)) return true;
+    if (m_mix->Playing(ch)) return true;
     Release(voice, ch);
     return false;
   }
@@ -427,15 +437,16 @@ class MixerBackend final : public AudioBackend {
   bool CanStream(const AudioClip& clip) {
     int rate = 0, channels = 0;
     Uint16 format = 0;
-    return Mix_QuerySpec(&rate, &format, &channels) != 0 && rate == clip.sampleRate &&
+    return m_mix->QuerySpec(&rate, &format, &channels) != 0 && rate == clip.sampleRate &&
            channels == 2 && clip.channels == 2 && format == AUDIO_S16SYS;
   }
   void StartStream(VoiceId voice, const AudioClip& clip, float gain, bool loop) {
     if (!m_silence) {
       // A chunk of silence, played on repeat, gives the stream a channel with its volume, its
       // halting and its polling; the ring's samples replace the silence as it is mixed.
-      m_silence.reset(
-          Mix_QuickLoad_RAW(m_silentBytes.data(), static_cast<Uint32>(m_silentBytes.size())));
+      m_silence = ChunkPtr(
+          m_mix->QuickLoad_RAW(m_silentBytes.data(), static_cast<Uint32>(m_silentBytes.size())),
+          ChunkDeleter{m_mix});
       if (!m_silence) {
         Debug::LogWarning(std::string("AUDIO: cannot stream '") + clip.name +
                           "': " + Mix_GetError());
@@ -448,29 +459,29 @@ class MixerBackend final : public AudioBackend {
     sv->clip = &clip;
     sv->loop = loop;
     const int channel = FreeChannel();
-    Mix_Volume(channel, ToMixer(gain));
-    if (Mix_RegisterEffect(channel, FillFromRing, nullptr, sv) == 0) {
+    m_mix->Volume(channel, ToMixer(gain));
+    if (m_mix->RegisterEffect(channel, FillFromRing, nullptr, sv) == 0) {
       Debug::LogWarning(std::string("AUDIO: cannot stream '") + clip.name + "': " + Mix_GetError());
       return;
     }
     m_streams.emplace(voice, std::move(owned));
     m_feeder->Add(sv);
-    if (Mix_PlayChannel(channel, m_silence.get(), -1) < 0) {
+    if (m_mix->PlayChannelTimed(channel, m_silence.get(), -1, -1) < 0) {
       Debug::LogWarning(std::string("AUDIO: cannot play '") + clip.name + "': " + Mix_GetError());
-      Mix_UnregisterAllEffects(channel);
+      m_mix->UnregisterAllEffects(channel);
       m_feeder->Remove(sv);
       m_streams.erase(voice);
       return;
     }
-    if (!loop) Mix_ExpireChannel(channel, static_cast<int>(clip.length() * 1000.0f) + 1);
+    if (!loop) m_mix->ExpireChannel(channel, static_cast<int>(clip.length() * 1000.0f) + 1);
     m_channelVoice[static_cast<size_t>(channel)] = voice;
     m_voiceChannel[voice] = channel;
   }
   int FreeChannel() {
     for (size_t i = 0; i < m_channelVoice.size(); ++i) {
       const int ch = static_cast<int>(i);
-      if (m_channelVoice[i] == 0 && !Mix_Playing(ch)) return ch;
-      if (m_channelVoice[i] != 0 && !Mix_Playing(ch)) {
+      if (m_channelVoice[i] == 0 && !m_mix->Playing(ch)) return ch;
+      if (m_channelVoice[i] != 0 && !m_mix->Playing(ch)) {
         Release(m_channelVoice[i], ch);
         return ch;
       }
@@ -478,13 +489,14 @@ class MixerBackend final : public AudioBackend {
     if (m_channelVoice.size() < kMaxChannels) {
       const size_t grown = std::min<size_t>(m_channelVoice.size() * 2, kMaxChannels);
       const int first = static_cast<int>(m_channelVoice.size());
-      m_channelVoice.resize(static_cast<size_t>(Mix_AllocateChannels(static_cast<int>(grown))), 0);
+      m_channelVoice.resize(static_cast<size_t>(m_mix->AllocateChannels(static_cast<int>(grown))),
+                            0);
       if (first < static_cast<int>(m_channelVoice.size())) return first;
     }
     // Every channel is busy: the oldest one-shot or loop gives way.
     auto oldest = std::min_element(m_channelVoice.begin(), m_channelVoice.end());
     const int ch = static_cast<int>(oldest - m_channelVoice.begin());
-    Mix_HaltChannel(ch);
+    m_mix->HaltChannel(ch);
     Release(*oldest, ch);
     return ch;
   }
@@ -495,7 +507,7 @@ class MixerBackend final : public AudioBackend {
     // (A streamed clip that gets here is read whole first.)
     std::vector<uint8_t> wav = EncodeWav(clip);
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-    ChunkPtr chunk(rw ? Mix_LoadWAV_RW(rw, 1) : nullptr);
+    ChunkPtr chunk(rw ? m_mix->LoadWAV_RW(rw, 1) : nullptr, ChunkDeleter{m_mix});
     if (!chunk) {
       Debug::LogWarning(std::string("AUDIO: cannot load '") + clip.name + "': " + Mix_GetError());
       return nullptr;
@@ -503,7 +515,8 @@ class MixerBackend final : public AudioBackend {
     return m_chunks.emplace(&clip, std::move(chunk)).first->second.get();
   }
 
-  SdlAudioSubsystem m_subsystem;
+  const MixerLibrary* m_mix = nullptr;
+  std::unique_ptr<SdlAudioSubsystem> m_subsystem;
   std::unique_ptr<MixerDevice> m_device;
   std::string m_error;
   std::map<const AudioClip*, ChunkPtr> m_chunks;

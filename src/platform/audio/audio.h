@@ -9,7 +9,8 @@
 // pause it.
 //
 // Two backends serve the same interface: SDL_mixer when the game has a window and an audio
-// device opens, and a silent backend for headless runs and machines without a device. Both
+// device opens, and a silent backend for headless runs and machines without a device or without
+// the mixer library (which is opened only when the device is, platform/audio/mixer_library.h). Both
 // keep a record of every play request (PlayRecord) that tests read through
 // AudioSystem::played().
 //
@@ -142,8 +143,9 @@ class AudioSystem final : public EngineSystem {
  public:
   /// The device when the game has a window, else silent.
   AudioSystem();
-  /// `wantDevice`: try SDL_mixer on the default audio device; when it does not open, play
-  /// silently and log one line saying why.
+  /// `wantDevice`: try SDL_mixer on the default audio device; when the mixer library does not
+  /// load or the device does not open, play silently and log one line saying why. The silent
+  /// backend never loads the mixer.
   explicit AudioSystem(bool wantDevice);
   ~AudioSystem() override;
 

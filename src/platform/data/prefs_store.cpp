@@ -265,6 +265,8 @@ class Store {
   }
 
   OpenError OpenFile() {
+    std::error_code ec;
+    const bool fresh = !fs::exists(m_file, ec) || fs::file_size(m_file, ec) == 0;
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(m_file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -277,6 +279,14 @@ class Store {
     // below and held until close, so a second process cannot interleave its own cache's view of
     // the entries with ours. It also lets WAL work without a shared-memory file.
     if (OpenError e = Run("PRAGMA locking_mode=EXCLUSIVE"); e.result != OpenResult::Ok) return e;
+    // A new file is made without waiting for the disk: its first page, the switch to WAL and the
+    // empty table took ten syncs before a first start's first frame, and one sync on a busy disk
+    // can take many milliseconds. It holds nothing yet; one cut short by a power cut reads as
+    // unreadable next time and is moved aside like any other. From the first durable save on it
+    // is synced as usual. (An existing file writes nothing until synchronous is NORMAL below.)
+    if (fresh) {
+      if (OpenError e = Run("PRAGMA synchronous=OFF"); e.result != OpenResult::Ok) return e;
+    }
     // The file is checked before anything is written to it, so that a foreign one is moved aside
     // exactly as it was found.
     bool isNew = false;
@@ -289,12 +299,6 @@ class Store {
     std::string mode;
     if (OpenError e = Run("PRAGMA journal_mode=WAL", &mode); e.result != OpenResult::Ok) return e;
     if (mode != "wal") return {OpenResult::Unavailable, "cannot switch to WAL (" + mode + ")"};
-    // NORMAL: a commit is written to the WAL without waiting for the disk, so the game can save
-    // at every attempt's end, scene change and trip to the background for well under a
-    // millisecond. A Save that returned survives the process being killed (the frames are with
-    // the operating system); only a power cut in the moments after it may undo the last saves,
-    // never the store's consistency.
-    if (OpenError e = Run("PRAGMA synchronous=NORMAL"); e.result != OpenResult::Ok) return e;
     if (OpenError e = Run("BEGIN IMMEDIATE"); e.result != OpenResult::Ok) return e;
     OpenError e = isNew ? Run(kCreateSchema) : OpenError{};
     if (e.result == OpenResult::Ok) e = LoadLocked();
@@ -303,6 +307,12 @@ class Store {
       return e;
     }
     if (OpenError c = Run("COMMIT"); c.result != OpenResult::Ok) return c;
+    // NORMAL: a commit is written to the WAL without waiting for the disk, so the game can save
+    // at every attempt's end, scene change and trip to the background for well under a
+    // millisecond. A Save that returned survives the process being killed (the frames are with
+    // the operating system); only a power cut in the moments after it may undo the last saves,
+    // never the store's consistency.
+    if (OpenError e = Run("PRAGMA synchronous=NORMAL"); e.result != OpenResult::Ok) return e;
     return Prepare();
   }
 

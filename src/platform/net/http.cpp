@@ -1,6 +1,5 @@
 #include "platform/net/http.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/settings.h"
+#include "platform/net/curl_library.h"
 
 namespace Net {
 
@@ -132,7 +132,16 @@ HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>& cancel
     response.message = "not an http(s) address: '" + request.url + "'";
     return response;
   }
-  CURL* curl = curl_easy_init();
+  // The first request opens the library, on its own worker: starts that send nothing never map
+  // it, and the main loop never waits for it.
+  std::string why;
+  const CurlLibrary* lib = CurlLibrary::Get(why);
+  if (!lib) {
+    response.error = HttpError::Other;
+    response.message = "no HTTP library: " + why;
+    return response;
+  }
+  CURL* curl = lib->easy_init();
   if (!curl) {
     response.error = HttpError::Other;
     response.message = "could not start a transfer";
@@ -143,30 +152,30 @@ HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>& cancel
   body.cap = request.maxBytes;
   body.cancel = &cancel;
   char errorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib->easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+  lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+  lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+  lib->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   // Signals cannot be used from a worker thread; timeouts then rely on the threaded resolver.
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // A declared length over the cap is refused before any of the body arrives.
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &body);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Grenadier/1.0");
+  lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+  lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
+  lib->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &body);
+  lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  lib->easy_setopt(curl, CURLOPT_USERAGENT, "Grenadier/1.0");
 
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-  curl_easy_cleanup(curl);
+  const CURLcode code = lib->easy_perform(curl);
+  lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  lib->easy_cleanup(curl);
 
   response.error = Classify(code, body);
   if (body.writeFailed) {
@@ -175,7 +184,7 @@ HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>& cancel
   } else if (response.error == HttpError::TooLarge) {
     response.message = "response larger than " + std::to_string(request.maxBytes) + " bytes";
   } else if (response.error != HttpError::None) {
-    response.message = errorText[0] ? errorText : curl_easy_strerror(code);
+    response.message = errorText[0] ? errorText : lib->easy_strerror(code);
   } else if (response.status < 200 || response.status >= 300) {
     response.error = HttpError::Status;
     response.message = "HTTP " + std::to_string(response.status);
@@ -245,11 +254,7 @@ struct HttpClient::State {
   RequestId next = 1;
 };
 
-HttpClient::HttpClient() : m_state(std::make_unique<State>()) {
-  // Not thread-safe itself: done once, before any worker exists.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+HttpClient::HttpClient() : m_state(std::make_unique<State>()) {}
 
 HttpClient::~HttpClient() {
   std::map<RequestId, std::unique_ptr<State::Job>> jobs;

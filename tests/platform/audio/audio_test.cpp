@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <set>
 
 #include "platform/audio/audio_synth.h"
+#include "platform/audio/mixer_library.h"
 #include "platform/core/log.h"
 #include "support/harness.h"
 
@@ -304,6 +304,15 @@ TEST(AudioSourceTemplate, ClipsAreNamedAndBadValuesNameTheField) {
 
 // --- The device backend ------------------------------------------------------------------
 
+// The mixer the device backend opened.
+const MixerLibrary& Mixer() {
+  std::string error;
+  const MixerLibrary* mix = MixerLibrary::Get(error);
+  if (!mix) ADD_FAILURE() << error;
+  static const MixerLibrary none;
+  return mix ? *mix : none;
+}
+
 // Sets an environment variable for one scope.
 class ScopedEnv {
  public:
@@ -336,6 +345,29 @@ TEST(AudioDevice, NoDeviceMeansSilenceAndOneLogLineNeverACrash) {
   EXPECT_EQ(audio.played().size(), 1u);
 }
 
+// A system without the mixer library plays like one without a sound card, and says which it is.
+TEST(AudioDevice, AMissingMixerLibraryMeansSilenceAndALogLineNamingIt) {
+  if (!MixerLibrary::OpenedAtRunTime()) GTEST_SKIP() << "the mixer is linked into this build";
+  GameHarness game;
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");  // a device that would open
+  MixerLibrary::SetFileForTesting("libgrenadier-no-such-mixer.so.0");
+  LogCapture log;
+  AudioSystem& audio = AudioSystem::Get();
+  audio.SelectBackend(true);
+  MixerLibrary::SetFileForTesting("");
+  EXPECT_TRUE(audio.isSilent());
+  ASSERT_EQ(log.Count("AUDIO:"), 1);
+  EXPECT_TRUE(log.Contains("libgrenadier-no-such-mixer.so.0")) << log.Lines()[0];
+  EXPECT_TRUE(log.Contains("without sound")) << log.Lines()[0];
+  auto* s = GameObject::Create()->AddComponent<AudioSource>();
+  s->PlayOneShot(AudioClips::Find("Coins"));
+  EXPECT_EQ(audio.played().size(), 1u);
+  // The real library is still found afterwards.
+  audio.SelectBackend(true);
+  EXPECT_FALSE(audio.isSilent()) << "the dummy audio driver did not open";
+  audio.SelectBackend(false);
+}
+
 // SDL's "dummy" driver opens a device that plays nowhere, so the mixer path runs for real.
 TEST(AudioDevice, TheMixerPlaysMutesAndStopsVoicesOnItsChannels) {
   GameHarness game;
@@ -350,21 +382,21 @@ TEST(AudioDevice, TheMixerPlaysMutesAndStopsVoicesOnItsChannels) {
   s->Play();
   for (int k = 0; k < 20; ++k)  // more than the mixer's first 16 channels
     s->PlayOneShot(AudioClips::Find("ExplosionMissile"));
-  EXPECT_EQ(Mix_Playing(-1), 21);
+  EXPECT_EQ(Mixer().Playing(-1), 21);
   EXPECT_TRUE(s->isPlaying());
   s->SetMute(true);
-  for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
-    if (Mix_Playing(ch)) {
-      EXPECT_EQ(Mix_Volume(ch, -1), 0) << "channel " << ch;
+  for (int ch = 0; ch < Mixer().AllocateChannels(-1); ++ch)
+    if (Mixer().Playing(ch)) {
+      EXPECT_EQ(Mixer().Volume(ch, -1), 0) << "channel " << ch;
     }
   s->SetMute(false);
   s->SetVolume(0.5f);
   int loud = 0;
-  for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
-    if (Mix_Playing(ch) && Mix_Volume(ch, -1) == MIX_MAX_VOLUME / 2) ++loud;
+  for (int ch = 0; ch < Mixer().AllocateChannels(-1); ++ch)
+    if (Mixer().Playing(ch) && Mixer().Volume(ch, -1) == MIX_MAX_VOLUME / 2) ++loud;
   EXPECT_EQ(loud, 21);
   s->Stop();
-  EXPECT_EQ(Mix_Playing(-1), 0);
+  EXPECT_EQ(Mixer().Playing(-1), 0);
   EXPECT_FALSE(s->isSounding());
   audio.SelectBackend(false);
   EXPECT_TRUE(audio.isSilent());
@@ -386,7 +418,7 @@ TEST(AudioDevice, StreamedMusicIsHeardAndStopsWithItsChannel) {
   AudioSystem& audio = AudioSystem::Get();
   audio.SelectBackend(true);
   ASSERT_FALSE(audio.isSilent()) << "the dummy audio driver did not open";
-  Mix_SetPostMix(Listen, nullptr);
+  Mixer().SetPostMix(Listen, nullptr);
   auto* s = GameObject::Create()->AddComponent<AudioSource>();
   s->SetClip(AudioClips::Find("Music_Main1"));
   s->SetLoop(true);
@@ -401,7 +433,7 @@ TEST(AudioDevice, StreamedMusicIsHeardAndStopsWithItsChannel) {
   EXPECT_TRUE(waitFor([] { return g_loudest.load() > 3000; })) << "no music came out";
   s->Stop();
   EXPECT_TRUE(waitFor([] { return g_loudest.load() == 0; })) << "the music went on";
-  Mix_SetPostMix(nullptr, nullptr);
+  Mixer().SetPostMix(nullptr, nullptr);
   audio.SelectBackend(false);
 }
 }  // namespace
