@@ -11,6 +11,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/png_file.h"
+#include "platform/render/software_raster.h"
 
 static_assert(sizeof(Rgba) == sizeof(SDL_Color), "Rgba must match SDL_Color");
 static_assert(sizeof(Float2) == 2 * sizeof(float), "Float2 must be two packed floats");
@@ -259,13 +260,49 @@ void RenderDevice::Submit(std::span<const RenderVertex> vertices, const int* ind
   }
 }
 
+bool RenderDevice::SoftwareTarget(SoftwareFrame& out) {
+  SDL_Surface* surface = FrameSurface();
+  if (!surface || SDL_MUSTLOCK(surface) || !surface->pixels) return false;
+  RasterTarget& target = out.target;
+  // A window's pixels may keep blue in the first byte (X11's usual layout).
+  target.bgra = ByteOrderOf(surface->format->format) == ByteOrder::Bgra;
+  target.pixels = static_cast<uint8_t*>(surface->pixels);
+  target.pitch = surface->pitch;
+  target.width = surface->w;
+  target.height = surface->h;
+  // The viewport and clip rect in real pixels, cut to whole ones as SDL's software renderer
+  // uses them: read at a scale of one, then the scale is put back.
+  SDL_Renderer* renderer = m_renderer.get();
+  SDL_RenderGetScale(renderer, &out.scale.x, &out.scale.y);
+  SDL_RenderSetScale(renderer, 1.0f, 1.0f);
+  SDL_Rect area;
+  SDL_RenderGetViewport(renderer, &area);
+  SDL_Rect clip{};
+  const bool clipped = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
+  if (clipped) SDL_RenderGetClipRect(renderer, &clip);
+  SDL_RenderSetScale(renderer, out.scale.x, out.scale.y);
+  out.originX = area.x;
+  out.originY = area.y;
+  if (clipped) {
+    const SDL_Rect inside{area.x + clip.x, area.y + clip.y, clip.w, clip.h};
+    if (!SDL_IntersectRect(&area, &inside, &area)) area = {0, 0, 0, 0};
+  }
+  target.clipX0 = std::clamp(area.x, 0, surface->w);
+  target.clipY0 = std::clamp(area.y, 0, surface->h);
+  target.clipX1 = std::clamp(area.x + area.w, target.clipX0, surface->w);
+  target.clipY1 = std::clamp(area.y + area.h, target.clipY0, surface->h);
+  return true;
+}
+
 void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
                                  std::span<const int> indices, SDL_Texture* texture) {
   const int count = static_cast<int>(indices.size() / 3 * 3);
   if (count == 0 || vertices.empty()) return;
-  if (texture && m_software && m_atlas) {
-    if (const uint8_t* page = m_atlas->PagePixels(texture); page && FrameSurface()) {
-      DrawAtlasQuads(vertices, indices.first(static_cast<size_t>(count)), texture, page);
+  SoftwareFrame frame;
+  const bool direct = m_software && SoftwareTarget(frame);
+  if (texture && direct && m_atlas) {
+    if (const uint8_t* page = m_atlas->PagePixels(texture)) {
+      DrawAtlasQuads(vertices, indices.first(static_cast<size_t>(count)), texture, page, frame);
       return;
     }
   }
@@ -273,11 +310,14 @@ void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
     Submit(vertices, indices.data(), count, texture);
     return;
   }
-  // Two things about SDL's software rasteriser shape this path:
+  // Opaque runs are filled straight into the frame, covering the pixels SDL would and with its
+  // colours (software_raster.h): SDL's own rasteriser spends several times the pixels on them.
+  // What SDL draws of a run has to follow these: the two things about SDL's rasteriser below
+  // shape it:
   //  - it blends an untextured triangle through a temporary surface of its own, which costs far
-  //    more than the pixels, while textured triangles blend in place. So opaque runs are filled
-  //    without blending (the same pixels, a fraction of the time) and translucent runs (mostly
-  //    anti-aliasing fringes) go through one white texel;
+  //    more than the pixels, while textured triangles blend in place. So translucent runs
+  //    (mostly anti-aliasing fringes) go through one white texel, and opaque runs (when they are
+  //    not filled here) are drawn without blending (the same pixels, a fraction of the time);
   //  - it redraws two consecutive triangles that share two indices and make an axis-aligned
   //    rectangle as a filled rect, whose edges round differently from the triangles around it
   //    and leave one-pixel seams. Giving every triangle vertices of its own rules that out.
@@ -300,76 +340,32 @@ void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
     int end = start + 3;
     while (end < count && opaque(end) == runOpaque)
       end += 3;
-    m_runVertices.clear();
-    for (int i = start; i < end; ++i)
-      m_runVertices.push_back(vertices[indices[i]]);
-    Submit(m_runVertices, m_runIndices.data(), end - start, runOpaque ? nullptr : m_white.get(),
-           !runOpaque);
+    if (runOpaque && direct) {
+      SDL_RenderFlush(renderer);
+      FillTriangles(frame.target, vertices, indices.data() + start, end - start, frame.scale,
+                    frame.originX, frame.originY);
+    } else {
+      m_runVertices.clear();
+      for (int i = start; i < end; ++i)
+        m_runVertices.push_back(vertices[indices[i]]);
+      Submit(m_runVertices, m_runIndices.data(), end - start, runOpaque ? nullptr : m_white.get(),
+             !runOpaque);
+    }
     start = end;
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
-namespace {
-inline uint8_t Mul255(int x, int y) {
-  return static_cast<uint8_t>((x * y + 127) / 255);
-}
-
-// SDL's blend: straight alpha over the destination, whose alpha builds up the same way.
-inline void BlendOver(uint8_t* d, int r, int g, int b, int a) {
-  if (a == 0) return;
-  if (a == 255) {
-    d[0] = static_cast<uint8_t>(r);
-    d[1] = static_cast<uint8_t>(g);
-    d[2] = static_cast<uint8_t>(b);
-    d[3] = 255;
-    return;
-  }
-  const int keep = 255 - a;
-  d[0] = static_cast<uint8_t>((r * a + d[0] * keep + 127) / 255);
-  d[1] = static_cast<uint8_t>((g * a + d[1] * keep + 127) / 255);
-  d[2] = static_cast<uint8_t>((b * a + d[2] * keep + 127) / 255);
-  d[3] = static_cast<uint8_t>(a + (d[3] * keep + 127) / 255);
-}
-}  // namespace
-
 void RenderDevice::DrawAtlasQuads(std::span<const RenderVertex> vertices,
                                   std::span<const int> indices, SDL_Texture* texture,
-                                  const uint8_t* page) {
+                                  const uint8_t* page, const SoftwareFrame& frame) {
   // SDL's software renderer would sample a turned quad nearest-texel, through a generic blitter
   // that costs several times the pixels; these quads are drawn straight into the frame instead
-  // (bilinear when turned or resized, a plain copy when not). SDL's own queue is painted first,
-  // so the order of draw calls holds.
+  // (software_raster.h). SDL's own queue is painted first, so the order of draw calls holds.
   SDL_Renderer* renderer = m_renderer.get();
   SDL_RenderFlush(renderer);
-  float sx = 1.0f;
-  float sy = 1.0f;
-  SDL_RenderGetScale(renderer, &sx, &sy);
-  SDL_Rect view;
-  SDL_RenderGetViewport(renderer, &view);
-  SDL_Rect area{view.x, view.y, view.w, view.h};
-  if (SDL_RenderIsClipEnabled(renderer)) {
-    SDL_Rect clip;
-    SDL_RenderGetClipRect(renderer, &clip);
-    area = {view.x + clip.x, view.y + clip.y, clip.w, clip.h};
-  }
-  SDL_Surface* surface = FrameSurface();
-  const int ax0 = std::max(0, static_cast<int>(std::floor(area.x * sx)));
-  const int ay0 = std::max(0, static_cast<int>(std::floor(area.y * sy)));
-  const int ax1 = std::min(surface->w, static_cast<int>(std::ceil((area.x + area.w) * sx)));
-  const int ay1 = std::min(surface->h, static_cast<int>(std::ceil((area.y + area.h) * sy)));
-  auto* pixels = static_cast<uint8_t*>(surface->pixels);
-  // A window's pixels may keep blue in the first byte (X11's usual layout).
-  const bool bgr = ByteOrderOf(surface->format->format) == ByteOrder::Bgra;
-  auto blend = [bgr](uint8_t* d, int r, int g, int b, int a) {
-    if (bgr) {
-      BlendOver(d, b, g, r, a);
-    } else {
-      BlendOver(d, r, g, b, a);
-    }
-  };
-  const int pitch = surface->pitch;
-  constexpr int kPage = SpriteAtlas::kPageSize;
+  const TexelPage texels{page, SpriteAtlas::kPixelStride};
+  constexpr float kPage = static_cast<float>(SpriteAtlas::kPageSize);
   for (size_t k = 0; k + 5 < indices.size(); k += 6) {
     const int* q = &indices[k];
     if (q[3] != q[0] || q[4] != q[2]) {
@@ -379,146 +375,17 @@ void RenderDevice::DrawAtlasQuads(std::span<const RenderVertex> vertices,
       continue;
     }
     const RenderVertex* c[4] = {&vertices[q[0]], &vertices[q[1]], &vertices[q[2]], &vertices[q[5]]};
-    const Rgba tint = c[0]->color;
-    if (tint.a == 0) continue;
     Float2 p[4];
     Float2 t[4];
     for (int i = 0; i < 4; ++i) {
-      p[i] = {(static_cast<float>(view.x) + c[i]->position.x) * sx,
-              (static_cast<float>(view.y) + c[i]->position.y) * sy};
-      t[i] = c[i]->uv * static_cast<float>(kPage);
+      p[i] = {static_cast<float>(frame.originX) + c[i]->position.x * frame.scale.x,
+              static_cast<float>(frame.originY) + c[i]->position.y * frame.scale.y};
+      t[i] = c[i]->uv * kPage;
     }
-    // Output pixels to texels through corners 0, 1 and 3.
-    const Float2 f1 = p[1] - p[0];
-    const Float2 f2 = p[3] - p[0];
-    const Float2 e1 = t[1] - t[0];
-    const Float2 e2 = t[3] - t[0];
-    const float det = f1.x * f2.y - f1.y * f2.x;
-    if (std::fabs(det) < 1e-6f) continue;
-    const float i00 = f2.y / det, i01 = -f2.x / det, i10 = -f1.y / det, i11 = f1.x / det;
-    const float m00 = e1.x * i00 + e2.x * i10, m01 = e1.x * i01 + e2.x * i11;
-    const float m10 = e1.y * i00 + e2.y * i10, m11 = e1.y * i01 + e2.y * i11;
-    const float u0 = std::min({t[0].x, t[1].x, t[2].x, t[3].x});
-    const float u1 = std::max({t[0].x, t[1].x, t[2].x, t[3].x});
-    const float v0 = std::min({t[0].y, t[1].y, t[2].y, t[3].y});
-    const float v1 = std::max({t[0].y, t[1].y, t[2].y, t[3].y});
-    const int x0 =
-        std::max(ax0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x, p[3].x}))));
-    const int x1 =
-        std::min(ax1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x, p[3].x}))));
-    const int y0 =
-        std::max(ay0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y, p[3].y}))));
-    const int y1 =
-        std::min(ay1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y, p[3].y}))));
-    if (x0 >= x1 || y0 >= y1) continue;
-    const bool white = tint == Rgba{};
-    const float offX = t[0].x - p[0].x;
-    const float offY = t[0].y - p[0].y;
-    const bool copy = std::fabs(m00 - 1.0f) < 1e-4f && std::fabs(m11 - 1.0f) < 1e-4f &&
-                      std::fabs(m01) < 1e-4f && std::fabs(m10) < 1e-4f &&
-                      std::fabs(offX - std::round(offX)) < 1e-3f &&
-                      std::fabs(offY - std::round(offY)) < 1e-3f;
-    if (copy) {
-      const int dx = static_cast<int>(std::round(offX));
-      const int dy = static_cast<int>(std::round(offY));
-      const int cx0 = std::max(x0, static_cast<int>(u0) - dx);
-      const int cx1 = std::min(x1, static_cast<int>(u1) - dx);
-      const int cy0 = std::max(y0, static_cast<int>(v0) - dy);
-      const int cy1 = std::min(y1, static_cast<int>(v1) - dy);
-      for (int y = cy0; y < cy1; ++y) {
-        const uint8_t* s = page + (static_cast<size_t>(y + dy) * kPage + (cx0 + dx)) * 4;
-        uint8_t* d = pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(cx0) * 4;
-        for (int x = cx0; x < cx1; ++x, s += 4, d += 4) {
-          if (s[3] == 0) continue;
-          if (white) {
-            blend(d, s[0], s[1], s[2], s[3]);
-          } else {
-            blend(d, Mul255(s[0], tint.r), Mul255(s[1], tint.g), Mul255(s[2], tint.b),
-                  Mul255(s[3], tint.a));
-          }
-        }
-      }
-      continue;
-    }
-    // Bilinear, on premultiplied texels, kept inside the picture's own texels.
-    const int tx0 = static_cast<int>(u0);
-    const int ty0 = static_cast<int>(v0);
-    const int tx1 = static_cast<int>(u1) - 1;
-    const int ty1 = static_cast<int>(v1) - 1;
-    for (int y = y0; y < y1; ++y) {
-      const float cy = static_cast<float>(y) + 0.5f - p[0].y;
-      // Where this row crosses the picture: u and v run linearly along it.
-      float lo = static_cast<float>(x0);
-      float hi = static_cast<float>(x1);
-      auto within = [&](float start, float step, float min, float max) {
-        // start + step * (x + 0.5 - p0.x) in [min, max)
-        const float at = start + step * (0.5f - p[0].x);
-        if (std::fabs(step) < 1e-9f) {
-          if (at < min || at >= max) hi = lo;
-          return;
-        }
-        float a = (min - at) / step;
-        float b = (max - at) / step;
-        if (a > b) std::swap(a, b);
-        lo = std::max(lo, std::floor(a));
-        hi = std::min(hi, std::ceil(b) + 1.0f);
-      };
-      within(t[0].x + m01 * cy, m00, u0, u1);
-      within(t[0].y + m11 * cy, m10, v0, v1);
-      const int rx0 = static_cast<int>(lo);
-      const int rx1 = static_cast<int>(hi);
-      if (rx0 >= rx1) continue;
-      // 16.16 fixed point along the row, texel centres at .5. A picture's outer ring is
-      // transparent, so a pixel whose samples reach past it paints nothing and is skipped.
-      const float cx = static_cast<float>(rx0) + 0.5f - p[0].x;
-      int fu = static_cast<int>(std::lround((t[0].x + m00 * cx + m01 * cy - 0.5f) * 65536.0f));
-      int fv = static_cast<int>(std::lround((t[0].y + m10 * cx + m11 * cy - 0.5f) * 65536.0f));
-      const int du = static_cast<int>(std::lround(m00 * 65536.0f));
-      const int dv = static_cast<int>(std::lround(m10 * 65536.0f));
-      uint8_t* d = pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(rx0) * 4;
-      for (int x = rx0; x < rx1; ++x, d += 4, fu += du, fv += dv) {
-        const int iu = fu >> 16;
-        const int iv = fv >> 16;
-        const int wu = (fu >> 9) & 127;
-        const int wv = (fv >> 9) & 127;
-        // Past the picture's outermost texels only its transparent ring would be sampled.
-        if (iu < tx0 || iu >= tx1 || iv < ty0 || iv >= ty1) continue;
-        const uint8_t* s00 = page + (static_cast<size_t>(iv) * kPage + iu) * 4;
-        const uint8_t* s10 = s00 + 4;
-        const uint8_t* s01 = s00 + static_cast<size_t>(kPage) * 4;
-        const uint8_t* s11 = s01 + 4;
-        if ((s00[3] | s10[3] | s01[3] | s11[3]) == 0) continue;
-        // Weights of 7 bits each way (their products sum to 1 << 14), on premultiplied texels.
-        const int w00 = (128 - wu) * (128 - wv);
-        const int w10 = wu * (128 - wv);
-        const int w01 = (128 - wu) * wv;
-        const int w11 = wu * wv;
-        int r, g, b, a;
-        if ((s00[3] & s10[3] & s01[3] & s11[3]) == 255) {
-          r = (s00[0] * w00 + s10[0] * w10 + s01[0] * w01 + s11[0] * w11 + 8192) >> 14;
-          g = (s00[1] * w00 + s10[1] * w10 + s01[1] * w01 + s11[1] * w11 + 8192) >> 14;
-          b = (s00[2] * w00 + s10[2] * w10 + s01[2] * w01 + s11[2] * w11 + 8192) >> 14;
-          a = 255;
-        } else {
-          const int a00 = w00 * s00[3];
-          const int a10 = w10 * s10[3];
-          const int a01 = w01 * s01[3];
-          const int a11 = w11 * s11[3];
-          const int sum = a00 + a10 + a01 + a11;
-          if (sum < 8192) continue;
-          const int half = sum / 2;
-          r = (s00[0] * a00 + s10[0] * a10 + s01[0] * a01 + s11[0] * a11 + half) / sum;
-          g = (s00[1] * a00 + s10[1] * a10 + s01[1] * a01 + s11[1] * a11 + half) / sum;
-          b = (s00[2] * a00 + s10[2] * a10 + s01[2] * a01 + s11[2] * a11 + half) / sum;
-          a = std::min(255, (sum + 8192) >> 14);
-        }
-        if (white) {
-          blend(d, r, g, b, a);
-        } else {
-          blend(d, Mul255(r, tint.r), Mul255(g, tint.g), Mul255(b, tint.b), Mul255(a, tint.a));
-        }
-      }
-    }
+    const PictureOutline* outline =
+        m_atlas->OutlineAt(texture, static_cast<int>(std::min({t[0].x, t[1].x, t[2].x, t[3].x})),
+                           static_cast<int>(std::min({t[0].y, t[1].y, t[2].y, t[3].y})));
+    DrawPictureQuad(frame.target, texels, p, t, c[0]->color, outline);
   }
 }
 

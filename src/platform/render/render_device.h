@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/render/render_types.h"
+#include "platform/render/software_raster.h"
 #include "platform/render/sprite_atlas.h"
 #include "platform/render/text.h"
 #include "platform/render/texture2d.h"
@@ -178,8 +179,18 @@ class RenderDevice {
   bool ReadRenderer(FrameImage& out);
   void Submit(std::span<const RenderVertex> vertices, const int* indices, int count,
               SDL_Texture* texture, bool constantUv = false);
+  // The frame in memory that software rendering draws into, with where and at what scale SDL
+  // puts the reference screen on it.
+  struct SoftwareFrame {
+    RasterTarget target;
+    Float2 scale{1.0f, 1.0f};
+    int originX = 0;
+    int originY = 0;
+  };
+  // False when there is no such frame or its pixel format is not one software_raster.h writes.
+  bool SoftwareTarget(SoftwareFrame& out);
   void DrawAtlasQuads(std::span<const RenderVertex> vertices, std::span<const int> indices,
-                      SDL_Texture* texture, const uint8_t* page);
+                      SDL_Texture* texture, const uint8_t* page, const SoftwareFrame& frame);
   // The pixels a software renderer paints into: the headless surface or the window's own; null
   // for a GPU renderer.
   SDL_Surface* FrameSurface() const;

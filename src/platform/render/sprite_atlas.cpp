@@ -137,10 +137,23 @@ void PaintMeshPicture(const Mesh& mesh, const Affine2& m, float fringe, int widt
 SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer, bool keepPixels, float shift)
     : m_renderer(renderer), m_keepPixels(keepPixels), m_shift(shift) {}
 
+int SpriteAtlas::PageIndex(const SDL_Texture* texture) const {
+  for (size_t p = 0; p < m_pages.size(); ++p)
+    if (m_pages[p].texture == texture) return static_cast<int>(p);
+  return -1;
+}
+
 const uint8_t* SpriteAtlas::PagePixels(const SDL_Texture* texture) const {
-  for (const Page& page : m_pages)
-    if (page.texture == texture) return page.pixels.empty() ? nullptr : page.pixels.data();
-  return nullptr;
+  const int p = PageIndex(texture);
+  if (p < 0 || m_pages[static_cast<size_t>(p)].pixels.empty()) return nullptr;
+  return m_pages[static_cast<size_t>(p)].pixels.data();
+}
+
+const PictureOutline* SpriteAtlas::OutlineAt(const SDL_Texture* texture, int x, int y) const {
+  const int p = PageIndex(texture);
+  if (p < 0) return nullptr;
+  const auto it = m_outlines.find(OutlineKey(p, x, y));
+  return it == m_outlines.end() ? nullptr : &it->second;
 }
 
 SpriteAtlas::~SpriteAtlas() {
@@ -156,6 +169,7 @@ void SpriteAtlas::BeginFrame(float outputScale) {
 
 void SpriteAtlas::Clear() {
   m_entries.clear();
+  m_outlines.clear();
   m_pictures = 0;
   // Emptied pages are cleared too: filtering at a picture's edge reads the gutter beside it.
   std::vector<uint8_t> zeros(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
@@ -182,7 +196,8 @@ bool SpriteAtlas::AddPage() {
   std::vector<uint8_t> zeros(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
   SDL_UpdateTexture(texture, nullptr, zeros.data(), kPageSize * 4);
   m_pages.push_back({texture, {}, {}, 0});
-  if (m_keepPixels) m_pages.back().pixels.assign(zeros.size(), 0);
+  if (m_keepPixels)
+    m_pages.back().pixels.assign(static_cast<size_t>(kPixelStride) * kPageSize * 4, 0);
   return true;
 }
 
@@ -257,8 +272,10 @@ const SpriteAtlas::Entry* SpriteAtlas::FindOrPaint(const Mesh& mesh, float kx, f
     SDL_UpdateTexture(page.texture, &rect, m_scratch.rgba.data(), e.w * 4);
     if (!page.pixels.empty()) {
       for (int row = 0; row < e.h; ++row)
-        std::copy_n(&m_scratch.rgba[static_cast<size_t>(row) * e.w * 4], e.w * 4,
-                    &page.pixels[(static_cast<size_t>(e.y + row) * kPageSize + e.x) * 4]);
+        Premultiply(&m_scratch.rgba[static_cast<size_t>(row) * e.w * 4], e.w,
+                    &page.pixels[(static_cast<size_t>(e.y + row) * kPixelStride + e.x) * 4]);
+      m_outlines[OutlineKey(e.page, e.x, e.y)] =
+          OutlineOf(m_scratch.rgba.data(), e.w, e.w, e.h, e.x, e.y);
     }
     e.drawn = true;
     ++m_pictures;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/render/render_types.h"
+#include "platform/render/software_raster.h"
 #include "platform/render/tessellate.h"
 
 struct SDL_Renderer;
@@ -50,6 +51,10 @@ class SpriteAtlas {
   static constexpr int kMaxPages = 4;
   static constexpr int kMaxPictureSide = 400;
   static constexpr int kMaxPictureArea = 256 * 256;
+  /// Texels per row of PagePixels: a little more than a page's width, so that the rows of a
+  /// picture do not all fall on the same few lines of the processor's cache (turned pictures are
+  /// read down their columns as much as along their rows).
+  static constexpr int kPixelStride = kPageSize + 16;
 
   /// `keepPixels`: also hold each page's pixels in memory, for a device that draws the quads
   /// itself (PagePixels). `shift`: output pixels by which pictures are painted off the exact
@@ -73,9 +78,13 @@ class SpriteAtlas {
   bool Place(const Mesh& mesh, const Affine2& localToScreen, Rgba tint, float fringePixels,
              Quad& out);
 
-  /// The pixels of the page behind `texture` (RGBA, kPageSize square, rows from the top), or null
-  /// when the texture is no page of this atlas or pixels are not kept.
+  /// The pixels of the page behind `texture` (premultiplied RGBA, kPageSize square, rows from the
+  /// top, kPixelStride texels apart), or null when the texture is no page of this atlas or pixels
+  /// are not kept.
   const uint8_t* PagePixels(const SDL_Texture* texture) const;
+  /// The visible outline of the picture whose top left texel is (`x`, `y`) on the page behind
+  /// `texture`; null when there is none there or pixels are not kept.
+  const PictureOutline* OutlineAt(const SDL_Texture* texture, int x, int y) const;
 
   /// Drops every picture (the pages stay).
   void Clear();
@@ -104,12 +113,17 @@ class SpriteAtlas {
   };
   struct Page {
     SDL_Texture* texture = nullptr;
-    std::vector<uint8_t> pixels;  // kept only with keepPixels
+    std::vector<uint8_t> pixels;  // kept only with keepPixels, premultiplied
     std::vector<Shelf> shelves;
     int top = 0;  // first row no shelf uses
   };
 
   const Entry* FindOrPaint(const Mesh& mesh, float kx, float ky, float fringePixels);
+  int PageIndex(const SDL_Texture* texture) const;
+  static uint64_t OutlineKey(int page, int x, int y) {
+    return (static_cast<uint64_t>(page) << 40) | (static_cast<uint64_t>(y) << 20) |
+           static_cast<uint64_t>(x);
+  }
   bool Allocate(Entry& entry);
   bool AddPage();
 
@@ -119,6 +133,7 @@ class SpriteAtlas {
   float m_outputScale = 1.0f;
   bool m_full = false;  // something did not fit this frame: empty the pages next frame
   std::unordered_map<uint64_t, std::vector<Entry>> m_entries;
+  std::unordered_map<uint64_t, PictureOutline> m_outlines;  // with keepPixels, by OutlineKey
   std::vector<Page> m_pages;
   std::size_t m_pictures = 0;
   int64_t m_painted = 0;
