@@ -179,6 +179,9 @@ int RenderDevice::OutputHeight() const {
 }
 
 bool RenderDevice::PresentWaitsForVsync() const {
+  // SDL's software renderer may claim vsync, but handing the display server a window's pixels
+  // waits for no refresh: frames a little faster than half a period would run unpaced.
+  if (m_software) return false;
   SDL_RendererInfo info;
   return m_window && SDL_GetRendererInfo(m_renderer.get(), &info) == 0 &&
          (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;

@@ -249,6 +249,8 @@ TEST_P(WindowOf, AWindowDrawsReadsBackAndSavesItsFrames) {
   EXPECT_FALSE(device->IsHeadless());
   if (GetParam() == WindowRenderer::Software) {
     EXPECT_TRUE(device->DrawsInSoftware());
+    // Frames are paced by the clock: nothing in presenting waits for the display.
+    EXPECT_FALSE(device->PresentWaitsForVsync());
   }
   // 960 x 720 letterboxes the 16:9 reference screen to 960 x 540 with bars above and below.
   EXPECT_FLOAT_EQ(device->OutputScale(), 0.75f);
