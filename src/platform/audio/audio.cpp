@@ -28,6 +28,8 @@ struct ClipEntry {
   // the main thread, so a clip is never written while anything reads it.
   std::future<std::optional<AudioClip>> pending;
   bool rendered = false;
+  // Its length, when asked for before its samples (silent plays need nothing else).
+  std::optional<size_t> frames;
 };
 
 std::map<std::string, ClipEntry, std::less<>>& ClipCache() {
@@ -91,6 +93,17 @@ void AudioClips::Wait(const AudioClip* clip) {
   auto& cache = ClipCache();
   if (auto it = cache.find(clip->name); it != cache.end() && it->second.clip.get() == clip)
     Finish(it->second);
+}
+
+size_t AudioClips::Frames(const AudioClip* clip) {
+  if (!clip) return 0;
+  auto& cache = ClipCache();
+  auto it = cache.find(clip->name);
+  if (it == cache.end() || it->second.clip.get() != clip || Rendered(it->second))
+    return clip->frames();
+  ClipEntry& entry = it->second;
+  if (!entry.frames) entry.frames = AudioSynth::Frames(clip->name).value_or(0);
+  return *entry.frames;
 }
 
 void AudioClips::StartRendering() {
@@ -169,7 +182,10 @@ class SilentBackend final : public AudioBackend {
   const char* Name() const override { return "silent"; }
   void Start(VoiceId voice, const AudioClip& clip, float, bool loop) override {
     const double now = Time::realtimeSinceStartupAsDouble();
-    m_ends[voice] = loop ? INFINITY : now + clip.length();
+    // The clip's length is all a silent play needs: an effect is not synthesised for it.
+    const double seconds =
+        clip.sampleRate > 0 ? double(AudioClips::Frames(&clip)) / clip.sampleRate : 0.0;
+    m_ends[voice] = loop ? INFINITY : now + seconds;
   }
   void SetGain(VoiceId, float) override {}
   void Stop(VoiceId voice) override { m_ends.erase(voice); }
@@ -563,8 +579,9 @@ void AudioSystem::SelectBackend(bool wantDevice) {
 
 VoiceId AudioSystem::StartVoice(const AudioClip& clip, int channel, float gain, bool loop,
                                 bool oneShot) {
-  // A clip asked for early may still be rendering: the first play of it waits for it.
-  AudioClips::Wait(&clip);
+  // A clip asked for early may still be rendering: the first play of it waits for it. The
+  // silent backend reads no samples.
+  if (!m_silent) AudioClips::Wait(&clip);
   const VoiceId id = m_nextVoice++;
   m_voices[id] = Voice{&clip, channel, gain, loop, oneShot};
   m_backend->Start(id, clip, gain, loop);

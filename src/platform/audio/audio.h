@@ -68,7 +68,8 @@ struct AudioClip {
 /// A clip is known by name at once (Request) and synthesised when it is first needed (Wait, which
 /// every play calls), or earlier on worker threads, all side by side, once StartRendering has
 /// been called (the window does so after its first frame, so start-up does not wait for
-/// synthesis and effects find their clips ready; headless runs render only what they play).
+/// synthesis and effects find their clips ready; headless runs render nothing: a silent play
+/// needs only a clip's length).
 /// Samples are moved into place on the main thread. Pointers are stable for the process. Main
 /// thread only.
 class AudioClips {
@@ -81,6 +82,9 @@ class AudioClips {
   static const AudioClip* Request(std::string_view name);
   /// Makes sure `clip` (from Request or Find) is rendered; plays call it before reading samples.
   static void Wait(const AudioClip* clip);
+  /// The clip's length in frames, without rendering it when it is not rendered yet (what a
+  /// silent play needs). 0 for null.
+  static size_t Frames(const AudioClip* clip);
   /// Starts rendering every clip not rendered yet, without waiting.
   static void StartRendering();
   /// Renders every clip not rendered yet and waits for all of them.

@@ -193,8 +193,12 @@ AudioClip FinishEffect(std::string name, std::vector<float> s, float peak) {
 // Each recipe adds layers into one mono buffer; FinishEffect sets the level.
 using Layer = std::function<float(double t, size_t i)>;
 
+// Set while only an effect's length is wanted: its buffer stays silent, no layer runs.
+thread_local bool t_lengthOnly = false;
+
 std::vector<float> Render(double seconds, const std::vector<Layer>& layers) {
   std::vector<float> s(Frames(seconds));
+  if (t_lengthOnly) return s;
   for (const Layer& layer : layers)
     for (size_t i = 0; i < s.size(); ++i)
       s[i] += layer(static_cast<double>(i) / kRate, i);
@@ -1185,6 +1189,18 @@ const std::vector<std::string>& ClipNames() {
 std::optional<AudioClip> Render(std::string_view name) {
   for (const Recipe& r : kRecipes)
     if (name == r.name) return r.render();
+  return std::nullopt;
+}
+
+std::optional<size_t> Frames(std::string_view name) {
+  for (const Recipe& r : kRecipes) {
+    if (name != r.name) continue;
+    // Every effect is one buffer of a fixed length; music is streamed and cheap to make.
+    t_lengthOnly = true;
+    const AudioClip clip = r.render();
+    t_lengthOnly = false;
+    return clip.frames();
+  }
   return std::nullopt;
 }
 }  // namespace AudioSynth

@@ -22,4 +22,6 @@ namespace AudioSynth {
 const std::vector<std::string>& ClipNames();
 /// A freshly synthesised clip; nullopt for an unknown name.
 std::optional<AudioClip> Render(std::string_view name);
+/// The frames Render(name) would give, without synthesising them; nullopt for an unknown name.
+std::optional<size_t> Frames(std::string_view name);
 }  // namespace AudioSynth

@@ -134,6 +134,17 @@ TEST(AudioClips, SynthesisIsDeterministicAndCached) {
   EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t v) { return v == 0; }));
 }
 
+// A silent play times a clip by its length alone: the length must be what rendering gives, and
+// asking for it renders nothing.
+TEST(AudioClips, EveryClipsLengthIsKnownWithoutRenderingIt) {
+  for (const std::string& name : AudioClips::Names()) {
+    const std::optional<AudioClip> rendered = AudioSynth::Render(name);
+    ASSERT_TRUE(rendered) << name;
+    EXPECT_EQ(AudioSynth::Frames(name), rendered->frames()) << name;
+  }
+  EXPECT_FALSE(AudioSynth::Frames("NoSuchClip"));
+}
+
 TEST(AudioClips, WaveEncodingHasTheRiffHeaderAndEverySample) {
   const AudioClip* clip = AudioClips::Find("Click");
   ASSERT_NE(clip, nullptr);
