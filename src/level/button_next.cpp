@@ -1,12 +1,12 @@
 #include "level/button_next.h"
 
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "play/attacks.h"
-#include "services/bridge.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/utils.h"
 
 REGISTER_COMPONENT(ButtonNext);
 

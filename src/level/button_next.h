@@ -5,7 +5,7 @@
 // not wait for it.
 
 #include "platform/core/assets.h"
-#include "ui/my_button.h"
+#include "widgets/my_button.h"
 
 class ButtonNext : public MyButton {
  public:

@@ -4,17 +4,17 @@
 #include <cmath>
 
 #include "level/first_scene.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/data/localization.h"
 #include "play/attacks.h"
-#include "services/bridge.h"
-#include "ui/button_lurch_controller.h"
-#include "ui/c_button.h"
-#include "ui/toast.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/button_lurch_controller.h"
+#include "widgets/c_button.h"
+#include "feedback/toast.h"
+#include "widgets/utils.h"
 
 REGISTER_COMPONENT(MapLevelController);
 REGISTER_COMPONENT(LevelButton);

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/skeleton_graphic.h"
 #include "platform/core/log.h"
@@ -15,12 +15,12 @@
 #include "platform/data/format.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
-#include "services/bridge.h"
-#include "ui/coin_take_controller.h"
-#include "ui/currency.h"
-#include "ui/sound.h"
-#include "ui/toast.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/coin_take_controller.h"
+#include "state/currency.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
+#include "widgets/utils.h"
 
 REGISTER_COMPONENT(CompleteDialog);
 
@@ -84,11 +84,13 @@ void CompleteDialog::Bind(Binder<CompleteDialog>& b) {
 
 void CompleteDialog::Awake() {
   instance = this;
+  CoinTakeController::dialog = this;
   if (skeletonAnimation) skeleton = &skeletonAnimation->skeleton();
 }
 
 void CompleteDialog::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (CoinTakeController::dialog == this) CoinTakeController::dialog = nullptr;
   // The player left (next level, menu, replay, quitting) before the count-up was over: what was
   // promised arrives now.
   CurrencyController::SettleOwed();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -13,12 +13,12 @@
 #include "platform/data/format.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
-#include "services/bridge.h"
-#include "services/iap_controller.h"
-#include "ui/currency.h"
-#include "ui/sound.h"
-#include "ui/toast.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "state/coin_packs.h"
+#include "state/currency.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
+#include "widgets/utils.h"
 
 REGISTER_COMPONENT(ShopController);
 REGISTER_COMPONENT(TabBehaviour);
@@ -178,11 +178,11 @@ void ShopController::OnBuyBoosterClick(int boosterID) {
 
 void ShopController::OnBuyRubyClick(int rubyID) {
   PlayClick();
-  constexpr int kPacks = static_cast<int>(std::size(Tarnix::IAPController::kCoinPacks));
+  constexpr int kPacks = static_cast<int>(std::size(kCoinPacks));
   if (rubyID < 0 || rubyID >= kPacks) return;
   auto* bridge = Tarnix::Bridge::BridgeController::instance;
   if (!bridge) return;
-  const auto& pack = Tarnix::IAPController::kCoinPacks[rubyID];
+  const auto& pack = kCoinPacks[rubyID];
   const int amount = pack.coins;
   // The purchase controller has credited and saved the coins before it raises this event, and
   // raises it once per purchase; the shop only shows them arriving. A second tap while the

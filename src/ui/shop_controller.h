@@ -28,7 +28,7 @@
 #include "platform/core/coroutine.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
-#include "ui/coin_take_controller.h"
+#include "widgets/coin_take_controller.h"
 
 class Text;
 

@@ -4,14 +4,14 @@
 #include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/ui/ui.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 #include "support/harness.h"
-#include "ui/currency.h"
-#include "ui/toast.h"
+#include "state/currency.h"
+#include "feedback/toast.h"
 
 namespace {
 class HudTest : public ::testing::Test {
