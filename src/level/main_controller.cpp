@@ -21,13 +21,13 @@
 #include "widgets/dialog.h"
 #include "feedback/sound.h"
 #include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(HomeController);
 REGISTER_COMPONENT(DonotDestroyOnLoad);
 REGISTER_COMPONENT(MainController);
 
 namespace {
-constexpr int kMenuSceneIndex = 1;
 // Seconds of game time from the end of an attempt to its completion step.
 constexpr float kCompletionDelay = 2;
 }  // namespace
@@ -109,7 +109,7 @@ void MainController::Start() {
   LoadLevel();
   if (levelFailed()) {
     // The player goes back to the level map; a headless run reports the error instead.
-    if (!Application::isHeadless()) SceneManager::LoadScene(kMenuSceneIndex);
+    if (!Application::isHeadless()) SceneManager::LoadScene(kMenuScene);
     return;
   }
   GameState::Init();
