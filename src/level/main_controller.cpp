@@ -279,15 +279,5 @@ void MainController::PlusCoin(float time, int coins) {
 }
 
 Coroutine MainController::AddCoins(float time, int coins) {
-  co_await WaitForSecondsRealtime{time};
-  int current = CurrencyController::GetBalance();
-  const int total = current + coins;
-  // Callers pass at least 10 coins; a smaller amount still arrives, one coin at a time.
-  const int step = std::max(1, coins / 10);
-  while (current < total) {
-    const int add = std::min(step, total - current);
-    current += add;
-    CurrencyController::CreditOwed(add);
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  co_await CurrencyController::CountIn(time, coins);
 }

@@ -245,16 +245,7 @@ void CompleteDialog::PlusCoin(float delay, float amount) {
 
 Coroutine CompleteDialog::AddCoins(float delay, float amount) {
   ++m_busy;
-  co_await WaitForSecondsRealtime{delay};
-  const int total = Whole(amount);
-  const int step = std::max(1, total / 10);
-  int counted = 0;
-  while (counted < total) {
-    const int add = std::min(step, total - counted);
-    CurrencyController::CreditOwed(add);
-    counted += add;
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  co_await CurrencyController::CountIn(delay, Whole(amount));
   --m_busy;
 }
 

@@ -232,20 +232,14 @@ void ShopController::PlusCoin(float delay, float amount) {
 
 Coroutine ShopController::AddCoins(float delay, float amount) {
   ++m_busy;
-  co_await WaitForSecondsRealtime{delay};
-  const int total = Whole(amount);
-  const int step = std::max(1, total / 10);
-  for (int counted = 0; counted < total;) {
-    const int s = std::min(step, total - counted);
+  co_await CurrencyController::CountIn(delay, Whole(amount), [this](int step) {
     // Pack coins are in the balance already: showing them is all there is to do. Video coins
     // come out of the promise, which never pays more than is owed.
-    const int shown = std::min(s, m_held);
+    const int shown = std::min(step, m_held);
     m_held -= shown;
-    if (s > shown) CurrencyController::CreditOwed(s - shown);
+    if (step > shown) CurrencyController::CreditOwed(step - shown);
     ShowBalance();
-    counted += s;
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  });
   --m_busy;
 }
 
