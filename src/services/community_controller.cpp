@@ -5,6 +5,7 @@
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "platform/data/localization.h"
 
 namespace Tarnix {
 
@@ -76,7 +77,8 @@ void FacebookController::Login() {
 }
 
 void FacebookController::Share() {
-  Facebook::ShareLink(Settings::GetString("facebook.share_url"), kShareTitle, kShareDescription,
+  Facebook::ShareLink(Settings::GetString("facebook.share_url"), Localization::Get(kShareTitle),
+                      Localization::Get(kShareDescription),
                       [self = Ref<FacebookController>(this)](const Facebook::ShareResult& result) {
                         if (self) self->OnShare(result);
                       });

@@ -44,8 +44,9 @@ class CommunityController : public Component, public ICommunity {
 
 class FacebookController : public Component {
  public:
-  static constexpr const char* kShareTitle = "Tarnix Page messeage";
-  static constexpr const char* kShareDescription = "Here a link to website";
+  // Text keys of the shared link's title and description.
+  static constexpr const char* kShareTitle = "share.title";
+  static constexpr const char* kShareDescription = "share.description";
 
   static void Bind(Binder<FacebookController>& b);
   void Awake() override;

@@ -182,7 +182,7 @@ Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Prod
     m_requestedProduct.clear();
     event.Invoke(id);
   } else {
-    Tell(StringFormat(Localization::Get("iap.delivered"), FormatNumber(coins, "#,##0")));
+    Tell(Localization::Format("iap.delivered", Localization::Number(coins)));
   }
   // A paying player sees interstitials less often, in proportion to what they spent.
   Bridge::BridgeController::SetIsBuyProduct(true);

@@ -408,11 +408,14 @@ void OptionDialog::ChangeLanguage(bool value) {
     index = index <= 0 ? count - 1 : index - 1;
   LevelController::SetLanguage(index);
   Debug::Log(std::to_string(index));
-  static constexpr SystemLanguage kByIndex[] = {SystemLanguage::English, SystemLanguage::French,
-                                                SystemLanguage::Italian, SystemLanguage::German,
-                                                SystemLanguage::Chinese, SystemLanguage::Russian};
-  if (index >= 0 && index < static_cast<int>(std::size(kByIndex)))
-    Localization::SetLanguage(kByIndex[index]);
+  if (index >= 0 && index < static_cast<int>(std::size(kLanguageByIndex)))
+    Localization::SetLanguage(kLanguageByIndex[index]);
+}
+
+int OptionDialog::IndexOf(SystemLanguage language) {
+  for (int i = 0; i < static_cast<int>(std::size(kLanguageByIndex)); ++i)
+    if (kLanguageByIndex[i] == language) return i;
+  return -1;
 }
 
 void OptionDialog::SetEnglish() {

@@ -22,6 +22,7 @@
 #include "platform/core/callback.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
+#include "platform/data/localization.h"
 
 class Animator;
 class Button;
@@ -279,6 +280,12 @@ class OptionDialog : public YesNoDialog {
   void SetEnglish();
   void SetItalian();
   void SetJapanese();
+  /// The languages of indexes 0..5, in order.
+  static constexpr SystemLanguage kLanguageByIndex[] = {
+      SystemLanguage::English, SystemLanguage::French,  SystemLanguage::Italian,
+      SystemLanguage::German,  SystemLanguage::Chinese, SystemLanguage::Russian};
+  /// The index of `language` in that list; -1 for one the list does not offer.
+  static int IndexOf(SystemLanguage language);
 
  private:
   void ShowSwitch(bool value);
