@@ -1,5 +1,7 @@
 #include "services/ads_controller.h"
 
+#include <algorithm>
+
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -138,11 +140,14 @@ void AdsController::SetAdsData(const std::string& bannerValue, const std::string
 
 void AdsController::SetTimePurchase() {
   if (!BridgeController::IsBuyProduct()) return;
-  const float x = moneyToalBought() * timeShowAdsBonusPurchase;
   FileData none;
   const FileData& config = ServiceController::instance && ServiceController::instance->s3Data
                                ? *ServiceController::instance->s3Data
                                : none;
+  // Bounded, so that no total (an old save counted in a local currency's large numbers
+  // included) can switch interstitials off for good.
+  const float x = std::clamp(moneyToalBought() * timeShowAdsBonusPurchase, 0.0f,
+                             static_cast<float>(config.timeIntersitialBonusMax));
   PlayerPrefs::SetFloat(kTimeShowAdNextKey, x + static_cast<float>(config.timeIntersitialNext));
   PlayerPrefs::SetFloat(kTimeShowAdReplayKey, x + static_cast<float>(config.timeIntersitialReplay));
   PlayerPrefs::SetFloat(kTimeShowAdDefaultKey,

@@ -50,6 +50,12 @@ int IAPController::CoinsFor(const std::string& productId) {
   return 0;
 }
 
+float IAPController::ReferencePriceFor(const std::string& productId) {
+  for (const CoinPack& pack : kCoinPacks)
+    if (productId == pack.productId) return pack.referencePrice;
+  return 0.0f;
+}
+
 void IAPController::Bind(Binder<IAPController>&) {}
 
 void IAPController::Awake() {
@@ -184,12 +190,13 @@ Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Prod
   } else {
     Tell(StringFormat(Localization::Get("iap.delivered"), FormatNumber(coins, "#,##0")));
   }
-  // A paying player sees interstitials less often, in proportion to what they spent.
+  // A paying player sees interstitials less often, in proportion to what they spent, counted in
+  // the catalogue's reference currency so that the same pack buys the same pacing everywhere.
+  const float spent = ReferencePriceFor(id);
   Bridge::BridgeController::SetIsBuyProduct(true);
-  if (ServiceHooks::mediation)
-    ServiceHooks::mediation->SetMoney(static_cast<float>(purchase.metadata.localizedPrice));
+  if (ServiceHooks::mediation) ServiceHooks::mediation->SetMoney(spent);
   LogFirstPurchase();
-  LogUsermuahangthanhcongEvent(static_cast<float>(purchase.metadata.localizedPrice));
+  LogUsermuahangthanhcongEvent(spent);
   return saved ? Store::PurchaseProcessingResult::Complete
                : Store::PurchaseProcessingResult::Pending;
 }

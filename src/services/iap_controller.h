@@ -37,16 +37,22 @@ class IAPController : public Component, public Store::StoreListener, public IPur
   struct CoinPack {
     const char* productId;
     int coins;
+    /// The pack's price in the catalogue's one reference currency (US dollars). What a player
+    /// spent is counted in it, never in the store's local price, whose numbers differ by
+    /// orders of magnitude between currencies ("$2.99", "VND 69000").
+    float referencePrice;
   };
   /// The catalogue, all consumable.
   static constexpr CoinPack kCoinPacks[] = {
-      {"quelbox_coin_099", 5000},
-      {"quelbox_coin_299", 18000},
-      {"quelbox_coin_599", 40000},
-      {"quelbox_coin_999", 70000},
+      {"quelbox_coin_099", 5000, 0.99f},
+      {"quelbox_coin_299", 18000, 2.99f},
+      {"quelbox_coin_599", 40000, 5.99f},
+      {"quelbox_coin_999", 70000, 9.99f},
   };
   /// The coins of a product; 0 for one not in the catalogue.
   static int CoinsFor(const std::string& productId);
+  /// The reference price of a product; 0 for one not in the catalogue.
+  static float ReferencePriceFor(const std::string& productId);
 
   // First-purchase bookkeeping, in the plain preference store.
   static constexpr const char* kIsFirstDayKey = "IS_FIRST_DAY";

@@ -28,8 +28,8 @@ class IAdsMediation {
   virtual void SetHideBanner(bool hide) = 0;
   virtual void CallShowBanner() = 0;
   virtual void HideBanner() = 0;
-  /// Money the player spent (the price paid, in the store's currency units): every
-  /// interstitial gap grows by it.
+  /// Money the player spent, in the catalogue's reference currency (never a store's local
+  /// price): every interstitial gap grows by it, up to the configured bound.
   virtual void SetMoney(float /*value*/) {}
 };
 

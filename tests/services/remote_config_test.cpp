@@ -458,3 +458,27 @@ TEST(HttpClient, AMissingHttpLibraryFailsEachRequestWithAClearError) {
 }
 
 }  // namespace
+
+// The bound on what purchases add cannot be lifted by leaving it out, only set.
+TEST(RemoteConfigDocument, TheBonusBoundDefaultsWhenAbsentAndMayNotBeNegative) {
+  const struct {
+    const char* bound;  // the key's text, or null to leave it out
+    int read;           // -1: refused
+  } cases[] = {{nullptr, Tarnix::FileData::kDefaultBonusMax}, {"0", 0}, {"600", 600}, {"-5", -1}};
+  for (const auto& c : cases) {
+    const std::string doc =
+        std::string("{") +
+        (c.bound ? std::string("\"timeIntersitialBonusMax\": ") + c.bound + ", " : std::string()) +
+        R"("countries": [{"code": "global"}]})";
+    SCOPED_TRACE(doc);
+    std::string error;
+    const auto data = Tarnix::ParseFileData(doc, error);
+    if (c.read < 0) {
+      EXPECT_FALSE(data);
+      EXPECT_NE(error.find("timeIntersitialBonusMax"), std::string::npos);
+    } else {
+      ASSERT_TRUE(data) << error;
+      EXPECT_EQ(data->timeIntersitialBonusMax, c.read);
+    }
+  }
+}
