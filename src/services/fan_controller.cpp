@@ -97,6 +97,7 @@ bool FanController::ShowIntersitial(CallbackEvent onCloseEvent) {
     return false;
   }
   Debug::Log("ShowInterstitialButtonClicked FAN");
+  m_interstitialShowing = true;
   m_interstitial->Show();
   return true;
 }
@@ -115,6 +116,8 @@ bool FanController::ShowRewarded(CallbackEvent onCompletedEvent, CallbackEvent o
 }
 
 void FanController::InterstitialClosed() {
+  // A close reported again, perhaps once the next ad has loaded, leaves that ad alone.
+  if (!std::exchange(m_interstitialShowing, false)) return;
   isFANInterLoaded = false;
   m_interstitial->LoadAd();
   // Fired once per show, even when the close is reported twice.
@@ -131,9 +134,10 @@ void FanController::InterstitialFailed(const std::string& error) {
 }
 
 void FanController::RewardedClosed() {
-  isFANRewardLoaded = false;
-  // A second close report of the same video restarts nothing and fires nothing.
+  // A second close report of the same video restarts nothing and fires nothing; it may come
+  // after the next video has loaded, which must stay loaded.
   if (!std::exchange(m_rewardedShowing, false)) return;
+  isFANRewardLoaded = false;
   onRewardedComplete = {};
   RestartInterstitialGap();
   m_rewarded->LoadAd();

@@ -60,8 +60,9 @@ class FanController final : public AdsNetworkController {
   bool initialized = false;
   int currentRetryInterstitial = 0;
   int currentRetryRewardedVideo = 0;
-  // Between a shown rewarded video and its (first reported) close.
+  // Between a shown ad and its (first reported) close.
   bool m_rewardedShowing = false;
+  bool m_interstitialShowing = false;
 
   std::unique_ptr<AudienceNetworkSdk::AdView> m_bannerView;
   std::unique_ptr<AudienceNetworkSdk::InterstitialAd> m_interstitial;

@@ -82,6 +82,39 @@ TEST_F(FanTest, EventsReportedTwiceFireOnce) {
   EXPECT_EQ(interClosed.count, 1);
 }
 
+// A close the SDK reports again after the next ad has loaded must leave that ad loaded (nothing
+// would reload it) and fire nothing.
+TEST_F(FanTest, ALateSecondCloseReportLeavesTheNextAdLoaded) {
+  net().settings().repeatEvents = true;
+  net().settings().repeatDelay = 2;  // the reload (0.5 s) answers first
+  net().settings().rewardedSeconds = 0.5;
+  Start();
+  Loaded();
+  for (bool rewarded : {true, false}) {
+    SCOPED_TRACE(rewarded ? "rewarded video" : "interstitial");
+    ads_test::Counter paid, closed;
+    ASSERT_TRUE(rewarded ? fan->ShowRewarded(paid.Event(), closed.Event())
+                         : fan->ShowIntersitial(closed.Event()));
+    Run(1);
+    AdSandbox::CloseFullScreen();
+    Run(1);
+    ASSERT_TRUE(rewarded ? fan->IsRewardVideoAvailable() : fan->IsInterstitialAvailable());
+    const int loads = net().loadsRequested(rewarded ? Format::Rewarded : Format::Interstitial);
+    Run(2);  // the late repeat
+    EXPECT_TRUE(rewarded ? fan->IsRewardVideoAvailable() : fan->IsInterstitialAvailable());
+    EXPECT_EQ(net().loadsRequested(rewarded ? Format::Rewarded : Format::Interstitial), loads);
+    EXPECT_EQ(closed.count, 1);
+    EXPECT_EQ(paid.count, rewarded ? 1 : 0);
+    // And it shows.
+    ads_test::Counter again;
+    EXPECT_TRUE(rewarded ? fan->ShowRewarded({}, again.Event())
+                         : fan->ShowIntersitial(again.Event()));
+    AdSandbox::CloseFullScreen();
+    Run(3);
+    EXPECT_EQ(again.count, 1);
+  }
+}
+
 TEST_F(FanTest, AHiddenBannerStillCountsAsAvailableButShowsNothing) {
   Start();
   EXPECT_FALSE(fan->ShowBanner());
