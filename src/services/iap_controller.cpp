@@ -50,6 +50,11 @@ int IAPController::CoinsFor(const std::string& productId) {
   return 0;
 }
 
+std::string IAPController::CreditedMark(const std::string& productId,
+                                        const std::string& transactionID) {
+  return std::string(kCreditedPrefix) + productId + "." + transactionID;
+}
+
 float IAPController::ReferencePriceFor(const std::string& productId) {
   for (const CoinPack& pack : kCoinPacks)
     if (productId == pack.productId) return pack.referencePrice;
@@ -165,8 +170,11 @@ Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Prod
                       purchase.transactionID + "'); left unconfirmed");
     return Store::PurchaseProcessingResult::Pending;
   }
-  const std::string mark = std::string(kCreditedPrefix) + purchase.transactionID;
-  if (PlayerPrefs::GetInt(mark, 0) == 1) {
+  const std::string mark = CreditedMark(id, purchase.transactionID);
+  // Marks written before they named the product (transaction id alone) still count, so that a
+  // purchase credited then and confirmed only now is not paid twice.
+  const std::string oldMark = std::string(kCreditedPrefix) + purchase.transactionID;
+  if (PlayerPrefs::GetInt(mark, 0) == 1 || PlayerPrefs::GetInt(oldMark, 0) == 1) {
     // Credited before: confirm only once that credit is surely on disk.
     Debug::Log("IAP: purchase " + purchase.transactionID + " was credited before; confirming it");
     return PlayerPrefs::SaveDurable() ? Store::PurchaseProcessingResult::Complete

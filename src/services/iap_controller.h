@@ -6,8 +6,8 @@
 // Coins are money, so a purchase credits its pack exactly once, here, and is confirmed to the
 // store only after the coins are on disk:
 //   1. the store hands over a purchase (ProcessPurchase, with its transaction id);
-//   2. the coins and the purchase's "credited" mark (plain store, "IAP_CREDITED." + id) are
-//      written in one commit of the preference store;
+//   2. the coins and the purchase's "credited" mark (plain store, "IAP_CREDITED." + product id
+//      + "." + transaction id) are written in one commit of the preference store;
 //   3. only then is the purchase confirmed (Complete). A purchase whose mark is already there
 //      (handed over twice, or again after a kill between 2 and 3) is confirmed without coins.
 // A kill before 2 leaves the purchase with the store, which hands it over at the next start; a
@@ -58,8 +58,11 @@ class IAPController : public Component, public Store::StoreListener, public IPur
   static constexpr const char* kIsFirstDayKey = "IS_FIRST_DAY";
   static constexpr const char* kFirstDayKey = "FIRST_DAY";
   static constexpr const char* kFirstPurchaseKey = "FIRST_PURCHASE";
-  /// The plain-store key marking one purchase (by transaction id) as credited.
+  /// The plain-store key prefix marking one purchase as credited.
   static constexpr const char* kCreditedPrefix = "IAP_CREDITED.";
+  /// The mark of one purchase: it names the product with the transaction, so that an id a
+  /// store hands out again for another product is not taken for a purchase already credited.
+  static std::string CreditedMark(const std::string& productId, const std::string& transactionID);
 
   /// Set when the store initialises; shared by every IAPController and kept across scenes.
   static inline Store::StoreController* m_StoreController = nullptr;
