@@ -2,11 +2,14 @@
 
 #include "services/bridge.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/data/format.h"
 #include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
@@ -86,6 +89,23 @@ void IAPController::Start() {
   }
 }
 
+void IAPController::Update() {
+  if (ServiceHooks::purchases != this || IsInitialized() || m_initializing) return;
+  if (m_initRetryAt >= 0 && Time::realtimeSinceStartupAsDouble() >= m_initRetryAt) {
+    Debug::Log("IAP: asking the store to start again (" + std::to_string(m_initFailures) +
+               " failed so far)");
+    InitializePurchasing();
+  }
+}
+
+void IAPController::OnApplicationPause(bool paused) {
+  // Back in front, perhaps with a network or an account now: try at once.
+  if (paused || ServiceHooks::purchases != this || IsInitialized() || m_initializing) return;
+  if (m_initFailures == 0) return;
+  Debug::Log("IAP: back in the foreground; asking the store to start again");
+  InitializePurchasing();
+}
+
 void IAPController::OnDestroy() {
   if (m_listening) {
     Store::Detach(*this);
@@ -103,6 +123,8 @@ void IAPController::InitializePurchasing() {
   for (const CoinPack& pack : kCoinPacks)
     builder.AddProduct(pack.productId, Store::ProductType::Consumable);
   m_listening = true;
+  m_initializing = true;
+  m_initRetryAt = -1;
   Store::Initialize(*this, builder);
 }
 
@@ -115,7 +137,11 @@ void IAPController::BuyProduct(const std::string& productId, UnityStringEvent ev
   m_requestedProduct = productId;
   if (!IsInitialized()) {
     Debug::Log("BuyProductID FAIL. Not initialized.");
-    Tell(Localization::Get("iap.unavailable"));
+    // Nothing is kept to go through later: the player taps again once the store is there.
+    onPurchaseCompletedEvent = UnityStringEvent::Empty();
+    m_requestedProduct.clear();
+    Tell(Localization::Get(m_initializing || m_initRetryAt >= 0 ? "iap.connecting"
+                                                                : "iap.unavailable"));
     return;
   }
   const Store::Product* product = m_StoreController->products().WithID(productId);
@@ -152,6 +178,9 @@ void IAPController::RestorePurchases() {
 void IAPController::OnInitialized(Store::StoreController* controller,
                                   Store::StoreExtensions* extensions) {
   Debug::Log("OnInitialized: PASS");
+  m_initializing = false;
+  m_initFailures = 0;
+  m_initRetryAt = -1;
   m_StoreController = controller;
   m_StoreExtensionProvider = extensions;
 }
@@ -159,6 +188,14 @@ void IAPController::OnInitialized(Store::StoreController* controller,
 void IAPController::OnInitializeFailed(Store::InitializationFailureReason reason) {
   Debug::Log(std::string("OnInitializeFailed InitializationFailureReason:") +
              Store::ToString(reason));
+  m_initializing = false;
+  ++m_initFailures;
+  const double wait =
+      std::min(kMaxInitRetrySeconds,
+               kFirstInitRetrySeconds * std::pow(2.0, std::min(m_initFailures, 20) - 1));
+  m_initRetryAt = Time::realtimeSinceStartupAsDouble() + wait;
+  Debug::Log("IAP: the store will be asked again in " + std::to_string(static_cast<int>(wait)) +
+             " s");
 }
 
 Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Product& purchase) {

@@ -19,6 +19,11 @@
 // the store from an earlier run) is credited all the same and the player is told with a toast.
 // Cancelled, declined and refused purchases credit nothing and tell the player why.
 //
+// A store that fails to start (no network, no account yet) is asked again after a growing delay
+// of real time (kFirstInitRetrySeconds, doubling up to kMaxInitRetrySeconds), and at once when
+// the game comes back to the foreground. A purchase tapped meanwhile tells the player the store
+// is still connecting and is dropped, never kept to go through later behind their back.
+//
 // Lives on the services object's "Inapp" child for the whole run and registers itself as the
 // bridge's purchase service. Main loop only.
 
@@ -73,9 +78,16 @@ class IAPController : public Component, public Store::StoreListener, public IPur
   bool isFirstDay = false;
   bool firstPurchase = false;
 
+  /// Real seconds before the first new start-up attempt after a failed one; each failure in a
+  /// row doubles the wait, up to the bound.
+  static constexpr double kFirstInitRetrySeconds = 5;
+  static constexpr double kMaxInitRetrySeconds = 300;
+
   static void Bind(Binder<IAPController>& b);
   void Awake() override;
   void Start() override;
+  void Update() override;
+  void OnApplicationPause(bool paused) override;
   void OnDestroy() override;
 
   void InitializePurchasing();
@@ -102,6 +114,9 @@ class IAPController : public Component, public Store::StoreListener, public IPur
  private:
   std::string m_requestedProduct;  // the product of the latest request, until it is credited
   bool m_listening = false;        // registered with the store as its listener
+  bool m_initializing = false;     // a start-up is asked for and not answered yet
+  int m_initFailures = 0;          // failed start-ups in a row
+  double m_initRetryAt = -1;       // realtimeSinceStartup of the next attempt; -1: none due
 };
 
 }  // namespace Tarnix

@@ -309,7 +309,78 @@ TEST_F(IAPTest, FailuresBeforeThePurchaseOnlyLog) {
   EXPECT_TRUE(log.Contains("BuyProductID FAIL. Not initialized."));
   EXPECT_TRUE(log.Contains("RestorePurchases FAIL. Not initialized."));
   EXPECT_EQ(CurrencyController::GetBalance(), before);
-  EXPECT_EQ(ToastText(), Localization::Get("iap.unavailable"));
+  EXPECT_EQ(ToastText(), Localization::Get("iap.connecting"));
+}
+
+// A store that failed to start is asked again, later and later, and at once when the game comes
+// back to the foreground; a purchase tapped meanwhile says so and is not kept to go through by
+// itself once the store is there.
+void StoreAskedAgain(bool foreground) {
+  GameHarness run;
+  ServiceHooks::Reset();
+  Settings::SetForTesting("store.sandbox.init", "\"fail\"");
+  LogCapture log;
+  Instantiate(Assets::LoadTemplate("Services"));
+  run.Seconds(1);
+  ASSERT_FALSE(IAPController::IsInitialized());
+  // Failures in a row wait 5, then 10 s of real time.
+  run.Seconds(5);
+  EXPECT_EQ(log.Count("OnInitializeFailed"), 2);
+  run.Seconds(9);
+  EXPECT_EQ(log.Count("OnInitializeFailed"), 2);
+  run.Seconds(1.5);
+  EXPECT_EQ(log.Count("OnInitializeFailed"), 3);
+  EXPECT_TRUE(log.Contains("the store will be asked again in 20 s"));
+
+  std::vector<std::string> raised;
+  auto buy = [&] {
+    BridgeController::instance->PurchaseProduct(
+        "quelbox_coin_299",
+        UnityStringEvent([&raised](const std::string& id) { raised.push_back(id); }));
+  };
+  const int before = CurrencyController::GetBalance();
+  buy();
+  run.Frame();
+  ASSERT_NE(Toast::instance, nullptr);
+  EXPECT_EQ(Toast::instance->messageTransform.get()->GetComponent<Text>()->text,
+            Localization::Get("iap.connecting"));
+
+  // The network comes back.
+  Settings::SetForTesting("store.sandbox.init", "\"ok\"");
+  if (foreground) {
+    run.session().SetPaused(true);
+    run.Frame();
+    run.session().SetPaused(false);
+    run.Seconds(0.5);  // the store's round trip
+    EXPECT_TRUE(IAPController::IsInitialized()) << "asked at once";
+  } else {
+    run.Seconds(19);
+    EXPECT_FALSE(IAPController::IsInitialized());
+    run.Seconds(1.5);
+  }
+  ASSERT_TRUE(IAPController::IsInitialized());
+  EXPECT_FALSE(StoreSandbox::Get().OpenPurchase()) << "the tap made earlier went nowhere";
+  run.Seconds(1);
+  EXPECT_EQ(CurrencyController::GetBalance(), before);
+  EXPECT_TRUE(raised.empty());
+
+  StoreSandbox::Get().SetOutcome(StoreSandbox::Outcome::Complete);
+  buy();
+  run.Seconds(1);
+  EXPECT_EQ(CurrencyController::GetBalance(), before + 18000);
+  EXPECT_EQ(raised, std::vector<std::string>{"quelbox_coin_299"});
+  ServiceHooks::Reset();
+  Settings::Load();
+}
+
+// A store that failed to start is asked again, later and later, and at once when the game comes
+// back to the foreground; a purchase tapped meanwhile says so and is not kept to go through by
+// itself once the store is there.
+TEST(IAPStoreStart, AStoreThatFailedToStartIsAskedAgainLaterAndLater) {
+  StoreAskedAgain(false);
+}
+TEST(IAPStoreStart, AStoreThatFailedToStartIsAskedAgainBackInTheForeground) {
+  StoreAskedAgain(true);
 }
 
 TEST_F(IAPTest, UnknownProductsAreNotBoughtAndRestoreIsAppleOnly) {
