@@ -267,6 +267,16 @@ void AdsController::LoadNative(GameObject* registerIconObject, GameObject* regis
                          std::move(nativeDone), std::move(nativeFail));
 }
 
+void AdsController::RetryFailedLoads() {
+  for (AdsNetworkController* network : GetComponentsInChildren<AdsNetworkController>())
+    network->RetryFailedLoads();
+}
+
+void AdsController::OnApplicationPause(bool paused) {
+  // Back in the foreground: a network that ran dry a while ago may fill now.
+  if (!paused) RetryFailedLoads();
+}
+
 void AdsController::Update() {
   if (!Application::internetReachable()) {
     if (!isLoadAdsFail) {
@@ -282,6 +292,7 @@ void AdsController::Update() {
       network->LoadInterstitial();
     for (Network* network : rewardedAds)
       network->LoadRewardedVideo();
+    RetryFailedLoads();  // the networks not listed, too
   }
   if (!bannerAdsLit.empty() && BridgeController::CanShowAds() && Time::timeScale() > 0 &&
       !isBannerShowed && !isHideBannerFlag && bannerisLoad) {

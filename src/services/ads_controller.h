@@ -78,7 +78,11 @@ class AdsController final : public Component, public IAdsMediation, public IAdsM
   static void Bind(Binder<AdsController>& b);
   void Awake() override;
   void Update() override;
+  void OnApplicationPause(bool paused) override;
   void OnDestroy() override;
+  /// Every adapter loads at once what failed and waits for its retry (the device came back
+  /// online, the game came back to the foreground).
+  void RetryFailedLoads();
 
   AdmobController* Admob() const;
   FanController* FacebookAudienceNetwork() const;

@@ -53,6 +53,8 @@ void FanController::LoadBanner() {
 }
 
 void FanController::LoadInterstitial() {
+  CancelInvoke("LoadInterstitial");  // this load supersedes a retry still waiting
+  m_interstitialRetryDue = false;
   m_interstitial = std::make_unique<InterstitialAd>(interstitialId);
   m_interstitial->Register(gameObject());
   m_interstitial->SetOnInterstitialAdDidLoad([this] {
@@ -66,10 +68,14 @@ void FanController::LoadInterstitial() {
 }
 
 void FanController::LoadRewardedVideo() {
+  CancelInvoke("LoadRewardedVideo");
+  m_rewardedRetryDue = false;
   m_rewarded = std::make_unique<RewardedVideoAd>(rewardedVideoId);
   m_rewarded->Register(gameObject());
-  // The retry count is not reset by a load: at most ten retries happen in a run.
-  m_rewarded->SetOnRewardedVideoAdDidLoad([this] { isFANRewardLoaded = true; });
+  m_rewarded->SetOnRewardedVideoAdDidLoad([this] {
+    isFANRewardLoaded = true;
+    currentRetryRewardedVideo = 0;
+  });
   m_rewarded->SetOnRewardedVideoAdDidClose([this] { RewardedClosed(); });
   m_rewarded->SetOnRewardedVideoAdComplete([this] { RewardedCompleted(); });
   m_rewarded->SetOnRewardedVideoAdDidFailWithError(
@@ -127,10 +133,9 @@ void FanController::InterstitialClosed() {
 void FanController::InterstitialFailed(const std::string& error) {
   Debug::Log("FAN Interstitial failed: " + error);
   if (!isLoadToFaild) return;
-  if (currentRetryInterstitial <= maxRetryCount - 1) {
-    ++currentRetryInterstitial;
-    Invoke("LoadInterstitial", reloadTime, [this] { LoadInterstitial(); });
-  }
+  ++currentRetryInterstitial;
+  m_interstitialRetryDue = true;
+  Invoke("LoadInterstitial", RetryDelay(currentRetryInterstitial), [this] { LoadInterstitial(); });
 }
 
 void FanController::RewardedClosed() {
@@ -152,10 +157,15 @@ void FanController::RewardedCompleted() {
 void FanController::RewardedFailed(const std::string& error) {
   Debug::Log("FAN Rewarded failed: " + error);
   if (!isLoadToFaild) return;
-  if (currentRetryRewardedVideo <= maxRetryCount - 1) {
-    ++currentRetryRewardedVideo;
-    Invoke("LoadRewardedVideo", reloadTime, [this] { LoadRewardedVideo(); });
-  }
+  ++currentRetryRewardedVideo;
+  m_rewardedRetryDue = true;
+  Invoke("LoadRewardedVideo", RetryDelay(currentRetryRewardedVideo),
+         [this] { LoadRewardedVideo(); });
+}
+
+void FanController::RetryFailedLoads() {
+  if (m_interstitialRetryDue) LoadInterstitial();
+  if (m_rewardedRetryDue) LoadRewardedVideo();
 }
 
 REGISTER_COMPONENT(FanController);
