@@ -51,6 +51,13 @@ class ICommunity {
   virtual void OpenInstagramTarnix() = 0;
 };
 
+/// The social network: a link share of the game, logging the player in first when needed.
+class ISocial {
+ public:
+  virtual ~ISocial() = default;
+  virtual void Share() = 0;
+};
+
 /// Analytics events.
 class IAnalytics {
  public:
@@ -73,6 +80,7 @@ struct ServiceHooks {
   static inline IAdsMediation* mediation = nullptr;
   static inline IPurchases* purchases = nullptr;
   static inline ICommunity* community = nullptr;
+  static inline ISocial* social = nullptr;
   static inline IAnalytics* analytics = nullptr;
   static inline IServiceConfig* config = nullptr;
 
@@ -83,6 +91,7 @@ struct ServiceHooks {
     mediation = nullptr;
     purchases = nullptr;
     community = nullptr;
+    social = nullptr;
     analytics = nullptr;
     config = nullptr;
   }
