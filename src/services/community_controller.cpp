@@ -7,7 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "platform/data/localization.h"
-#include "ui/toast.h"
+#include "feedback/toast.h"
 
 namespace Tarnix {
 

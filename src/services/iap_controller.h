@@ -32,28 +32,17 @@
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "platform/store/store.h"
-#include "services/callback_event.h"
-#include "services/service_hooks.h"
+#include "bridge/callback_event.h"
+#include "bridge/service_hooks.h"
+#include "state/coin_packs.h"
 
 namespace Tarnix {
 
 class IAPController : public Component, public Store::StoreListener, public IPurchases {
  public:
-  struct CoinPack {
-    const char* productId;
-    int coins;
-    /// The pack's price in the catalogue's one reference currency (US dollars). What a player
-    /// spent is counted in it, never in the store's local price, whose numbers differ by
-    /// orders of magnitude between currencies ("$2.99", "VND 69000").
-    float referencePrice;
-  };
-  /// The catalogue, all consumable.
-  static constexpr CoinPack kCoinPacks[] = {
-      {"quelbox_coin_099", 5000, 0.99f},
-      {"quelbox_coin_299", 18000, 2.99f},
-      {"quelbox_coin_599", 40000, 5.99f},
-      {"quelbox_coin_999", 70000, 9.99f},
-  };
+  using CoinPack = ::CoinPack;
+  /// The catalogue (state/coin_packs.h).
+  static constexpr const auto& kCoinPacks = ::kCoinPacks;
   /// The coins of a product; 0 for one not in the catalogue.
   static int CoinsFor(const std::string& productId);
   /// The reference price of a product; 0 for one not in the catalogue.

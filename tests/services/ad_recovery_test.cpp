@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/bridge.h"
+#include "bridge/service_hooks.h"
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/time.h"
 #include "services/admob_controller.h"
 #include "services/ads_controller.h"
-#include "services/bridge.h"
 #include "services/fan_controller.h"
-#include "services/service_hooks.h"
 #include "support/harness.h"
 
 using Tarnix::AdsController;

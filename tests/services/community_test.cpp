@@ -14,11 +14,11 @@
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "bridge/bridge.h"
 #include "platform/data/localization.h"
 #include "platform/ui/ui.h"
-#include "services/bridge.h"
 #include "support/harness.h"
-#include "ui/toast.h"
+#include "feedback/toast.h"
 
 using Tarnix::CommunityController;
 using Tarnix::FacebookController;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "level/secure_prefs.h"
+#include "state/secure_prefs.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
@@ -19,10 +19,10 @@
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "support/harness.h"
-#include "ui/currency.h"
-#include "ui/toast.h"
+#include "state/currency.h"
+#include "feedback/toast.h"
 
 using Tarnix::IAPController;
 using Tarnix::ServiceHooks;

@@ -13,15 +13,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "bridge/bridge.h"
+#include "bridge/service_hooks.h"
 #include "platform/ads/sandbox.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
 #include "platform/store/store_sandbox.h"
 #include "services/ads_controller.h"
-#include "services/bridge.h"
-#include "services/service_hooks.h"
+#include "state/currency.h"
 #include "support/harness.h"
-#include "ui/currency.h"
 
 using Tarnix::Bridge::BridgeController;
 
