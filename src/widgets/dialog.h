@@ -227,8 +227,9 @@ class PauseDialog : public YesNoDialog {
   void MenuClick();
   /// No: interstitial, then time scale 1. The dialog closes right after the request.
   void ContinueClick();
-  /// Interstitial, then reload the level with the fader, click, close, time scale 1. The
-  /// dialog stays open until the interstitial is over.
+  /// Asks "replay?" in a YesNo dialog stacked over this one; yes: interstitial, then reload the
+  /// level with the fader, click, close, time scale 1 (the dialog stays open until the
+  /// interstitial is over); no: back to this dialog.
   void ReplayClick();
   void OnToggleChanged();
 
