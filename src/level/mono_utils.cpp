@@ -1,8 +1,11 @@
 #include "level/mono_utils.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "state/progress.h"
+#include "bridge/bridge.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 #include "platform/data/format.h"
 #include "platform/data/localization.h"
 #include "platform/render/render_system.h"
@@ -10,9 +13,7 @@
 #include "play/attacks.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
-#include "bridge/bridge.h"
-#include "feedback/sound.h"
-#include "feedback/toast.h"
+#include "state/progress.h"
 
 REGISTER_COMPONENT(MonoUtils);
 
@@ -87,8 +88,12 @@ void MonoUtils::Start() {
 void MonoUtils::showTime() {
   if (!isTime) return;
   if (timeText) timeText->SetEnabled(true);
-  _time -= Time::deltaTime();
-  time = static_cast<int>(_time);  // toward zero, so it reads 0 from 1.0 down to -1.0
+  // The clock stops at 00:00: the attempt is lost once it reads 0, and no time is taken
+  // beyond what there was.
+  const float step = std::min(Time::deltaTime(), std::max(0.0f, _time));
+  _time -= step;
+  m_elapsed += step;
+  time = static_cast<int>(_time);  // toward zero, so it reads 0 for the last second
   if (timeText) timeText->text = Localization::Format("hud.time", secondsToString(time));
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/dialog.h"
 
-#include "state/progress.h"
+#include "bridge/bridge.h"
+#include "feedback/sound.h"
 #include "platform/anim/animator.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -8,8 +9,8 @@
 #include "platform/data/localization.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
-#include "bridge/bridge.h"
-#include "feedback/sound.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "widgets/utils.h"
 #include "state/scenes.h"
 
@@ -411,6 +412,8 @@ void OptionDialog::ShowLanguage() {
 
 void OptionDialog::ChangePlay(bool value) {
   LevelController::SetHowToPlay(value);
+  // A setting the player changes is kept from that moment, whatever ends the game next.
+  CPlayerPrefs::Save();
   ShowSwitch(value);
 }
 
@@ -423,6 +426,7 @@ void OptionDialog::ChangeLanguage(bool value) {
   else
     index = index <= 0 ? count - 1 : index - 1;
   LevelController::SetLanguage(index);
+  CPlayerPrefs::Save();
   Debug::Log(std::to_string(index));
   if (index >= 0 && index < static_cast<int>(std::size(kLanguageByIndex)))
     Localization::SetLanguage(kLanguageByIndex[index]);

@@ -346,7 +346,7 @@ TEST(ShopCharacterInPlay, AnEquippedCharacterBringsItsHeroGrenadesIntoTheLevel) 
     LevelController::SetCurrentLevel(1);
     CPlayerPrefs::Save();
     SceneManager::LoadScene(2);
-    game.Seconds(0.5);
+    game.Seconds(3.5);  // the intro has shown the level
     ASSERT_NE(ShootScripts::instance, nullptr);
     ASSERT_NE(MonoUtils::instance, nullptr);
     ShootScripts& thrower = *ShootScripts::instance;
@@ -375,7 +375,7 @@ TEST(ShopFromTheCompleteDialog, MovesTheLevelOnAndReturnsToTheMap) {
   LevelController::SetCurrentLevel(1);
   CPlayerPrefs::Save();
   SceneManager::LoadScene(2);
-  game.Seconds(1);
+  game.Seconds(3.5);  // the intro has shown the level
   game.Drag(312, 393, 270, 436);  // 45 degrees, 0.6: level 1's winning throw
   ASSERT_TRUE(game.RunUntil([] { return CompleteDialog::instance != nullptr; }, 20));
   game.Seconds(5);

@@ -35,6 +35,8 @@ struct Stage {
   double shownAt = 0;
   double rewardSeconds = 0;
   FullScreenHandlers handlers;
+  // The game's time held while this ad is in front.
+  bool holding = false;
 };
 
 struct Banner {
@@ -175,6 +177,10 @@ bool ShowFullScreen(const Network& network, Format format, FullScreenHandlers ha
   g_stage.ad.secondsLeft = g_stage.rewardSeconds;
   g_stage.ad.completed = format != Format::Rewarded;
   g_stage.handlers = std::move(handlers);
+  // A phone pauses the game under a full-screen ad: its clock and physics stand still until
+  // the ad closes, so an ad never costs the player play.
+  Time::Hold(true);
+  g_stage.holding = true;
   Debug::Log("ADS SANDBOX: showing " + network.name() + " " + FormatName(format));
   // A video with nothing to watch is earned at once.
   if (format == Format::Rewarded && g_stage.rewardSeconds <= 0) Pump(Now());
@@ -190,6 +196,8 @@ void CloseFullScreen() {
   if (!g_stage.showing) return;
   Stage closing = std::move(g_stage);
   g_stage = Stage{};
+  // The game runs again before anything waiting for the close hears of it.
+  if (closing.holding) Time::Hold(false);
   Debug::Log("ADS SANDBOX: closed " + closing.ad.network + " " + FormatName(closing.ad.format) +
              (closing.ad.completed ? "" : " before the end"));
   if (closing.handlers.onClosed) closing.handlers.onClosed(closing.ad.completed);
@@ -275,6 +283,7 @@ void Reset() {
   AdMob().Reset();
   AudienceNetwork().Reset();
   UnityAds().Reset();
+  if (g_stage.holding) Time::Hold(false);
   g_stage = Stage{};
   g_banners.clear();
 }

@@ -21,8 +21,9 @@
 //
 // A full-screen ad (interstitial, rewarded video) covers the screen with a test ad naming its
 // network and format, and a close button; the rewarded one counts down and may be closed early,
-// which earns nothing. One full-screen ad shows at a time. Banners are strips at the bottom of
-// the screen. Everything here runs on the main thread; a network that calls back from another
+// which earns nothing. One full-screen ad shows at a time, and while it is in front the game's
+// time is held (Time::Hold), as a phone pauses the app under one. Banners are strips at the bottom
+// of the screen. Everything here runs on the main thread; a network that calls back from another
 // thread (the AdMob sandbox) hands its events to its own worker thread.
 
 #include <cstdint>
