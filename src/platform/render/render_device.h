@@ -191,6 +191,12 @@ class RenderDevice {
   bool SoftwareTarget(SoftwareFrame& out);
   void DrawAtlasQuads(std::span<const RenderVertex> vertices, std::span<const int> indices,
                       SDL_Texture* texture, const uint8_t* page, const SoftwareFrame& frame);
+  // The picture behind a texture PictureTexture made; null for any other texture.
+  TextureRef PictureOf(const SDL_Texture* texture) const;
+  // Textured triangles of a picture drawn straight into the frame, as SDL would draw them.
+  void DrawPictureTriangles(std::span<const RenderVertex> vertices, std::span<const int> indices,
+                            SDL_Texture* texture, const Texture2D& picture,
+                            const SoftwareFrame& frame);
   // The pixels a software renderer paints into: the headless surface or the window's own; null
   // for a GPU renderer.
   SDL_Surface* FrameSurface() const;
@@ -212,6 +218,7 @@ class RenderDevice {
     std::unique_ptr<SDL_Texture, TextureDeleter> texture;
   };
   std::map<const Texture2D*, PictureEntry> m_pictures;
+  std::map<const SDL_Texture*, std::weak_ptr<const Texture2D>> m_pictureOfTexture;
   bool m_software = false;  // SDL's software rasteriser (always headless; a window's last resort)
   bool m_inFrame = false;
   bool m_keepFrames = false;
