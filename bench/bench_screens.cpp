@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,14 +21,19 @@
 
 #include "platform/core/application.h"
 #include "platform/core/paths.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/input.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 
 namespace {
 struct Journey {
-  std::vector<double> all;     // milliseconds per frame
-  std::vector<double> dialog;  // frames while the complete dialog is up
+  std::vector<double> all;       // milliseconds per frame
+  std::vector<double> dialog;    // frames while the complete dialog is up
+  std::vector<double> at;        // game seconds at the start of each frame
+  std::vector<double> drawing;   // milliseconds of each frame spent drawing it
+  std::vector<int64_t> painted;  // pictures the atlas painted in each frame
+  std::vector<int64_t> texts;    // text textures made in each frame
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -74,15 +81,37 @@ bool RunJourney(const std::string& file, Journey& out, std::string& error) {
     error = game.startError();
     return false;
   }
-  game.AttachRenderDevice();
+  RenderDevice& device = game.AttachRenderDevice();
+  // As the window paints its pictures.
+  if (device.Atlas()) device.Atlas()->SetPaintBudget(SpriteAtlas::kWindowPaintBudget);
+  // Drawn apart from the step (where the engine would draw it), to tell the two costs apart.
+  RenderSystem& render = game.engine().GetSystem<RenderSystem>();
+  render.SetRenderEveryFrame(false);
   game.input().PlayScript(std::move(script));
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  };
   while (!game.input().scriptFinished() && !Application::isQuitting()) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     game.Frame();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+    const auto drawn = Clock::now();
+    const int64_t paintedBefore = device.Atlas() ? device.Atlas()->PaintedCount() : 0;
+    const int64_t textsBefore = device.Text().TexturesMade();
+    render.RenderFrame();
+    out.painted.push_back((device.Atlas() ? device.Atlas()->PaintedCount() : 0) - paintedBefore);
+    out.texts.push_back(device.Text().TexturesMade() - textsBefore);
+    out.drawing.push_back(since(drawn));
+    // For a profile of one frame's drawing: GRENADIER_BENCH_DRAW_AT=seconds draws it 300 times.
+    static const char* repeatAt = std::getenv("GRENADIER_BENCH_DRAW_AT");
+    if (repeatAt && std::fabs(static_cast<double>(out.all.size()) * GameSession::kHeadlessFrame -
+                              std::atof(repeatAt)) < 0.5 * GameSession::kHeadlessFrame) {
+      for (int i = 0; i < 300; ++i)
+        render.RenderFrame();
+    }
+    const double ms = since(start);
     out.all.push_back(ms);
+    out.at.push_back(static_cast<double>(out.at.size()) * GameSession::kHeadlessFrame);
     if (CompleteDialog::instance) out.dialog.push_back(ms);
   }
   return true;
@@ -107,6 +136,19 @@ void BM_JourneyWinLevel(benchmark::State& state) {
   state.counters["dialog_frames"] = static_cast<double>(last.dialog.size());
   PrintHistogram("win-level-1-next, all frames", last.all);
   PrintHistogram("win-level-1-next, complete dialog", last.dialog);
+  // Where the slowest frames fall in the journey.
+  std::vector<size_t> order(last.all.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return last.all[a] > last.all[b]; });
+  std::fprintf(stderr, "slowest frames:");
+  for (size_t i = 0; i < std::min<size_t>(8, order.size()); ++i)
+    std::fprintf(stderr, " %.2f ms (drawing %.2f, %d pictures painted, %d texts) at %.2f s;",
+                 last.all[order[i]], last.drawing[order[i]],
+                 static_cast<int>(last.painted[order[i]]), static_cast<int>(last.texts[order[i]]),
+                 last.at[order[i]]);
+  std::fprintf(stderr, "\n");
 }
 BENCHMARK(BM_JourneyWinLevel)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace

@@ -107,6 +107,8 @@ std::unique_ptr<RenderDevice> RenderDevice::OpenWindow(int width, int height, bo
   }
   device->m_renderer.reset(renderer);
   if (!device->Setup()) return nullptr;
+  // A window shows every frame: new pictures are painted a few a frame, never all in one.
+  if (device->m_atlas) device->m_atlas->SetPaintBudget(SpriteAtlas::kWindowPaintBudget);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) == 0) {
     std::string pixels;
@@ -234,12 +236,41 @@ SDL_Texture* RenderDevice::PictureTexture(const TextureRef& picture) {
   SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
   SDL_Texture* raw = texture.get();
   if (it != m_pictures.end()) m_pictureOfTexture.erase(it->second.texture.get());
+  ++m_picturesMade;
   m_pictureOfTexture[raw] = picture;
   m_pictures[picture.get()] = PictureEntry{picture, std::move(texture)};
   return raw;
 }
 
+void RenderDevice::Sum(const void* bytes, size_t size) {
+  // Eight bytes a step, each step mixed through a multiply (the constants of a 64-bit
+  // multiplicative hash): a frame's few hundred kilobytes of vertices take a small share of it.
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  uint64_t h = m_signature ^ (size * kMul);
+  for (; size >= 8; size -= 8, p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, size);
+  h = (h ^ tail) * kMul;
+  m_signature = h ^ (h >> 32);
+}
+
 void RenderDevice::BeginFrame(Rgba clear) {
+  m_signature = 0;
+  SumValue(clear);
+  SumValue(OutputWidth());
+  SumValue(OutputHeight());
+  if (m_dryRun) {
+    // Pictures the frame shows are still placed (and painted) as the frame is summed up.
+    if (m_atlas) m_atlas->BeginFrame(OutputScale());
+    m_inFrame = true;
+    return;
+  }
   std::erase_if(m_pictures, [this](const auto& entry) {
     if (!entry.second.picture.expired()) return false;
     m_pictureOfTexture.erase(entry.second.texture.get());
@@ -307,6 +338,10 @@ void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
                                  std::span<const int> indices, SDL_Texture* texture) {
   const int count = static_cast<int>(indices.size() / 3 * 3);
   if (count == 0 || vertices.empty()) return;
+  SumValue(texture);
+  Sum(vertices.data(), vertices.size_bytes());
+  Sum(indices.data(), static_cast<size_t>(count) * sizeof(int));
+  if (m_dryRun) return;
   SoftwareFrame frame;
   const bool direct = m_software && SoftwareTarget(frame);
   if (texture && direct && m_atlas) {
@@ -462,9 +497,8 @@ void RenderDevice::DrawPictureTriangles(std::span<const RenderVertex> vertices,
                   [](const RenderVertex& v) {
                     return !(v.uv.x < 0.0f || v.uv.y < 0.0f || v.uv.x > 1.0f || v.uv.y > 1.0f);
                   }) &&
-      std::all_of(indices.begin(), indices.end(), [&](int i) {
-        return i >= 0 && static_cast<size_t>(i) < vertices.size();
-      });
+      std::all_of(indices.begin(), indices.end(),
+                  [&](int i) { return i >= 0 && static_cast<size_t>(i) < vertices.size(); });
   if (!valid || vertices.size() < 3) {
     Submit(vertices, indices.data(), static_cast<int>(indices.size()), texture);
     return;
@@ -511,6 +545,16 @@ void RenderDevice::DrawBatch(const TriangleBatch& batch, SDL_Texture* texture) {
 }
 
 void RenderDevice::DrawText(std::string_view utf8, Float2 anchor, const TextStyle& style) {
+  Sum(utf8.data(), utf8.size());
+  SumValue(anchor);
+  SumValue(style.size);
+  SumValue(style.color);
+  SumValue(style.bold);
+  SumValue(style.align);
+  SumValue(style.valign);
+  SumValue(style.outline);
+  SumValue(style.outlineColor);
+  if (m_dryRun) return;
   m_text->Draw(utf8, anchor, style);
 }
 
@@ -521,15 +565,29 @@ void RenderDevice::SetClipRect(const PixelRect& rect) {
   const int x1 = static_cast<int>(std::ceil(rect.x + rect.w));
   const int y1 = static_cast<int>(std::ceil(rect.y + rect.h));
   const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  SumValue(r);
+  if (m_dryRun) return;
   SDL_RenderSetClipRect(m_renderer.get(), &r);
 }
 
 void RenderDevice::ClearClipRect() {
+  SumValue(-1);
+  if (m_dryRun) return;
   SDL_RenderSetClipRect(m_renderer.get(), nullptr);
 }
 
 void RenderDevice::EndFrame() {
   if (!m_inFrame) return;
+  // What textures hold is summed up by how many were made: a frame that makes none shows what
+  // the last one showed through the same textures.
+  SumValue(m_atlas ? m_atlas->PaintedCount() : 0);
+  SumValue(m_text->TexturesMade());
+  SumValue(m_picturesMade);
+  if (m_dryRun) {
+    m_inFrame = false;
+    return;
+  }
+  m_invalid = false;
   if (m_window && m_keepFrames) {
     // Presenting leaves the back buffer undefined, so the copy has to be taken first.
     if (!ReadRenderer(m_lastFrame)) m_lastFrame = {};

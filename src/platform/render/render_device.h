@@ -125,6 +125,18 @@ class RenderDevice {
   /// Finishes the frame and shows it in the window (a no-op present for headless).
   void EndFrame();
 
+  /// A frame that changes nothing need not be drawn. Every frame is summed up as it is asked for
+  /// (clear colour, output size, each call's vertices, indices, texture, text and clip, and the
+  /// pictures and text textures made so far, whose pixels textures carry), and FrameSignature()
+  /// returns the sum of the last frame begun. While a dry run is set, frames are only summed
+  /// up: nothing is drawn, and EndFrame presents nothing, so the window keeps the frame before.
+  void SetDryRun(bool dry) { m_dryRun = dry; }
+  uint64_t FrameSignature() const { return m_signature; }
+  /// The window's pixels were lost or changed under the game (it was resized, exposed, shown):
+  /// NeedsRedraw() holds until a frame has been drawn and presented.
+  void Invalidate() { m_invalid = true; }
+  bool NeedsRedraw() const { return m_invalid; }
+
   /// When set, a window device keeps a copy of each finished frame so ReadFrame and SavePng work
   /// after EndFrame (a read back per frame: only for screenshot runs). Headless devices always can.
   void SetKeepFrames(bool keep) { m_keepFrames = keep; }
@@ -219,6 +231,15 @@ class RenderDevice {
   };
   std::map<const Texture2D*, PictureEntry> m_pictures;
   std::map<const SDL_Texture*, std::weak_ptr<const Texture2D>> m_pictureOfTexture;
+  void Sum(const void* bytes, size_t size);
+  template <typename T>
+  void SumValue(const T& value) {
+    Sum(&value, sizeof(value));
+  }
+  bool m_dryRun = false;
+  bool m_invalid = true;
+  uint64_t m_signature = 0;
+  int64_t m_picturesMade = 0;
   bool m_software = false;  // SDL's software rasteriser (always headless; a window's last resort)
   bool m_inFrame = false;
   bool m_keepFrames = false;

@@ -38,6 +38,19 @@ inline uint32_t Pack(int r, int g, int b, int a, bool bgra) {
 
 // --- Triangles ----------------------------------------------------------------------------------
 
+// A run of one pixel value: most of a frame's pixels are filled this way (the sky, the ground,
+// panels), four at a time where the processor can.
+inline void FillRun(uint32_t* out, int n, uint32_t value) {
+  int k = 0;
+#if GRENADIER_RASTER_SSE2
+  const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+  for (; k + 3 < n; k += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), four);
+#endif
+  for (; k < n; ++k)
+    out[k] = value;
+}
+
 // Positions in half pixels, as SDL's rasteriser holds them: pixel centres are odd numbers.
 struct HalfPoint {
   int64_t x;
@@ -165,7 +178,7 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
     uint32_t* out = row + x0 + lo;
     const int n = static_cast<int>(hi - lo);
     if (uniform) {
-      std::fill_n(out, n, flat);
+      FillRun(out, n, flat);
       continue;
     }
     for (int k = 0; k < 4; ++k) {
@@ -175,9 +188,9 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
       ch[k].Start(numerator, area);
     }
     if (constant) {
-      std::fill_n(out, n,
-                  Pack(static_cast<int>(ch[0].q), static_cast<int>(ch[1].q),
-                       static_cast<int>(ch[2].q), static_cast<int>(ch[3].q), target.bgra));
+      FillRun(out, n,
+              Pack(static_cast<int>(ch[0].q), static_cast<int>(ch[1].q), static_cast<int>(ch[2].q),
+                   static_cast<int>(ch[3].q), target.bgra));
       continue;
     }
     for (int k = 0; k < n; ++k) {
@@ -707,7 +720,8 @@ void DrawPictureQuad(const RasterTarget& target, const TexelPage& page, const Fl
   }
 }
 
-// --- Blended triangles, as SDL's software renderer blends them ------------------------------------
+// --- Blended triangles, as SDL's software renderer blends them
+// ------------------------------------
 
 namespace {
 // floor(x / 255) for 0 <= x <= 65534, in operations that also fit 16-bit lanes.
@@ -887,6 +901,52 @@ void BlendTriangle(const RasterTarget& target, const TexelImage* image,
       BlendSpanConstant(out, n, flat, flatKeep);
       continue;
     }
+    if (!image) {
+      // A colour running across the triangle changes by whole steps: between them the pixels
+      // take one colour, laid over as a run.
+      int64_t at[4];
+      int64_t step[4];
+      for (int k = 0; k < 4; ++k) {
+        at[k] = 0;
+        step[k] = 0;
+        for (int i = 0; i < 3; ++i) {
+          at[k] += (w[i] + e[i].stepX * lo) * corner[k][i];
+          step[k] += e[i].stepX * corner[k][i];
+        }
+      }
+      for (int x = 0; x < n;) {
+        int64_t run = n - x;
+        int src[4];
+        for (int k = 0; k < 4; ++k) {
+          const int64_t q = at[k] / area;
+          const int64_t r = at[k] - q * area;
+          src[k] = static_cast<int>(q);
+          if (step[k] > 0) {
+            run = std::min(run, CeilDiv(area - r, step[k]));
+          } else if (step[k] < 0) {
+            run = std::min(run, r / -step[k] + 1);
+          }
+        }
+        int sc[4] = {255, 255, 255, 255};
+        if (modulateColour) {
+          for (int k = 0; k < 3; ++k)
+            sc[k] = Div255(255 * src[k]);
+        }
+        if (modulateAlpha) sc[3] = Div255(255 * src[3]);
+        if (sc[3] < 255) {
+          for (int k = 0; k < 3; ++k)
+            sc[k] = Div255(sc[k] * sc[3]);
+        }
+        const int ordered[4] = {target.bgra ? sc[2] : sc[0], sc[1], target.bgra ? sc[0] : sc[2],
+                                sc[3]};
+        if (sc[3] > 0) BlendSpanConstant(out, static_cast<int>(run), ordered, 255 - sc[3]);
+        out += run * 4;
+        x += static_cast<int>(run);
+        for (int k = 0; k < 4; ++k)
+          at[k] += run * step[k];
+      }
+      continue;
+    }
     for (int k = 0; k < channels; ++k) {
       int64_t numerator = 0;
       for (int i = 0; i < 3; ++i)
@@ -895,10 +955,9 @@ void BlendTriangle(const RasterTarget& target, const TexelImage* image,
     }
     int m[4] = {c[0].r, c[0].g, c[0].b, c[0].a};
     for (int x = 0; x < n; ++x, out += 4) {
-      const uint8_t* t =
-          image ? image->rgba + static_cast<size_t>(ch[1].q) * image->pitch +
-                      static_cast<size_t>(ch[0].q) * 4
-                : kWhite;
+      const uint8_t* t = image ? image->rgba + static_cast<size_t>(ch[1].q) * image->pitch +
+                                     static_cast<size_t>(ch[0].q) * 4
+                               : kWhite;
       if (!uniform) {
         for (int k = 0; k < 4; ++k)
           m[k] = static_cast<int>(ch[firstColour + k].q);

@@ -266,8 +266,9 @@ struct BlendScene {
       const Float2 a{x(random), y(random)};
       const Rgba c{byte(), byte(), byte(), static_cast<uint8_t>(t % 5 == 0 ? 0 : byte())};
       for (int i = 0; i < 3; ++i) {
-        const Float2 p = i == 0 ? a : t % 2 ? a + Float2{near(random), near(random)}
-                                            : Float2{x(random), y(random)};
+        const Float2 p = i == 0  ? a
+                         : t % 2 ? a + Float2{near(random), near(random)}
+                                 : Float2{x(random), y(random)};
         plain.push_back({p, t % 3 == 0 ? Rgba{byte(), byte(), byte(), byte()} : c, {}});
       }
     }
@@ -336,9 +337,9 @@ FrameImage BlendedBySdl(int width, int height, const BlendScene& scene, const SD
                           opaque ? nullptr : zero, 0, 3, nullptr, 0, 0);
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
-                                           SDL_TEXTUREACCESS_STATIC, scene.picture->width,
-                                           scene.picture->height);
+  SDL_Texture* picture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                        scene.picture->width, scene.picture->height);
   SDL_UpdateTexture(picture, nullptr, scene.picture->rgba.data(), scene.picture->width * 4);
   SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
@@ -346,9 +347,8 @@ FrameImage BlendedBySdl(int width, int height, const BlendScene& scene, const SD
   SDL_RenderGeometryRaw(renderer, picture, &v->position.x, sizeof(RenderVertex),
                         reinterpret_cast<const SDL_Color*>(&v->color), sizeof(RenderVertex),
                         &v->uv.x, sizeof(RenderVertex),
-                        static_cast<int>(scene.pictureVertices.size()),
-                        scene.pictureIndices.data(), static_cast<int>(scene.pictureIndices.size()),
-                        sizeof(int));
+                        static_cast<int>(scene.pictureVertices.size()), scene.pictureIndices.data(),
+                        static_cast<int>(scene.pictureIndices.size()), sizeof(int));
   SDL_RenderFlush(renderer);
   FrameImage out;
   out.width = width;
