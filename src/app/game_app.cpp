@@ -80,6 +80,7 @@ SessionConfig MakeConfig(const Options& options, bool headless, RenderDevice* de
   config.dataDir = options.dataDir;
   config.seed = options.seed.value_or(kDefaultSeed);
   config.device = device;
+  config.language = options.language;
   return config;
 }
 

@@ -4,6 +4,7 @@
 
 #include "state/progress.h"
 #include "platform/data/format.h"
+#include "platform/data/localization.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
@@ -62,8 +63,10 @@ void MonoUtils::Start() {
   isTime = true;
   time = 180;
   _time = 180;
-  if (timeText) timeText->text = "Time : 03:00";
-  if (levelText) levelText->text = "Level " + std::to_string(LevelController::GetCurrentLevel());
+  if (timeText) timeText->text = Localization::Format("hud.time", secondsToString(time));
+  if (levelText)
+    levelText->text =
+        Localization::Format("hud.level", Localization::Number(LevelController::GetCurrentLevel()));
   if (_btnWatchVid) _btnWatchVid->SetActive(true);
 
   const int id = Tossa::Utils::GetCharacterID();
@@ -86,7 +89,7 @@ void MonoUtils::showTime() {
   if (timeText) timeText->SetEnabled(true);
   _time -= Time::deltaTime();
   time = static_cast<int>(_time);  // toward zero, so it reads 0 from 1.0 down to -1.0
-  if (timeText) timeText->text = "Time : " + secondsToString(time);
+  if (timeText) timeText->text = Localization::Format("hud.time", secondsToString(time));
 }
 
 std::string MonoUtils::secondsToString(int t) {

@@ -13,6 +13,7 @@
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
 #include "platform/data/format.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
 #include "bridge/bridge.h"
@@ -104,8 +105,9 @@ void CompleteDialog::Start() {
   coins = 0;
 
   ShootScripts* thrower = ShootScripts::instance;
-  if (_objectDestroy && thrower) _objectDestroy->text = std::to_string(thrower->_eliminateDestroy);
-  if (_GrenadeCount && thrower) _GrenadeCount->text = std::to_string(thrower->_GrenadeCount);
+  if (_objectDestroy && thrower)
+    _objectDestroy->text = Localization::Number(thrower->_eliminateDestroy);
+  if (_GrenadeCount && thrower) _GrenadeCount->text = Localization::Number(thrower->_GrenadeCount);
   if (_time && MonoUtils::instance)
     _time->text = MonoUtils::secondsToString(180 - MonoUtils::instance->GetTime());
 
@@ -134,9 +136,10 @@ void CompleteDialog::Start() {
   }
 
   if (_x2) {
-    if (numStars == 1) _x2->text = "X4 PRIZE";
-    if (numStars == 2) _x2->text = "X3 PRIZE";
-    if (numStars == 3) _x2->text = "X2 PRIZE";
+    // 1 star: four times the reward, 2 stars three times, 3 stars twice; the layout's own
+    // label, for any other count, says twice.
+    const int times = numStars >= 1 && numStars <= 3 ? 5 - numStars : 2;
+    _x2->text = Localization::Format("complete.prize", Localization::Number(times));
   }
 }
 
@@ -212,7 +215,9 @@ void CompleteDialog::ShowX2Coins(float reward) {
   if (numStars == 2) coinsPlus = 2 * reward;
   if (numStars == 3) coinsPlus = reward;
   m_shared->bonus = coinsPlus;
-  if (_coinX2) _coinX2->text = "+ " + FormatNumber(std::floor(coinsPlus), "#,##0.##");
+  if (_coinX2)
+    _coinX2->text = Localization::Format("complete.bonus",
+                                         Localization::Number(std::floor(coinsPlus), "#,##0.##"));
   if (videoButton) videoButton->interactable = Whole(coinsPlus) > 0;
 }
 

@@ -12,6 +12,7 @@
 #include "support/harness.h"
 #include "state/currency.h"
 #include "feedback/toast.h"
+#include "platform/data/localization.h"
 
 namespace {
 class HudTest : public ::testing::Test {
@@ -109,7 +110,8 @@ TEST_F(HudTest, MoreTimeVideoAddsAMinuteOncePerAttempt) {
     Tarnix::ServiceHooks::mediation = mediation;
     tap();
     EXPECT_TRUE(toast->isShowing);
-    EXPECT_EQ(toast->messageTransform->GetComponent<Text>()->text, Toast::kNoVideoMessage);
+    EXPECT_EQ(toast->messageTransform->GetComponent<Text>()->text,
+              Localization::Get(Toast::kNoVideoMessage));
     EXPECT_TRUE(button->activeInHierarchy());
     EXPECT_NEAR(mono->_time, 10, 0.1);
     Time::SetTimeScale(0);  // the toast runs on while the game is paused

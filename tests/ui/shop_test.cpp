@@ -11,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
+#include "platform/data/localization.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
@@ -279,7 +280,7 @@ TEST_F(ShopTest, ATapWhileAPurchaseIsOpenStartsNoSecondOne) {
 TEST_F(ShopTest, WithNoVideoToShowTheShopSaysSoAndPaysNothing) {
   Boot(3000, 2);
   Tap(1100, kPackButtonY);
-  EXPECT_EQ(ToastText(), Toast::kNoVideoMessage);
+  EXPECT_EQ(ToastText(), Localization::Get(Toast::kNoVideoMessage));
   game->Seconds(3);
   EXPECT_EQ(CurrencyController::GetBalance(), 3000);
 }
