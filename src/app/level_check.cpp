@@ -306,9 +306,12 @@ std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_
       t.length = std::clamp(t.length + n.length, 0.0f, 1.0f);
       if (t.delay > 0) t.delay = std::max(0.0f, t.delay + n.delay);
     }
-    auto r = runner.Run(level, nudged, seed, AttemptRunner::Stop::AtVerdict, error);
-    ++report.aimTries;
-    if (r && r->won) ++report.aimWins;
+    for (int i = 0; i < LevelFigures::kNudgeSeeds; ++i) {
+      const uint64_t s = i == 0 ? seed : LevelFigures::SeedAt(LevelFigures::kSeedCount + i);
+      auto r = runner.Run(level, nudged, s, AttemptRunner::Stop::AtVerdict, error);
+      ++report.aimTries;
+      if (r && r->won) ++report.aimWins;
+    }
   }
   for (int i = 0; i < LevelFigures::kSeedCount; ++i) {
     auto r = runner.Run(level, solution, LevelFigures::SeedAt(i), AttemptRunner::Stop::AtVerdict,

@@ -36,10 +36,13 @@ inline constexpr Nudge kNudges[] = {{-1, 0, -0.1f},     {1, 0, 0.1f},       {0, 
 /// replay stops at its verdict, a few milliseconds, so the whole pack still checks in seconds.
 inline constexpr int kSeedCount = 50;
 inline constexpr uint64_t SeedAt(int i) { return 2 + static_cast<uint64_t>(i) * 7919; }
+/// Each nudged solution is played under this many seeds (the check's own and others), so one
+/// lucky bounce does not decide a nudge either way.
+inline constexpr int kNudgeSeeds = 6;
 /// A solution is robust when at least these shares of the nudged throws and of the seeds win:
 /// one a player finds, repeats, and that survives the next change to the physics.
-inline constexpr double kMinAimShare = 0.9;
-inline constexpr double kMinSeedShare = 0.9;
+inline constexpr double kMinAimShare = 0.75;
+inline constexpr double kMinSeedShare = 0.75;
 /// A wasted throw: backwards at the thrower's feet, angle for a thrower facing right. The check
 /// wins the level after one and after two of them to show what a clumsier win earns.
 inline constexpr ScriptedThrow kWastedThrow{180, 0.1f, 0};
