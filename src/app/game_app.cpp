@@ -29,8 +29,8 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
-#include "ui/currency.h"
-#include "ui/screen_fader.h"
+#include "state/currency.h"
+#include "widgets/screen_fader.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;
@@ -80,6 +80,7 @@ SessionConfig MakeConfig(const Options& options, bool headless, RenderDevice* de
   config.dataDir = options.dataDir;
   config.seed = options.seed.value_or(kDefaultSeed);
   config.device = device;
+  config.language = options.language;
   return config;
 }
 

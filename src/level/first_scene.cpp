@@ -3,27 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
-#include "level/secure_prefs.h"
+#include "state/secure_prefs.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
+#include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
 #include "platform/render/screen.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
-#include "ui/currency.h"
-#include "ui/dialog.h"
-#include "ui/screen_fader.h"
-#include "ui/utils.h"
+#include "state/currency.h"
+#include "widgets/dialog.h"
+#include "widgets/screen_fader.h"
+#include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(Loading);
 REGISTER_COMPONENT(FirstSceneController);
 REGISTER_COMPONENT(DevelopmentOnly);
 
 namespace {
-constexpr int kMenuScene = 1;
 constexpr float kHeldProgress = 0.9f;
 }  // namespace
 
@@ -89,7 +90,9 @@ void Loading::ShowBar() {
     if (bar->type == ImageType::Simple)
       if (auto* rt = bar->GetComponent<RectTransform>()) rt->anchorMax.x = m_shown;
   }
-  if (percent) percent->text = std::to_string(static_cast<int>(std::lround(m_shown * 100))) + " %";
+  if (percent)
+    percent->text = Localization::Format(
+        "loading.percent", Localization::Number(static_cast<int>(std::lround(m_shown * 100))));
 }
 
 // --- FirstSceneController ----------------------------------------------------------------------

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/skeleton_graphic.h"
 #include "platform/core/log.h"
@@ -13,21 +13,21 @@
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
 #include "platform/data/format.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
-#include "services/bridge.h"
-#include "ui/coin_take_controller.h"
-#include "ui/currency.h"
-#include "ui/sound.h"
-#include "ui/toast.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/coin_take_controller.h"
+#include "state/currency.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
+#include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(CompleteDialog);
 
 namespace {
-constexpr int kMenuScene = 1;
-constexpr int kShopScene = 3;
-constexpr int kLastLevel = 50;
+constexpr int kLastLevel = kShippedLevels;
 
 int Whole(float amount) {
   return amount > 0 ? static_cast<int>(amount) : 0;
@@ -84,11 +84,13 @@ void CompleteDialog::Bind(Binder<CompleteDialog>& b) {
 
 void CompleteDialog::Awake() {
   instance = this;
+  CoinTakeController::dialog = this;
   if (skeletonAnimation) skeleton = &skeletonAnimation->skeleton();
 }
 
 void CompleteDialog::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (CoinTakeController::dialog == this) CoinTakeController::dialog = nullptr;
   // The player left (next level, menu, replay, quitting) before the count-up was over: what was
   // promised arrives now.
   CurrencyController::SettleOwed();
@@ -103,8 +105,9 @@ void CompleteDialog::Start() {
   coins = 0;
 
   ShootScripts* thrower = ShootScripts::instance;
-  if (_objectDestroy && thrower) _objectDestroy->text = std::to_string(thrower->_eliminateDestroy);
-  if (_GrenadeCount && thrower) _GrenadeCount->text = std::to_string(thrower->_GrenadeCount);
+  if (_objectDestroy && thrower)
+    _objectDestroy->text = Localization::Number(thrower->_eliminateDestroy);
+  if (_GrenadeCount && thrower) _GrenadeCount->text = Localization::Number(thrower->_GrenadeCount);
   if (_time && MonoUtils::instance)
     _time->text = MonoUtils::secondsToString(180 - MonoUtils::instance->GetTime());
 
@@ -133,9 +136,10 @@ void CompleteDialog::Start() {
   }
 
   if (_x2) {
-    if (numStars == 1) _x2->text = "X4 PRIZE";
-    if (numStars == 2) _x2->text = "X3 PRIZE";
-    if (numStars == 3) _x2->text = "X2 PRIZE";
+    // 1 star: four times the reward, 2 stars three times, 3 stars twice; the layout's own
+    // label, for any other count, says twice.
+    const int times = numStars >= 1 && numStars <= 3 ? 5 - numStars : 2;
+    _x2->text = Localization::Format("complete.prize", Localization::Number(times));
   }
 }
 
@@ -211,7 +215,9 @@ void CompleteDialog::ShowX2Coins(float reward) {
   if (numStars == 2) coinsPlus = 2 * reward;
   if (numStars == 3) coinsPlus = reward;
   m_shared->bonus = coinsPlus;
-  if (_coinX2) _coinX2->text = "+ " + FormatNumber(std::floor(coinsPlus), "#,##0.##");
+  if (_coinX2)
+    _coinX2->text = Localization::Format("complete.bonus",
+                                         Localization::Number(std::floor(coinsPlus), "#,##0.##"));
   if (videoButton) videoButton->interactable = Whole(coinsPlus) > 0;
 }
 
@@ -244,16 +250,7 @@ void CompleteDialog::PlusCoin(float delay, float amount) {
 
 Coroutine CompleteDialog::AddCoins(float delay, float amount) {
   ++m_busy;
-  co_await WaitForSecondsRealtime{delay};
-  const int total = Whole(amount);
-  const int step = std::max(1, total / 10);
-  int counted = 0;
-  while (counted < total) {
-    const int add = std::min(step, total - counted);
-    CurrencyController::CreditOwed(add);
-    counted += add;
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  co_await CurrencyController::CountIn(delay, Whole(amount));
   --m_busy;
 }
 
@@ -285,33 +282,16 @@ Coroutine CompleteDialog::ShowRate() {
 }
 
 void CompleteDialog::WatchVideoX2() {
-  // One video at a time: a second tap while one is up starts nothing.
-  if (m_videoShowing) return;
-  auto* bridge = Tarnix::Bridge::BridgeController::instance;
-  m_videoShowing = true;
   Ref<CompleteDialog> self(this);
   std::shared_ptr<Shared> shared = m_shared;
-  // A network may report one reward twice; it pays once.
-  auto granted = std::make_shared<bool>(false);
-  CallbackEvent onRewarded([self, shared, granted] {
-    if (*granted) return;
-    *granted = true;
+  m_video.Show([self, shared] {
     if (self) {
-      self->m_videoShowing = false;
       self->OnBonusGranted();
     } else {
       // The dialog is gone (the player left while the video played): pay it straight in.
       CurrencyController::CreditBalance(Whole(shared->bonus));
     }
   });
-  CallbackEvent onClosed([self] {
-    if (self) self->m_videoShowing = false;
-  });
-  const bool shown = bridge && bridge->ShowRewardedAd(onRewarded, onClosed);
-  if (!shown) {
-    m_videoShowing = false;
-    Toast::ShowNoVideo();
-  }
 }
 
 void CompleteDialog::OnBonusGranted() {
@@ -321,7 +301,7 @@ void CompleteDialog::OnBonusGranted() {
 }
 
 bool CompleteDialog::IsSettled() const {
-  return m_busy == 0 && !m_videoShowing && FindObjectOfType<CoinTakeController>() == nullptr;
+  return m_busy == 0 && !m_video.showing() && FindObjectOfType<CoinTakeController>() == nullptr;
 }
 
 void CompleteDialog::MenuClick() {

@@ -2,8 +2,8 @@
 
 #include "platform/core/time.h"
 #include "platform/data/localization.h"
-#include "services/bridge.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/utils.h"
 
 void ButtonPause::OnButtonClick() {
   MyButton::OnButtonClick();
@@ -25,6 +25,11 @@ void ButtonRate::OnButtonClick() {
 void ButtonFacebook::OnButtonClick() {
   MyButton::OnButtonClick();
   if (auto* bridge = Tarnix::Bridge::BridgeController::instance) bridge->ShowFacebook();
+}
+
+void ButtonShare::OnButtonClick() {
+  MyButton::OnButtonClick();
+  if (auto* bridge = Tarnix::Bridge::BridgeController::instance) bridge->ShareGame();
 }
 
 void ButtonInstagram::OnButtonClick() {
@@ -114,4 +119,5 @@ REGISTER_COMPONENT(ButtonInstagram);
 REGISTER_COMPONENT(ButtonBack);
 REGISTER_COMPONENT(ButtonOpenDialog);
 REGISTER_COMPONENT(ButtonReplay);
+REGISTER_COMPONENT(ButtonShare);
 REGISTER_COMPONENT(ButtonGotoScene);

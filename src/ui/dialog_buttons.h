@@ -4,8 +4,8 @@
 
 #include "platform/core/assets.h"
 #include "platform/ui/input.h"
-#include "ui/dialog.h"
-#include "ui/my_button.h"
+#include "widgets/dialog.h"
+#include "widgets/my_button.h"
 
 /// Opens a new Pause dialog, replacing the current one.
 class ButtonPause : public MyButton {
@@ -37,6 +37,13 @@ class ButtonFacebook : public MyButton {
 class ButtonInstagram : public MyButton {
  public:
   static void Bind(Binder<ButtonInstagram>& b) { b.template Inherit<MyButton>(); }
+  void OnButtonClick() override;
+};
+
+/// Shares the game on the social network through the bridge (the level-complete dialog).
+class ButtonShare : public MyButton {
+ public:
+  static void Bind(Binder<ButtonShare>& b) { b.template Inherit<MyButton>(); }
   void OnButtonClick() override;
 };
 

@@ -28,7 +28,8 @@
 #include "platform/core/coroutine.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
-#include "ui/coin_take_controller.h"
+#include "widgets/coin_take_controller.h"
+#include "widgets/rewarded_offer.h"
 
 class Text;
 
@@ -48,7 +49,8 @@ class ShopController : public BaseController, public MessageReceiver, public Coi
   static constexpr int kVideoCoinsMax = 500;
   /// The tab a purchase the balance does not cover switches to.
   static constexpr int kCoinPacksTab = 2;
-  static constexpr const char* kNotEnoughCoins = "Not enough coins, please buy more.";
+  /// The text key of the toast for a price the balance does not cover.
+  static constexpr const char* kNotEnoughCoins = "shop.not_enough_coins";
 
   /// Boosters booster item `item` adds, by booster id (0 path, 1 magnet, 2 rocket).
   static std::array<int, 3> BoosterContents(int item);
@@ -92,7 +94,8 @@ class ShopController : public BaseController, public MessageReceiver, public Coi
 
   int m_held = 0;
   int m_busy = 0;
-  bool m_videoShowing = false;
+  /// The free-coins video: one at a time, paid once.
+  RewardedOffer m_video;
   Callback<>::Token m_balanceSubscription = 0;
 };
 

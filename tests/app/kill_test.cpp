@@ -29,13 +29,13 @@
 #include <thread>
 #include <vector>
 
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
 #include "services/iap_controller.h"
 #include "support/harness.h"
-#include "ui/currency.h"
+#include "state/currency.h"
 
 extern char** environ;
 
@@ -50,27 +50,32 @@ struct Snapshot {
   std::vector<int> stars, scores, attempts;
   int unlocked = 1;
   int coins = 0;
-  // Purchases: how many the store has taken payment for (its transactions are numbered from 1
-  // and every purchase goes through), which of those the game has credited, and which the store
-  // still keeps to hand over again.
+  // Purchases: how many the store has taken payment for (its order history, numbered from 1
+  // here; every purchase goes through), which of those the game has credited, and which the
+  // store still keeps to hand over again.
   int paid = 0;
+  std::vector<std::pair<std::string, std::string>> history;  // product, transaction
   std::vector<bool> credited, kept;
   int Credited() const {
     return static_cast<int>(std::count(credited.begin(), credited.end(), true));
   }
 };
 
-// The store sandbox's own record of what was paid and is not yet confirmed.
+// The store sandbox's own record of what was paid (its order history) and is not yet confirmed.
 void ReadLedger(const std::filesystem::path& data, Snapshot& s) {
   std::ifstream in(data / StoreSandbox::kLedgerFile);
   if (!in) return;
   const auto j = nlohmann::json::parse(in);
-  s.paid = static_cast<int>(j.at("next").get<long long>()) - 1;
+  for (const auto& h : j.at("history"))
+    s.history.emplace_back(h.at("product").get<std::string>(),
+                           h.at("transaction").get<std::string>());
+  s.paid = static_cast<int>(s.history.size());
   s.kept.assign(static_cast<size_t>(s.paid) + 1, false);
   for (const auto& k : j.at("purchases")) {
+    if (!k.at("paid").get<bool>()) continue;
     const std::string id = k.at("transaction").get<std::string>();
-    const int n = std::atoi(id.substr(id.find('-') + 1).c_str());
-    if (k.at("paid").get<bool>() && n >= 1 && n <= s.paid) s.kept[static_cast<size_t>(n)] = true;
+    for (int n = 1; n <= s.paid; ++n)
+      if (s.history[static_cast<size_t>(n - 1)].second == id) s.kept[static_cast<size_t>(n)] = true;
   }
 }
 
@@ -88,11 +93,11 @@ Snapshot Read(const std::filesystem::path& data) {
   s.coins = CurrencyController::GetBalance();
   ReadLedger(data, s);
   s.credited.assign(static_cast<size_t>(s.paid) + 1, false);
-  for (int n = 1; n <= s.paid; ++n)
+  for (int n = 1; n <= s.paid; ++n) {
+    const auto& [product, transaction] = s.history[static_cast<size_t>(n - 1)];
     s.credited[static_cast<size_t>(n)] =
-        PlayerPrefs::GetInt(
-            std::string(Tarnix::IAPController::kCreditedPrefix) + "sandbox-" + std::to_string(n),
-            0) == 1;
+        PlayerPrefs::GetInt(Tarnix::IAPController::CreditedMark(product, transaction), 0) == 1;
+  }
   PlayerPrefs::Close();
   return s;
 }
@@ -162,9 +167,10 @@ void ExpectPurchasesKept(const Snapshot& last, const Snapshot& now) {
   ASSERT_GE(now.paid, last.paid);
   for (int n = 1; n <= now.paid; ++n) {
     const auto i = static_cast<size_t>(n);
-    EXPECT_TRUE(now.credited[i] || now.kept[i]) << "purchase sandbox-" << n << " is lost";
+    EXPECT_TRUE(now.credited[i] || now.kept[i])
+        << "purchase " << now.history[i - 1].second << " is lost";
     if (n <= last.paid && last.credited[i]) {
-      EXPECT_TRUE(now.credited[i]) << "the credit of sandbox-" << n << " went back";
+      EXPECT_TRUE(now.credited[i]) << "the credit of " << now.history[i - 1].second << " went back";
     }
   }
   const int packs = now.Credited() - last.Credited();

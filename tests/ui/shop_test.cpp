@@ -5,25 +5,26 @@
 #include <array>
 
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
+#include "platform/data/localization.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
-#include "ui/currency.h"
+#include "state/currency.h"
 #include "ui/shop_controller.h"
 #include "ui/shop_dialog.h"
-#include "ui/toast.h"
+#include "feedback/toast.h"
+#include "state/scenes.h"
 
 namespace {
 
-constexpr int kShopScene = 3;
 
 // An object of the shop's layout by its path below the scene's "Shop" root.
 GameObject* Part(std::string_view path) {
@@ -279,7 +280,7 @@ TEST_F(ShopTest, ATapWhileAPurchaseIsOpenStartsNoSecondOne) {
 TEST_F(ShopTest, WithNoVideoToShowTheShopSaysSoAndPaysNothing) {
   Boot(3000, 2);
   Tap(1100, kPackButtonY);
-  EXPECT_EQ(ToastText(), Toast::kNoVideoMessage);
+  EXPECT_EQ(ToastText(), Localization::Get(Toast::kNoVideoMessage));
   game->Seconds(3);
   EXPECT_EQ(CurrencyController::GetBalance(), 3000);
 }

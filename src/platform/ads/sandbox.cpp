@@ -81,6 +81,7 @@ void Network::ReadSettings() {
   s.failureCode = static_cast<int>(Settings::GetInt(prefix + "failure_code", 3));
   s.rewardedSeconds = std::max(0.0, Settings::GetFloat(prefix + "rewarded_seconds", 5.0));
   s.repeatEvents = Settings::GetBool(prefix + "repeat_events", false);
+  s.repeatDelay = std::max(0.0, Settings::GetFloat(prefix + "repeat_delay", 0.0));
   m_settings = s;
   m_rng = s.seed;
 }
@@ -114,6 +115,10 @@ void Network::RequestLoad(Format format, std::function<void(const LoadResult&)> 
   m_pending.push_back({Now() + m_settings.latency, std::move(result), std::move(answer)});
 }
 
+void Network::Later(double seconds, std::function<void()> run) {
+  m_later.emplace_back(Now() + std::max(0.0, seconds), std::move(run));
+}
+
 void Network::Pump(double now) {
   // Answers may ask for new loads; those wait for a later pump.
   std::vector<Pending> due;
@@ -123,10 +128,19 @@ void Network::Pump(double now) {
   m_pending.erase(split, m_pending.end());
   for (Pending& p : due)
     p.answer(p.result);
+  std::vector<std::function<void()>> later;
+  auto rest = std::stable_partition(m_later.begin(), m_later.end(),
+                                    [now](const auto& l) { return l.first > now + 1e-9; });
+  for (auto it = rest; it != m_later.end(); ++it)
+    later.push_back(std::move(it->second));
+  m_later.erase(rest, m_later.end());
+  for (auto& run : later)
+    run();
 }
 
 void Network::Reset() {
   m_pending.clear();
+  m_later.clear();
   std::fill(std::begin(m_requested), std::end(m_requested), 0);
   ReadSettings();
 }
