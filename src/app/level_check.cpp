@@ -15,11 +15,11 @@
 #include "app/game_session.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "level/score_meter.h"
 #include "platform/core/paths.h"
 #include "platform/physics/rigidbody2d.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
+#include "play/score_meter.h"
 #include "play/thrower.h"
 
 namespace fs = std::filesystem;
@@ -314,8 +314,8 @@ std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_
     }
   }
   for (int i = 0; i < LevelFigures::kSeedCount; ++i) {
-    auto r = runner.Run(level, solution, LevelFigures::SeedAt(i), AttemptRunner::Stop::AtVerdict,
-                        error);
+    auto r =
+        runner.Run(level, solution, LevelFigures::SeedAt(i), AttemptRunner::Stop::AtVerdict, error);
     ++report.seedTries;
     if (r && r->won) ++report.seedWins;
   }
@@ -397,9 +397,9 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
                  "%s; nudged aim %d/%d, seeds %d/%d%s; %s\n",
                  level, result.won ? "won" : "NOT WON", result.stars, result.score, report->throws,
                  StarsText(report->starsAfterMiss[0]).c_str(),
-                 StarsText(report->starsAfterMiss[1]).c_str(), report->aimWins,
-                 report->aimTries, report->seedWins, report->seedTries,
-                 report->robust() ? "" : " NOT ROBUST", grid.c_str());
+                 StarsText(report->starsAfterMiss[1]).c_str(), report->aimWins, report->aimTries,
+                 report->seedWins, report->seedTries, report->robust() ? "" : " NOT ROBUST",
+                 grid.c_str());
   }
   return report->ok();
 }

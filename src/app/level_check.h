@@ -35,7 +35,9 @@ inline constexpr Nudge kNudges[] = {{-1, 0, -0.1f},     {1, 0, 0.1f},       {0, 
 /// one that wins seven in ten (eight seeds pass a 70 % solution about half the time). Each
 /// replay stops at its verdict, a few milliseconds, so the whole pack still checks in seconds.
 inline constexpr int kSeedCount = 50;
-inline constexpr uint64_t SeedAt(int i) { return 2 + static_cast<uint64_t>(i) * 7919; }
+inline constexpr uint64_t SeedAt(int i) {
+  return 2 + static_cast<uint64_t>(i) * 7919;
+}
 /// Each nudged solution is played under this many seeds (the check's own first, then others).
 /// More than one makes the aim figure finer, but several shipped solutions are not yet robust
 /// enough for it.
@@ -79,7 +81,9 @@ struct GridFigure {
   /// Two-throw levels: the share of sampled pairs that win (pairTries 0 when not graded so).
   int pairWins = 0;
   int pairTries = 0;
-  double pairShare() const { return pairTries > 0 ? static_cast<double>(pairWins) / pairTries : 0.0; }
+  double pairShare() const {
+    return pairTries > 0 ? static_cast<double>(pairWins) / pairTries : 0.0;
+  }
   /// The level's difficulty figure: the pair share for a level graded by pairs, else the grid.
   double figure() const { return pairTries > 0 ? pairShare() : share(); }
   /// The same grid played with a kit the level is built around (a hero grenade, the magnet),
