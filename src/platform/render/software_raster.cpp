@@ -9,6 +9,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define GRENADIER_RASTER_SSE2 1
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#define GRENADIER_RASTER_NEON 1
 #endif
 
 namespace {
@@ -527,6 +530,8 @@ template <bool kWhite, bool kBgra>
 void CopyRowOf(uint8_t* d, int n, const uint8_t* s, const TintFactors& tint) {
   CopyRowSse2<kWhite, kBgra>(d, n, s, FactorsSse2(tint));
 }
+#elif GRENADIER_RASTER_NEON
+#include "platform/render/software_raster_neon.inl"
 #else
 template <bool kWhite, bool kBgra>
 void BilinearRowOf(uint8_t* d, int n, int fu, int fv, int du, int dv, const TexelPage& page,
@@ -552,6 +557,16 @@ CopyRowFn PickCopyRow(bool white, bool bgra) {
   return bgra ? CopyRowOf<false, true> : CopyRowOf<false, false>;
 }
 }  // namespace
+
+const char* PictureLoopKind() {
+#if GRENADIER_RASTER_SSE2
+  return "sse2";
+#elif GRENADIER_RASTER_NEON
+  return "neon";
+#else
+  return "plain";
+#endif
+}
 
 void FillTriangles(const RasterTarget& target, std::span<const RenderVertex> vertices,
                    const int* indices, int count, Float2 scale, int offsetX, int offsetY) {

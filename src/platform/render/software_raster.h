@@ -100,3 +100,7 @@ struct TexelImage {
 void BlendTriangles(const RasterTarget& target, const TexelImage* image,
                     std::span<const RenderVertex> vertices, const int* indices, int count,
                     Float2 scale, int offsetX, int offsetY);
+
+/// Which vector instructions DrawPictureQuad's loop uses on this build: "sse2" (x86-64),
+/// "neon" (ARM64) or "plain" (one pixel at a time, as `reference`).
+const char* PictureLoopKind();

@@ -166,6 +166,18 @@ struct Page {
   }
 };
 
+// The pixel-for-pixel check below compares the vector loop with the plain one; it checks nothing
+// on a CPU whose build quietly fell back to the plain loop.
+TEST(SoftwareRaster, PicturesAreDrawnByTheVectorLoopOfThisCpu) {
+#if defined(__x86_64__) || defined(_M_X64)
+  EXPECT_STREQ(PictureLoopKind(), "sse2");
+#elif defined(__aarch64__)
+  EXPECT_STREQ(PictureLoopKind(), "neon");
+#else
+  GTEST_SKIP() << "no vector loop for this CPU; pictures are drawn by " << PictureLoopKind();
+#endif
+}
+
 TEST(SoftwareRaster, SkippingWhatAPictureLeavesEmptyChangesNoPixel) {
   Page page;
   ASSERT_FALSE(page.outline.empty);
