@@ -70,6 +70,7 @@ void LevelEditor::Start() {
         {"name": "Head", "position": [0, 1.15], "components": [{"type": "SpriteRenderer", "sprite": "thrower_head", "sortingLayer": 7}]}]})");
   Rebuild();
   ShowGrenades();
+  ShowChoice();
 }
 
 void LevelEditor::OnDestroy() {
@@ -94,10 +95,34 @@ void LevelEditor::Update() {
 void LevelEditor::Pick(PieceKind kind) {
   m_kind = kind;
   m_tool = Tool::Place;
+  ShowChoice();
 }
 
 void LevelEditor::SetTool(Tool tool) {
   m_tool = tool;
+  ShowChoice();
+}
+
+void LevelEditor::ShowChoice() {
+  static const std::pair<const char*, PieceKind> kPieces[] = {
+      {"Pick Grass", PieceKind::Grass}, {"Pick Rock", PieceKind::Rock},
+      {"Pick Wood", PieceKind::Wood},   {"Pick Metal", PieceKind::Metal},
+      {"Pick Earth", PieceKind::Earth}, {"Pick Enemy", PieceKind::Enemy},
+      {"Pick Bomb", PieceKind::Bomb},   {"Pick Crate", PieceKind::Crate},
+      {"Pick Drum", PieceKind::Drum}};
+  static const std::pair<const char*, Tool> kTools[] = {
+      {"Pick Thrower", Tool::Thrower}, {"Pick Move", Tool::Move}, {"Pick Delete", Tool::Delete}};
+  // The chosen button's label turns the title's gold, so the player sees what a tap will do.
+  auto mark = [](const char* name, bool chosen) {
+    GameObject* button = GameObject::Find(name);
+    Transform* label = button ? button->transform()->Find("Label") : nullptr;
+    Text* text = label ? label->gameObject()->GetComponent<Text>() : nullptr;
+    if (text) text->color = chosen ? Color(1, 0.804f, 0.235f) : Color::white();
+  };
+  for (const auto& [name, kind] : kPieces)
+    mark(name, m_tool == Tool::Place && m_kind == kind);
+  for (const auto& [name, tool] : kTools)
+    mark(name, m_tool == tool);
 }
 
 void LevelEditor::Remember() {

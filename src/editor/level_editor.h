@@ -56,6 +56,7 @@ class LevelEditor : public Component, public MessageReceiver {
   void Remember();
   void Rebuild();
   void ShowGrenades();
+  void ShowChoice();
   void ShowStatus(const std::string& text);
   GameObject* BuildView(const Piece& piece);
   const Template* BlockTemplate(PieceKind kind);
