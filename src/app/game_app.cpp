@@ -20,6 +20,7 @@
 #include "level/main_controller.h"
 #include "platform/audio/audio.h"
 #include "platform/core/application.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
@@ -64,14 +65,13 @@ int Fail(const std::string& message) {
 }
 
 bool LoadInputFile(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "INPUT: cannot read " + path;
+  std::string why;
+  const std::optional<std::string> text = Files::ReadBounded(path, why);
+  if (!text) {
+    error = "INPUT: " + why;
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseInputScript(text.str(), path, events, error);
+  return ParseInputScript(*text, path, events, error);
 }
 
 SessionConfig MakeConfig(const Options& options, bool headless, RenderDevice* device) {

@@ -138,13 +138,24 @@ void DevelopmentOnly::Bind(Binder<DevelopmentOnly>& b) {
 
 void DevelopmentOnly::Start() {
   const bool coins = setCoin || Settings::GetBool("dev.setCoin");
-  const int amount =
-      Settings::Has("dev.coins") ? static_cast<int>(Settings::GetInt("dev.coins")) : Coins;
-  if (coins) {
-    Debug::Log("DEV: coin balance set to " + std::to_string(amount));
-    CurrencyController::SetBalance(amount);
+  const bool clear = clearAllPrefs || Settings::GetBool("dev.clearAllPrefs");
+  if (!kBuiltIn) {
+    if (coins || clear)
+      Debug::LogWarning("DEV: this build has no development switches; dev.setCoin and "
+                        "dev.clearAllPrefs do nothing");
+    return;
   }
-  if (clearAllPrefs || Settings::GetBool("dev.clearAllPrefs")) {
+  if (coins) {
+    const int64_t amount = Settings::Has("dev.coins") ? Settings::GetInt("dev.coins") : Coins;
+    if (amount < 0 || amount > CurrencyController::kMaxBalance) {
+      Debug::LogError("DEV: dev.coins " + std::to_string(amount) + " is not a balance (0 to " +
+                      std::to_string(CurrencyController::kMaxBalance) + "); the coins are kept");
+    } else {
+      Debug::Log("DEV: coin balance set to " + std::to_string(amount));
+      CurrencyController::SetBalance(static_cast<int>(amount));
+    }
+  }
+  if (clear) {
     Debug::Log("DEV: every saved entry deleted");
     PlayerPrefs::DeleteAll();
     PlayerPrefs::Save();

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/localization.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
@@ -20,6 +21,7 @@
 #include "ui/currency.h"
 #include "ui/dialog.h"
 #include "ui/sound.h"
+#include "ui/toast.h"
 #include "ui/utils.h"
 
 REGISTER_COMPONENT(HomeController);
@@ -43,6 +45,13 @@ void BaseController::Awake() {
 void BaseController::Start() {
   CPlayerPrefs::Save();
   if (Music::instance) Music::instance->Play(music);
+  // Saved data that could not be read has been set aside and reset: the player hears of it
+  // once, on the next screen that opens.
+  if (CPlayerPrefs::TakeDamageNotice()) {
+    if (!Toast::instance)
+      if (const Template* tmpl = Assets::LoadTemplate("Toast")) Instantiate(tmpl);
+    if (Toast::instance) Toast::instance->ShowMessage(Localization::Get("save.damaged"), 3, 30);
+  }
 }
 
 void BaseController::OnApplicationPause(bool) {

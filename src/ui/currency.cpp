@@ -1,8 +1,15 @@
 #include "ui/currency.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "level/secure_prefs.h"
+
+namespace {
+int Saturated(int64_t coins) {
+  return static_cast<int>(std::clamp<int64_t>(coins, 0, CurrencyController::kMaxBalance));
+}
+}  // namespace
 
 int CurrencyController::GetBalance() {
   return CPlayerPrefs::GetInt(PrefKeys::CURRENCY, DEFAULT_CURRENCY);
@@ -14,8 +21,8 @@ void CurrencyController::SetBalance(int value) {
 }
 
 void CurrencyController::CreditBalance(int value) {
-  // Wrapping keeps an absurd credit from being undefined behaviour; callers check prices first.
-  SetBalance(static_cast<int>(static_cast<uint32_t>(GetBalance()) + static_cast<uint32_t>(value)));
+  // A balance at the top stays there: wrapping would turn a rich player's coins negative.
+  SetBalance(Saturated(static_cast<int64_t>(GetBalance()) + value));
   onBalanceChanged.Invoke();
   onBallanceIncreased.Invoke(value);
 }
@@ -34,7 +41,7 @@ int CurrencyController::GetOwed() {
 
 void CurrencyController::Owe(int amount) {
   if (amount <= 0) return;
-  CPlayerPrefs::SetInt(PrefKeys::CURRENCY_OWED, GetOwed() + amount);
+  CPlayerPrefs::SetInt(PrefKeys::CURRENCY_OWED, Saturated(static_cast<int64_t>(GetOwed()) + amount));
   CPlayerPrefs::Save();
 }
 

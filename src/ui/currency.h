@@ -10,6 +10,8 @@
 class CurrencyController {
  public:
   static constexpr int DEFAULT_CURRENCY = 3000;
+  /// Credits stop here (and a credit never takes the balance below 0): the balance saturates.
+  static constexpr int kMaxBalance = 2147483647;
 
   /// Raised after every credit and every successful debit.
   static inline Callback<> onBalanceChanged;
@@ -19,7 +21,8 @@ class CurrencyController {
   static int GetBalance();
   /// Stores the balance and flushes the store to disk at once; raises nothing.
   static void SetBalance(int value);
-  /// Adds `value` (negative spends, unchecked), then raises both notifications.
+  /// Adds `value` (negative spends, unchecked), saturating at 0 and kMaxBalance, then raises
+  /// both notifications.
   static void CreditBalance(int value);
   /// Spends `value` unless the balance would go below 0; true when it did.
   static bool DebitBalance(int value);

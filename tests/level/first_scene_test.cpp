@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/log.h"
+
 #include "level/main_controller.h"
 #include "level/progress.h"
 #include "level/secure_prefs.h"
@@ -103,13 +105,29 @@ TEST(DevelopmentOnly, OffInTheShippedSceneAndSwitchedOnBySettings) {
   Settings::SetForTesting("dev.coins", "777");
   GameObject::Create("Dev")->AddComponent<DevelopmentOnly>();
   game.Frame();
-  EXPECT_EQ(CurrencyController::GetBalance(), 777);
+  // A build without the switches (Release, the package) leaves the player's data alone.
+  EXPECT_EQ(CurrencyController::GetBalance(), DevelopmentOnly::kBuiltIn ? 777 : 3000);
   EXPECT_EQ(LevelController::GetUnlockLevel(), 7);
+
+  // Where they exist, an amount that is no balance is refused, never stored wrapped.
+  for (const char* amount : {"-1", "-2147483648", "4294967301", "9223372036854775807"}) {
+    CurrencyController::SetBalance(4551);
+    Settings::SetForTesting("dev.coins", amount);
+    LogCapture log;
+    GameObject::Create("Dev")->AddComponent<DevelopmentOnly>();
+    game.Frame();
+    EXPECT_EQ(CurrencyController::GetBalance(), 4551) << amount;
+    EXPECT_TRUE(log.Contains("DEV:")) << amount;
+  }
 
   Settings::SetForTesting("dev.clearAllPrefs", "true");
   GameObject::Create("Dev")->AddComponent<DevelopmentOnly>();
   game.Frame();
-  EXPECT_EQ(LevelController::GetUnlockLevel(), 1) << "every saved entry is gone";
+  if (DevelopmentOnly::kBuiltIn)
+    EXPECT_EQ(LevelController::GetUnlockLevel(), 1) << "every saved entry is gone";
+  else
+    EXPECT_EQ(LevelController::GetUnlockLevel(), 7) << "nothing is deleted without the switches";
   Settings::SetForTesting("dev.setCoin", "false");
   Settings::SetForTesting("dev.clearAllPrefs", "false");
+  Settings::SetForTesting("dev.coins", "0");
 }

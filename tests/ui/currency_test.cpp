@@ -46,3 +46,20 @@ TEST(Currency, EveryChangeReachesTheDiskAtOnce) {
   CPlayerPrefs::ResetCachesForTesting();
   EXPECT_EQ(CurrencyController::GetBalance(), 4234);
 }
+
+TEST(Currency, TheBalanceSaturatesInsteadOfWrapping) {
+  GameHarness game;
+  CurrencyController::SetBalance(CurrencyController::kMaxBalance - 10);
+  CurrencyController::CreditBalance(100);
+  EXPECT_EQ(CurrencyController::GetBalance(), CurrencyController::kMaxBalance);
+  CurrencyController::CreditBalance(CurrencyController::kMaxBalance);
+  EXPECT_EQ(CurrencyController::GetBalance(), CurrencyController::kMaxBalance);
+  EXPECT_TRUE(CurrencyController::DebitBalance(CurrencyController::kMaxBalance));
+  EXPECT_EQ(CurrencyController::GetBalance(), 0);
+  CurrencyController::CreditBalance(-5);
+  EXPECT_EQ(CurrencyController::GetBalance(), 0);
+  // A promise past the top is kept at the top, never turned negative.
+  CurrencyController::Owe(CurrencyController::kMaxBalance);
+  CurrencyController::Owe(CurrencyController::kMaxBalance);
+  EXPECT_EQ(CurrencyController::GetOwed(), CurrencyController::kMaxBalance);
+}

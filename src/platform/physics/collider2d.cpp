@@ -134,9 +134,12 @@ bool Collider2D::ShouldBeInWorld() const {
 }
 
 Rigidbody2D* Collider2D::FindBody() const {
-  for (const Transform* t = transform(); t; t = t->parent())
+  // Terrain puts hundreds of colliders on one object with no body: skip it without a look.
+  for (const Transform* t = transform(); t; t = t->parent()) {
+    if (!(t->gameObject()->componentKinds() & kKindBody)) continue;
     for (auto& c : t->gameObject()->components())
       if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && !rb->m_releasing) return rb;
+  }
   return nullptr;
 }
 
