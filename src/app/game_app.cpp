@@ -16,6 +16,7 @@
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
+#include "app/load_error_screen.h"
 #include "app/screenshots.h"
 #include "level/main_controller.h"
 #include "platform/audio/audio.h"
@@ -68,7 +69,7 @@ bool LoadInputFile(const std::string& path, std::vector<InputEvent>& events, std
   std::string why;
   const std::optional<std::string> text = Files::ReadBounded(path, why);
   if (!text) {
-    error = "INPUT: " + why;
+    error = "INPUT: cannot read " + path + " (" + why + ")";
     return false;
   }
   return ParseInputScript(*text, path, events, error);
@@ -169,6 +170,9 @@ int RunHeadless(const Options& options) {
     if (Time::realtimeSinceStartupAsDouble() > realLimit) break;
     run.session.Step();
     ++frames;
+    // A screen that cannot load never comes: the run has failed, whatever it was waiting for.
+    if (!SceneManager::LoadFailure().empty())
+      return Fail("a scene did not load: " + SceneManager::LoadFailure());
     if (!run.SaveDueShots(shots, options.screenshot)) return 1;
   }
   if (run.shooting) {
@@ -200,10 +204,11 @@ int RunLevelHeadless(const Options& options) {
     return 2;
   }
   if (!OpenLevel(run.session, *options.level, error, {options.character, options.magnet})) {
-    // The game scene logs why its level does not load; say it once.
+    // The game scene logs why its level does not load; say it once. A level file that does not
+    // load is a bad asset, not bad usage.
     const bool logged = MainController::instance && MainController::instance->levelFailed();
     if (!logged || !options.logFile.empty()) std::fprintf(stderr, "grenadier: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   ScreenshotSchedule shots(options.screenshotAt);
   bool saved = true;
@@ -352,6 +357,10 @@ int RunWindow(const Options& options) {
         }
         if (replay && ReplayDone(input)) break;
         session.Step();
+        if (!SceneManager::LoadFailure().empty()) {
+          ShowLoadErrorScreen();
+          status = 1;
+        }
         if (options.reportStart && ReadyForInput()) {
           ReportReady();
           break;

@@ -508,7 +508,13 @@ void CPlayerPrefs::DeriveAhead(std::initializer_list<std::string_view> keys) {
     std::string password = getEncryptionPassword(hashedKey(key));
     if (s.ciphers.contains(password) || s.derivingAhead.contains(password)) continue;
     // The worker gets copies only: it touches nothing of the store's.
-    auto derivation = std::async(std::launch::async, DeriveKeyAndIv, password, s.pbkdf2Salt);
+    auto derivation = std::async(
+        std::launch::async, [password, salt = s.pbkdf2Salt] {
+          Crypto::Bytes bytes = DeriveKeyAndIv(password, salt);
+          // The worker's libcrypto state goes with the worker, not with the process's exit.
+          Crypto::ReleaseThreadState();
+          return bytes;
+        });
     s.derivingAhead.emplace(std::move(password), std::move(derivation));
   }
 }

@@ -3,16 +3,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/level_run.h"
+#include "app/load_error_screen.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "platform/core/time.h"
+#include "platform/data/localization.h"
 #include "platform/render/png_file.h"
 #include "platform/render/render_device.h"
+#include "platform/ui/ui.h"
 #include "support/harness.h"
 
 TEST(HostileRun, AnAttemptWithTheGameClockHeldStillEnds) {
@@ -71,4 +80,99 @@ TEST(HostileRun, AtomicWritesRefuseWhatIsNotARegularFileAndWriteThroughLinks) {
   ASSERT_TRUE(Files::WriteAtomically(dir.path() / "plain.txt", "mine", &error)) << error;
   EXPECT_EQ(Files::Read(dir.path() / "victim.txt"), "keep");
   EXPECT_EQ(Files::Read(dir.path() / "plain.txt"), "mine");
+}
+
+namespace {
+// The program run as a player or a script would, with its output and exit status.
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+ProgramRun Program(const std::string& args) {
+  ProgramRun run;
+  FILE* p = popen((std::string(GRENADIER_BINARY) + " " + args + " 2>&1").c_str(), "r");
+  if (!p) return run;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p))
+    run.output += buf;
+  const int status = pclose(p);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+}  // namespace
+
+TEST(HostileRun, OddCommandLinesAreRefusedBeforeAnyWork) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  dir.Write("throws.txt", "45:0.6\n");
+  dir.Write("input.txt", "1 quit\n");
+  const std::string folder = dir.path().string();
+  const std::string fifo = (dir.path() / "fifo").string();
+  const std::string input = (dir.path() / "input.txt").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--data-dir", "--json"}, "--data-dir needs a value, not the option '--json'"},
+      {{"--level", "1", "--attempts", folder}, "--attempts needs a file, not the folder"},
+      {{"--headless", "--level", "1", "--throws", "45:0.6", "--input", input},
+       "--throws and --input both drive the level"},
+      {{"--contact-sheet", folder + "/missing/sheet.png"}, "there is no folder"},
+      {{"--headless", "--screenshot", "/dev/full"}, "is not a regular file"},
+      {{"--headless", "--input", fifo}, "--input needs a file, not the non-file"},
+      {{"--headless", "--input", "/dev/zero"}, "--input needs a file, not the non-file"},
+      {{"--level", "1", "--attempts", fifo}, "--attempts needs a file, not the non-file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"grenadier"};
+    std::string joined;
+    for (const auto& a : c.args) {
+      argv.push_back(a.c_str());
+      joined += a + " ";
+    }
+    Options options;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, error))
+        << joined;
+    EXPECT_NE(error.find(c.error), std::string::npos) << joined << "-> " << error;
+  }
+  // Through the program: exit 2 and the message, and no folder made from the stray option.
+  const ProgramRun run = Program("--data-dir --json --headless");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("needs a value"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists("--json"));
+}
+
+TEST(HostileRun, ASettingsFileThatIsAPipeIsRefusedWithoutWaiting) {
+  TempDir data;
+  ASSERT_EQ(::mkfifo((data.path() / "settings.json").c_str(), 0600), 0);
+  const ProgramRun run = Program("--data-dir " + data.path().string() + " --headless --seconds 0.1");
+  EXPECT_EQ(run.status, 0) << run.output;  // the defaults stand in
+  EXPECT_NE(run.output.find("not a regular file"), std::string::npos) << run.output;
+}
+
+TEST(HostileRun, AScreenThatCannotLoadEndsAHeadlessRunWithStatusOne) {
+  namespace fs = std::filesystem;
+  TempDir copy, data;
+  fs::copy(Paths::AssetDir(), copy.path() / "assets", fs::copy_options::recursive);
+  // The level map's scene cut short, as a full disk or a broken download leaves it.
+  const fs::path menu = copy.path() / "assets" / "scenes" / "Menu.json";
+  const std::string text = *Files::Read(menu);
+  std::ofstream(menu, std::ios::trunc) << text.substr(0, text.size() / 2);
+  const ProgramRun run = Program("--assets " + (copy.path() / "assets").string() + " --data-dir " +
+                          data.path().string() + " --headless --seconds 20");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("scenes/Menu.json"), std::string::npos) << run.output;
+
+  // In a window the player sees why, in their language, with a way out.
+  GameHarness game;
+  ShowLoadErrorScreen();
+  GameObject* screen = GameObject::Find("LoadErrorScreen");
+  ASSERT_NE(screen, nullptr);
+  bool titled = false;
+  for (Text* t : screen->GetComponentsInChildren<Text>())
+    titled = titled || t->text == Localization::Get("error.title");
+  EXPECT_TRUE(titled);
+  EXPECT_NE(screen->GetComponentInChildren<Button>(), nullptr);
 }

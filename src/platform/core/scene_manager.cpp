@@ -26,6 +26,7 @@ struct State {
   };
   std::vector<AsyncLoad> async;
   bool loadPending = false;
+  std::string failure;  // the first scene load that failed since the last Reset
 };
 State& S() {
   static State s;
@@ -57,7 +58,8 @@ class AsyncSceneSystem final : public EngineSystem {
 const Template* Prepare(int index, std::string& error) {
   if (!S().registryLoaded) SceneManager::LoadRegistry();
   if (index < 0 || index >= static_cast<int>(S().names.size())) {
-    error = "SCENE: no scene with index " + std::to_string(index);
+    error = "ASSETS: scenes.json: /scenes: no scene with index " + std::to_string(index) +
+            " (the list has " + std::to_string(S().names.size()) + ")";
     return nullptr;
   }
   return Assets::LoadScene(S().names[static_cast<size_t>(index)], error);
@@ -105,6 +107,7 @@ bool LoadScene(int index) {
   const Template* scene = Prepare(index, error);
   if (!scene) {
     Debug::LogError(error);
+    if (S().failure.empty()) S().failure = error;
     return false;
   }
   // Two loads in one frame: the last one wins, as the player saw it last.
@@ -121,6 +124,7 @@ std::shared_ptr<AsyncOperation> LoadSceneAsync(int index) {
   const Template* scene = Prepare(index, error);
   if (!scene) {
     Debug::LogError(error);
+    if (S().failure.empty()) S().failure = error;
     return nullptr;
   }
   Engine::Get().GetSystem<AsyncSceneSystem>();
@@ -186,7 +190,12 @@ bool LoadSceneNow(int index, std::string& error) {
   return true;
 }
 
+const std::string& LoadFailure() {
+  return S().failure;
+}
+
 void Reset() {
+  S().failure.clear();
   S().active = -1;
   S().listeners.clear();
   S().async.clear();
