@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "level/secure_prefs.h"
+#include "state/secure_prefs.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "level/secure_prefs.h"
+#include "state/secure_prefs.h"
 #include "platform/data/prefs_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -31,8 +31,8 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
-#include "ui/currency.h"
-#include "ui/screen_fader.h"
+#include "state/currency.h"
+#include "widgets/screen_fader.h"
 
 namespace {
 constexpr uint64_t kDefaultSeed = 1;

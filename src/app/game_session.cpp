@@ -1,7 +1,7 @@
 #include "app/game_session.h"
 
-#include "level/secure_prefs.h"
-#include "ui/currency.h"
+#include "state/secure_prefs.h"
+#include "state/currency.h"
 
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"

@@ -10,8 +10,8 @@
 #include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/score_meter.h"
+#include "state/progress.h"
+#include "play/score_meter.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -21,8 +21,8 @@
 #include "play/grenade.h"
 #include "play/thrower.h"
 #include "ui/complete_dialog.h"
-#include "ui/currency.h"
-#include "ui/screen_fader.h"
+#include "state/currency.h"
+#include "widgets/screen_fader.h"
 
 bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error) {
   out.clear();

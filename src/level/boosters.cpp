@@ -1,16 +1,16 @@
 #include "level/boosters.h"
 
 #include "level/main_controller.h"
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
-#include "ui/currency.h"
-#include "ui/sound.h"
-#include "ui/toast.h"
+#include "state/currency.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 
 REGISTER_COMPONENT(BoosterNumber);
 REGISTER_COMPONENT(FooterBooster);

@@ -1,17 +1,17 @@
 #include "level/button_next.h"
 
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "play/attacks.h"
-#include "services/bridge.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(ButtonNext);
 
 namespace {
-constexpr int kMenuScene = 1;
 }
 
 void ButtonNext::Start() {

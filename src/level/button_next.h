@@ -5,12 +5,13 @@
 // not wait for it.
 
 #include "platform/core/assets.h"
-#include "ui/my_button.h"
+#include "widgets/my_button.h"
+#include "state/scenes.h"
 
 class ButtonNext : public MyButton {
  public:
   /// The last level the map offers.
-  static constexpr int kLastLevel = 50;
+  static constexpr int kLastLevel = kShippedLevels;
 
   /// The level just played, read when the button first runs.
   int currentlevel = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "level/secure_prefs.h"
+#include "state/secure_prefs.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -13,17 +13,17 @@
 #include "platform/render/screen.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
-#include "ui/currency.h"
-#include "ui/dialog.h"
-#include "ui/screen_fader.h"
-#include "ui/utils.h"
+#include "state/currency.h"
+#include "widgets/dialog.h"
+#include "widgets/screen_fader.h"
+#include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(Loading);
 REGISTER_COMPONENT(FirstSceneController);
 REGISTER_COMPONENT(DevelopmentOnly);
 
 namespace {
-constexpr int kMenuScene = 1;
 constexpr float kHeldProgress = 0.9f;
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/anim/skeleton.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/terrain_piece.h"

@@ -4,17 +4,18 @@
 #include <cmath>
 
 #include "level/first_scene.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/data/localization.h"
 #include "play/attacks.h"
-#include "services/bridge.h"
-#include "ui/button_lurch_controller.h"
-#include "ui/c_button.h"
-#include "ui/toast.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/button_lurch_controller.h"
+#include "widgets/c_button.h"
+#include "feedback/toast.h"
+#include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(MapLevelController);
 REGISTER_COMPONENT(LevelButton);
@@ -24,7 +25,6 @@ REGISTER_COMPONENT(ScrollRectDrag);
 REGISTER_COMPONENT(ButtonPlay);
 
 namespace {
-constexpr int kGameScene = 2;
 // Video locks start with the block 6-10; levels 1-5 are always free.
 constexpr int kFirstVideoBlockEnd = 8;
 constexpr float kToastSeconds = 1.0f;

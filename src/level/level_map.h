@@ -14,7 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/unity_event.h"
 #include "platform/ui/ui.h"
-#include "ui/my_button.h"
+#include "widgets/my_button.h"
 
 class LevelButton;
 

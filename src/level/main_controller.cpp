@@ -1,10 +1,10 @@
 #include "level/main_controller.h"
 
-#include "level/game_state.h"
+#include "play/game_state.h"
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/score_meter.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "play/score_meter.h"
+#include "state/secure_prefs.h"
 #include "level/timer.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -17,19 +17,19 @@
 #include "play/grenade.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
-#include "ui/complete_dialog.h"
-#include "ui/currency.h"
-#include "ui/dialog.h"
-#include "ui/sound.h"
-#include "ui/toast.h"
-#include "ui/utils.h"
+#include "level/attempt_result.h"
+#include "state/currency.h"
+#include "widgets/dialog.h"
+#include "feedback/sound.h"
+#include "widgets/utils.h"
+#include "state/scenes.h"
+#include "feedback/toast.h"
 
 REGISTER_COMPONENT(HomeController);
 REGISTER_COMPONENT(DonotDestroyOnLoad);
 REGISTER_COMPONENT(MainController);
 
 namespace {
-constexpr int kMenuSceneIndex = 1;
 // Seconds of game time from the end of an attempt to its completion step.
 constexpr float kCompletionDelay = 2;
 }  // namespace
@@ -90,6 +90,8 @@ void MainController::Bind(Binder<MainController>& b) {
 void MainController::Awake() {
   BaseController::Awake();
   instance = this;
+  LevelLink::instance = this;
+  CoinTakeController::game = this;
   // Blasts in a level reach what an earlier blast of the same frame has just broken (a chain
   // through a box that goes at the end of the frame). Every query of the level, the enemies'
   // danger watch too, sees the world that way from the start, not only after the first blast.
@@ -101,6 +103,8 @@ void MainController::OnDestroy() {
     instance = nullptr;
     Physics2D::SetQueriesHitDestroying(false);
   }
+  if (LevelLink::instance == this) LevelLink::instance = nullptr;
+  if (CoinTakeController::game == this) CoinTakeController::game = nullptr;
   // Kill coins still counting in when the player leaves the level are paid in full.
   CurrencyController::SettleOwed();
   if (GrenadeController::attacks == &attacks) GrenadeController::attacks = nullptr;
@@ -114,7 +118,7 @@ void MainController::Start() {
   LoadLevel();
   if (levelFailed()) {
     // The player goes back to the level map; a headless run reports the error instead.
-    if (!Application::isHeadless()) SceneManager::LoadScene(kMenuSceneIndex);
+    if (!Application::isHeadless()) SceneManager::LoadScene(kMenuScene);
     return;
   }
   GameState::Init();
@@ -272,11 +276,8 @@ void MainController::OnComplete() {
   DialogController* dialogs = DialogController::instance;
   if (!dialogs) return;
   Dialog* dialog = dialogs->GetDialog(DialogType::Complete);
-  if (auto* complete = dynamic_cast<CompleteDialog*>(dialog)) {
-    complete->numStars = numStars;
-    complete->score = static_cast<int>(current);
-    complete->isWin = isWin;
-  }
+  if (auto* screen = dynamic_cast<AttemptResultScreen*>(dialog))
+    screen->SetResult({.numStars = numStars, .score = static_cast<int>(current), .isWin = isWin});
   dialogs->ShowDialog(dialog, DialogShow::REPLACE_CURRENT);
 }
 
@@ -287,15 +288,5 @@ void MainController::PlusCoin(float time, int coins) {
 }
 
 Coroutine MainController::AddCoins(float time, int coins) {
-  co_await WaitForSecondsRealtime{time};
-  int current = CurrencyController::GetBalance();
-  const int total = current + coins;
-  // Callers pass at least 10 coins; a smaller amount still arrives, one coin at a time.
-  const int step = std::max(1, coins / 10);
-  while (current < total) {
-    const int add = std::min(step, total - current);
-    current += add;
-    CurrencyController::CreditOwed(add);
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  co_await CurrencyController::CountIn(time, coins);
 }

@@ -7,7 +7,9 @@
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "play/attacks.h"
-#include "ui/music.h"
+#include "play/level_link.h"
+#include "widgets/coin_take_controller.h"
+#include "feedback/music.h"
 
 class CProgress;
 class GrenadeController;
@@ -52,7 +54,7 @@ class DonotDestroyOnLoad : public Component {
   void OnDestroy() override;
 };
 
-class MainController : public BaseController {
+class MainController : public BaseController, public CoinScreen, public LevelLink {
  public:
   enum class Status { Playing = 0, Completed = 1 };
 
@@ -75,10 +77,10 @@ class MainController : public BaseController {
   /// Loads the current level's definition and places the thrower.
   void LoadLevel();
   /// Decides win, loss or nothing after an explosive has finished.
-  void CheckWon();
+  void CheckWon() override;
   /// Declares the attempt won. The leftover-grenade bonus is added by the first call only;
   /// after the completion step the call does nothing.
-  void Won();
+  void Won() override;
   /// Declares the attempt lost (nothing after the completion step).
   void Lose();
   /// The completion step, once per attempt, 2 s of game time after the first Won or Lose:
@@ -86,6 +88,12 @@ class MainController : public BaseController {
   void OnComplete();
   /// Credits `coins` in about ten steps, starting `time` seconds of real time from now.
   void PlusCoin(float time, int coins);
+
+  CProgress* ScoreMeter() const override { return progress.get(); }
+
+  // What a kill's flying coin asks of the game scene.
+  bool PaysKills() const override { return !isWin; }
+  void PlusCoin(float delay, float amount) override { PlusCoin(delay, static_cast<int>(amount)); }
 
   /// True when the level definition failed to load (the error is in loadError()).
   bool levelFailed() const { return !m_loadError.empty(); }

@@ -2,34 +2,18 @@
 
 #include <cstdlib>
 
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/data/format.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
-#include "services/bridge.h"
-#include "ui/sound.h"
-#include "ui/toast.h"
+#include "bridge/bridge.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 
 REGISTER_COMPONENT(MonoUtils);
-
-void GrenadeShoot::Bind(Binder<GrenadeShoot>& b) {
-  // A kind that is not a grenade would leave the thrower's hand empty for the whole level.
-  b.Custom("_grenade",
-           TemplateWith<GrenadeShoot, GrenadeScripts>(&GrenadeShoot::_grenade, "GrenadeScripts"));
-  b.Custom("_countGrena", IntegerIn(&GrenadeShoot::_countGrena, 0, kMaxLevelGrenades));
-}
-
-void ButtonGrenade::Bind(Binder<ButtonGrenade>& b) {
-  b.Field("_buttonGrenade", &ButtonGrenade::_buttonGrenade);
-  b.Field("_image", &ButtonGrenade::_image);
-  b.Field("_bgCountGrena", &ButtonGrenade::_bgCountGrena);
-  b.Field("_boder", &ButtonGrenade::_boder);
-  b.Field("_textCount", &ButtonGrenade::_textCount);
-  b.Field("_isFirst", &ButtonGrenade::_isFirst);
-}
 
 void MonoUtils::Bind(Binder<MonoUtils>& b) {
   b.Field("timeText", &MonoUtils::timeText);
@@ -65,10 +49,12 @@ MonoUtils::MonoUtils() {
 
 void MonoUtils::Awake() {
   instance = this;
+  PlayHud::instance = this;
 }
 
 void MonoUtils::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (PlayHud::instance == this) PlayHud::instance = nullptr;
 }
 
 void MonoUtils::Start() {
@@ -176,14 +162,11 @@ void MonoUtils::FinishGame(bool levelKind) {
 }
 
 void MonoUtils::WatchVideo() {
-  auto* bridge = Tarnix::Bridge::BridgeController::instance;
   // The reward may arrive after the scene is gone: hold the clock weakly.
-  const bool shown = bridge && bridge->ShowRewardedAd(CallbackEvent([ref = Ref<MonoUtils>(this)] {
+  m_video.Show([ref = Ref<MonoUtils>(this)] {
     if (!ref) return;
     if (ref->_btnWatchVid) ref->_btnWatchVid->SetActive(false);
     ref->time += 60;
     ref->_time += 60;
-  }));
-  // A tap that shows nothing must not look ignored.
-  if (!shown) Toast::ShowNoVideo();
+  });
 }

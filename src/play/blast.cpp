@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "level/mono_utils.h"
+#include "play/play_hud.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
@@ -11,8 +11,8 @@
 #include "play/grenade.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
-#include "ui/coin_take_controller.h"
-#include "ui/sound.h"
+#include "widgets/coin_take_controller.h"
+#include "feedback/sound.h"
 
 namespace {
 // Every explosive in existence, so that watchers can tell at once whether anything has gone off.
@@ -55,8 +55,8 @@ const Template* At(const std::vector<const Template*>& list, int index) {
   return list[static_cast<size_t>(index)];
 }
 
-MonoUtils* Mono() {
-  return MonoUtils::instance;
+PlayHud* Mono() {
+  return PlayHud::instance;
 }
 
 void AddScore(int points) {
@@ -86,7 +86,7 @@ void React(Kind kind, Rigidbody2D* b, Vector2 centre, float radius) {
   GameObject* o = b->gameObject();
   const Vector3 at = o->transform()->position();
   const Vector2 d = Vector2(at) - centre;
-  MonoUtils* mono = Mono();
+  PlayHud* mono = Mono();
 
   if (o->CompareTag("Eliminate")) {
     auto* enemy = o->GetComponent<EliminateScript>();
@@ -192,7 +192,7 @@ void Grenade(GrenadeScripts& grenade) {
   const Vector3 centre = grenade.transform()->position();
   PlaySound(Sound::Others::ExplosionGrenade);
   Physics2D::IgnoreLayerCollision(kHeldLayer, kHolderLayer, true);
-  if (MonoUtils* mono = Mono()) {
+  if (PlayHud* mono = Mono()) {
     const bool random = Random::Range(0, 2) == 1;
     SpawnAt(random ? mono->_effectRandom : At(mono->_effectGrenade, grenade.ID), centre);
   }
@@ -203,21 +203,21 @@ void Grenade(GrenadeScripts& grenade) {
 void Arrow(Vector2 centre, float radius, LayerMask mask, std::vector<Ref<Rigidbody2D>>& effecteds,
            bool magnet) {
   PlaySound(Sound::Others::ExplosionGrenade);
-  if (MonoUtils* mono = Mono()) SpawnAt(At(mono->_effectArrow, 1), centre);
+  if (PlayHud* mono = Mono()) SpawnAt(At(mono->_effectArrow, 1), centre);
   Resolve(Kind::Arrow, centre, radius, mask, magnet, effecteds);
 }
 
 void Bomb(Vector2 centre, float radius, LayerMask mask, std::vector<Ref<Rigidbody2D>>& effecteds,
           bool magnet) {
   PlaySound(Sound::Others::ExplosionGrenade);
-  if (MonoUtils* mono = Mono()) SpawnAt(mono->_effectBomb, centre);
+  if (PlayHud* mono = Mono()) SpawnAt(mono->_effectBomb, centre);
   Resolve(Kind::Bomb, centre, radius, mask, magnet, effecteds);
 }
 
 void Missile(Vector2 centre, float circle, LayerMask mask, std::vector<Ref<Rigidbody2D>>& effecteds,
              const std::function<void(GameObject*, int)>& addScore) {
   PlaySound(Sound::Others::ExplosionMissile);
-  MonoUtils* mono = Mono();
+  PlayHud* mono = Mono();
   if (mono) SpawnAt(mono->_effectMissile, centre);
   for (Collider2D* c : Physics2D::OverlapCircleAll(centre, circle, mask)) {
     Transform* parent = c->transform()->parent();

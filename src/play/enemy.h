@@ -49,7 +49,7 @@ std::vector<Collider2D*> getAllCollider2D(const std::vector<GameObject*>& list, 
 /// On an enemy's "Body" object (tag "Eliminate"; child 1 is its "Head").
 class EliminateScript : public Component {
  public:
-  /// Enemy kind: index into MonoUtils::_effectEnemyDie and BodyEnemy::_spriteBodyFear.
+  /// Enemy kind: index into PlayHud::_effectEnemyDie and BodyEnemy::_spriteBodyFear.
   int IdEnemy = 0;
   /// Plays "idle" or "start_die" on track 0; when not set, the first one below the body.
   Ref<SkeletonAnimation> skeletonAnimation;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "level/main_controller.h"
-#include "level/mono_utils.h"
+#include "play/level_link.h"
+#include "play/play_hud.h"
 #include "platform/core/random.h"
 #include "platform/core/tween.h"
 #include "platform/physics/collider2d.h"
@@ -12,8 +12,8 @@
 #include "play/blast.h"
 #include "play/enemy.h"
 #include "play/score_number.h"
-#include "ui/sound.h"
-#include "ui/toast.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 
 REGISTER_COMPONENT(GrenadeScripts);
 REGISTER_COMPONENT(GrenadeController);
@@ -104,7 +104,7 @@ void GrenadeScripts::OnTriggerEnter2D(Collider2D* other) {
   if (!other) return;
   if (other->CompareTag("Collider")) {
     if (Toast::instance) Toast::instance->ShowMessage("GRENADE  LOST", 1, 100);
-    if (MainController::instance) MainController::instance->CheckWon();
+    if (LevelLink::instance) LevelLink::instance->CheckWon();
     destroy(gameObject());
     return;
   }
@@ -134,7 +134,7 @@ void GrenadeScripts::destroy(GameObject* item) {
 Coroutine GrenadeScripts::_destroy(Ref<GameObject> item) {
   co_await WaitForEndOfFrame{};
   if (GrenadeController::instance) GrenadeController::instance->Unregister(this);
-  if (MainController::instance) MainController::instance->CheckWon();
+  if (LevelLink::instance) LevelLink::instance->CheckWon();
   if (_cam) Tween::ShakePosition(_cam.get(), Vector3::one() * shakeAmount, shakeDuration);
   if (item) Destroy(item.get());
 }
@@ -181,10 +181,10 @@ Coroutine GrenadeController::DestroyLater(Ref<GameObject> magnet) {
 void GrenadeController::Creator() {
   auto enemies = FindObjectsOfType<EliminateScript>();
   // Between the last kill and the completion dialog there may be no enemy left: nothing to do.
-  if (enemies.empty() || !MonoUtils::instance || !MonoUtils::instance->Magnet) return;
+  if (enemies.empty() || !PlayHud::instance || !PlayHud::instance->Magnet) return;
   EliminateScript* chosen =
       enemies[static_cast<size_t>(Random::Range(0, static_cast<int>(enemies.size())))];
-  GameObject* magnet = Instantiate(MonoUtils::instance->Magnet);
+  GameObject* magnet = Instantiate(PlayHud::instance->Magnet);
   if (!magnet) return;
   Transform* head = chosen->transform()->GetChild(1);
   magnet->transform()->SetPosition(head ? head->position() : chosen->transform()->position());
@@ -192,8 +192,8 @@ void GrenadeController::Creator() {
 }
 
 void GrenadeController::Fly() {
-  if (!MonoUtils::instance || !MonoUtils::instance->rocket) return;
-  GameObject* rocket = Instantiate(MonoUtils::instance->rocket);
+  if (!PlayHud::instance || !PlayHud::instance->rocket) return;
+  GameObject* rocket = Instantiate(PlayHud::instance->rocket);
   if (rocket) rocket->transform()->SetPosition({-12, 6, 0});
   if (Sound::instance) Sound::instance->Play(Sound::Others::FlyMissile, 1);
 }

@@ -22,7 +22,7 @@ class ExplosionArrow;
 
 class GrenadeScripts final : public Component {
  public:
-  /// Index of this kind's explosion effect in MonoUtils::_effectGrenade.
+  /// Index of this kind's explosion effect in PlayHud::_effectGrenade.
   int ID = 0;
   /// Blast radius, world units.
   float radius = 3;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "level/game_state.h"
-#include "level/main_controller.h"
+#include "play/game_state.h"
+#include "play/level_link.h"
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
@@ -182,7 +182,7 @@ void GroundCollider2D::OnTriggerEnter2D(Collider2D* other) {
   if (ScoreNumber::instance) ScoreNumber::instance->AddScore(kPoints);
   if (thrower) {
     // The last enemy wins at once, without waiting for a grenade to finish.
-    if (thrower->_eliminateCount == 0 && MainController::instance) MainController::instance->Won();
+    if (thrower->_eliminateCount == 0 && LevelLink::instance) LevelLink::instance->Won();
   }
   Transform* parent = body->transform()->parent();
   Destroy(parent ? parent->gameObject() : body, kRemoveDelay);

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "level/main_controller.h"
-#include "level/mono_utils.h"
+#include "play/level_link.h"
+#include "play/play_hud.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/rigidbody2d.h"
 #include "platform/render/text_mesh.h"
 #include "platform/core/tween.h"
 #include "play/grenade.h"
 #include "play/score_number.h"
-#include "ui/sound.h"
+#include "feedback/sound.h"
 
 REGISTER_COMPONENT(ExplosionArrow);
 REGISTER_COMPONENT(ExplosionBomb);
@@ -80,7 +80,7 @@ void ExplosionArrow::destroy(GameObject* item) {
 Coroutine ExplosionArrow::_destroy(Ref<GameObject> item) {
   co_await WaitForEndOfFrame{};
   if (GrenadeController::instance) RemoveFrom(GrenadeController::instance->arrowList, this);
-  if (MainController::instance) MainController::instance->CheckWon();
+  if (LevelLink::instance) LevelLink::instance->CheckWon();
   Shake(_cam, shakeAmount, shakeDuration);
   if (item) Destroy(item.get());
 }
@@ -127,7 +127,7 @@ void ExplosionBomb::destroy(GameObject* item) {
 Coroutine ExplosionBomb::_destroy(Ref<GameObject> item) {
   co_await WaitForEndOfFrame{};
   if (GrenadeController::instance) RemoveFrom(GrenadeController::instance->bombList, this);
-  if (MainController::instance) MainController::instance->CheckWon();
+  if (LevelLink::instance) LevelLink::instance->CheckWon();
   Shake(_cam, shakeAmount, shakeDuration);
   if (item) Destroy(item.get());
 }
@@ -171,7 +171,7 @@ void MissileScripts::noboom() {
 }
 
 void MissileScripts::addScore(GameObject* item, int score) {
-  MonoUtils* mono = MonoUtils::instance;
+  PlayHud* mono = PlayHud::instance;
   if (mono && mono->points && item) {
     if (GameObject* popup = Instantiate(mono->points, Vector3{0, 0, 0}, 0)) {
       popup->transform()->SetPosition(item->transform()->position() + Vector3{-1, 1, 0});
@@ -189,6 +189,6 @@ void MissileScripts::destroy(GameObject* item) {
 
 Coroutine MissileScripts::_destroy(Ref<GameObject> item) {
   co_await WaitForEndOfFrame{};
-  if (MainController::instance) MainController::instance->Won();
+  if (LevelLink::instance) LevelLink::instance->Won();
   if (item) Destroy(item.get());
 }

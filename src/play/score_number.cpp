@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "level/main_controller.h"
-#include "level/score_meter.h"
+#include "play/level_link.h"
+#include "play/score_meter.h"
 #include "platform/core/time.h"
 #include "platform/ui/ui.h"
 
@@ -37,7 +37,7 @@ void ScoreNumber::AddScore(int value) {
   const int64_t total = std::clamp<int64_t>(int64_t{_total} + value, -kMaxScore, kMaxScore);
   value = static_cast<int>(total - _total);
   CProgress* meter = progress.get();
-  if (!meter && MainController::instance) meter = MainController::instance->progress;
+  if (!meter && LevelLink::instance) meter = LevelLink::instance->ScoreMeter();
   if (meter)
     meter->SetCurrent(std::clamp(meter->Current() + static_cast<float>(value),
                                  -static_cast<float>(kMaxScore), static_cast<float>(kMaxScore)));

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "level/mono_utils.h"
-#include "level/progress.h"
+#include "play/play_hud.h"
+#include "state/progress.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider2d.h"
@@ -16,7 +16,7 @@
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
 #include "play/math_helpers.h"
-#include "ui/sound.h"
+#include "feedback/sound.h"
 
 REGISTER_COMPONENT(ShootScripts);
 
@@ -55,10 +55,10 @@ void ShootScripts::Start() {
   _idGrenade = 0;
   const int character = Tossa::Utils::GetCharacterID();
   _GrenadeCountHero = 0;
-  if (character != 0 && MonoUtils::instance &&
-      character < static_cast<int>(MonoUtils::instance->_grenadeFrefabs.size()))
+  if (character != 0 && PlayHud::instance &&
+      character < static_cast<int>(PlayHud::instance->_grenadeFrefabs.size()))
     _GrenadeCountHero =
-        MonoUtils::instance->_grenadeFrefabs[static_cast<size_t>(character)]._countGrena;
+        PlayHud::instance->_grenadeFrefabs[static_cast<size_t>(character)]._countGrena;
   how_to_play = LevelController::GetHowToPlay();
   isCanShoot = true;
   if (SpriteRenderer* arrow = ArrowImage()) arrow->SetEnabled(false);
@@ -108,7 +108,7 @@ void ShootScripts::SpawnItem(int countGrenade) {
     DestroyImmediate(slot._grenade->gameObject());
     slot._grenade.reset();
   }
-  MonoUtils* mono = MonoUtils::instance;
+  PlayHud* mono = PlayHud::instance;
   if (!mono || _idGrenade < 0 || _idGrenade >= static_cast<int>(mono->_grenadeFrefabs.size()))
     return;
   const Template* kind = mono->_grenadeFrefabs[static_cast<size_t>(_idGrenade)]._grenade;
@@ -142,7 +142,7 @@ void ShootScripts::Update() {
 }
 
 void ShootScripts::FixedUpdate() {
-  if (MonoUtils::instance) MonoUtils::instance->showTime();
+  if (PlayHud::instance) PlayHud::instance->showTime();
   std::vector<PendingTouch> touches = std::move(m_pending);
   m_pending.clear();
   if (m_lastPolledFrame != Time::frameCount()) {
@@ -173,7 +173,7 @@ void ShootScripts::HandleTouch(const PendingTouch& t) {
 
 void ShootScripts::TouchDown(Vector2 world) {
   posStart = world;
-  if (MonoUtils::instance) MonoUtils::instance->AlphaTimeChange();
+  if (PlayHud::instance) PlayHud::instance->AlphaTimeChange();
   if (ischeckFirstClick) return;  // a tap keeps the reference of this aim
   ischeckFirstClick = true;
   if (SpriteRenderer* arrow = ArrowImage()) arrow->SetEnabled(true);
@@ -217,7 +217,7 @@ void ShootScripts::UpdateAim() {
 }
 
 void ShootScripts::Release() {
-  if (MonoUtils::instance) MonoUtils::instance->AlphaTimeDefault();
+  if (PlayHud::instance) PlayHud::instance->AlphaTimeDefault();
   if (!aiming || (slot._grenade && slot._grenade->shoot)) return;
   if (length < kMinThrowLength) {
     aiming = false;
@@ -313,7 +313,7 @@ void ShootScripts::CalculateLine() {
 }
 
 void ShootScripts::ChangeWhenLose() {
-  MonoUtils* mono = MonoUtils::instance;
+  PlayHud* mono = PlayHud::instance;
   if (!cooldown || !mono || mono->_spriteDirection.size() < 2) return;
   cooldown->sprite = mono->_spriteDirection[1];
   if (Transform* parent = cooldown->transform()->parent())
@@ -361,7 +361,7 @@ void ShootScripts::HandleEvent(const std::string& eventName) {
 
 Coroutine ShootScripts::Reload() {
   slot._grenade.reset();
-  MonoUtils* mono = MonoUtils::instance;
+  PlayHud* mono = PlayHud::instance;
   // Only the kind that was thrown loses one. (FinishGame may switch the kind in hand; testing the
   // kind again afterwards would take a hero grenade the player never threw.)
   if (_idGrenade == 0) {

@@ -4,7 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/data/prefs_store.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "services/fan_controller.h"
 #include "services/service_controller.h"
 #include "services/unity_ads_controller.h"

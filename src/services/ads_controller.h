@@ -20,7 +20,7 @@
 #include "platform/core/scene.h"
 #include "services/admob_controller.h"
 #include "services/ads_network.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 
 namespace Tarnix {
 

@@ -12,7 +12,7 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
-#include "services/callback_event.h"
+#include "bridge/callback_event.h"
 
 namespace Tarnix::AdsNetwork {
 

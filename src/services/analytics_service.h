@@ -5,7 +5,7 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 
 namespace Tarnix {
 

@@ -15,7 +15,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "platform/social/facebook.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 
 namespace Tarnix {
 

@@ -1,6 +1,6 @@
 #include "services/iap_controller.h"
 
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
 #include "platform/social/facebook.h"
-#include "ui/currency.h"
-#include "ui/toast.h"
+#include "state/currency.h"
+#include "feedback/toast.h"
 
 namespace Tarnix {
 

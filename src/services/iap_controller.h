@@ -27,24 +27,17 @@
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "platform/store/store.h"
-#include "services/callback_event.h"
-#include "services/service_hooks.h"
+#include "bridge/callback_event.h"
+#include "bridge/service_hooks.h"
+#include "state/coin_packs.h"
 
 namespace Tarnix {
 
 class IAPController : public Component, public Store::StoreListener, public IPurchases {
  public:
-  struct CoinPack {
-    const char* productId;
-    int coins;
-  };
-  /// The catalogue, all consumable.
-  static constexpr CoinPack kCoinPacks[] = {
-      {"quelbox_coin_099", 5000},
-      {"quelbox_coin_299", 18000},
-      {"quelbox_coin_599", 40000},
-      {"quelbox_coin_999", 70000},
-  };
+  using CoinPack = ::CoinPack;
+  /// The catalogue (state/coin_packs.h).
+  static constexpr const auto& kCoinPacks = ::kCoinPacks;
   /// The coins of a product; 0 for one not in the catalogue.
   static int CoinsFor(const std::string& productId);
 

@@ -3,7 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "services/ads_controller.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "services/service_controller.h"
 
 namespace Tarnix {

@@ -9,7 +9,7 @@
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"
 #include "services/ads_controller.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "services/community_controller.h"
 #include "services/iap_controller.h"
 

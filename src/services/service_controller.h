@@ -27,7 +27,7 @@
 #include "platform/core/scene.h"
 #include "platform/net/http.h"
 #include "services/remote_config.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 
 namespace Tarnix {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/skeleton_graphic.h"
 #include "platform/core/log.h"
@@ -15,19 +15,18 @@
 #include "platform/data/format.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
-#include "services/bridge.h"
-#include "ui/coin_take_controller.h"
-#include "ui/currency.h"
-#include "ui/sound.h"
-#include "ui/toast.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/coin_take_controller.h"
+#include "state/currency.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
+#include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(CompleteDialog);
 
 namespace {
-constexpr int kMenuScene = 1;
-constexpr int kShopScene = 3;
-constexpr int kLastLevel = 50;
+constexpr int kLastLevel = kShippedLevels;
 
 int Whole(float amount) {
   return amount > 0 ? static_cast<int>(amount) : 0;
@@ -84,11 +83,13 @@ void CompleteDialog::Bind(Binder<CompleteDialog>& b) {
 
 void CompleteDialog::Awake() {
   instance = this;
+  CoinTakeController::dialog = this;
   if (skeletonAnimation) skeleton = &skeletonAnimation->skeleton();
 }
 
 void CompleteDialog::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (CoinTakeController::dialog == this) CoinTakeController::dialog = nullptr;
   // The player left (next level, menu, replay, quitting) before the count-up was over: what was
   // promised arrives now.
   CurrencyController::SettleOwed();
@@ -244,16 +245,7 @@ void CompleteDialog::PlusCoin(float delay, float amount) {
 
 Coroutine CompleteDialog::AddCoins(float delay, float amount) {
   ++m_busy;
-  co_await WaitForSecondsRealtime{delay};
-  const int total = Whole(amount);
-  const int step = std::max(1, total / 10);
-  int counted = 0;
-  while (counted < total) {
-    const int add = std::min(step, total - counted);
-    CurrencyController::CreditOwed(add);
-    counted += add;
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  co_await CurrencyController::CountIn(delay, Whole(amount));
   --m_busy;
 }
 
@@ -285,33 +277,16 @@ Coroutine CompleteDialog::ShowRate() {
 }
 
 void CompleteDialog::WatchVideoX2() {
-  // One video at a time: a second tap while one is up starts nothing.
-  if (m_videoShowing) return;
-  auto* bridge = Tarnix::Bridge::BridgeController::instance;
-  m_videoShowing = true;
   Ref<CompleteDialog> self(this);
   std::shared_ptr<Shared> shared = m_shared;
-  // A network may report one reward twice; it pays once.
-  auto granted = std::make_shared<bool>(false);
-  CallbackEvent onRewarded([self, shared, granted] {
-    if (*granted) return;
-    *granted = true;
+  m_video.Show([self, shared] {
     if (self) {
-      self->m_videoShowing = false;
       self->OnBonusGranted();
     } else {
       // The dialog is gone (the player left while the video played): pay it straight in.
       CurrencyController::CreditBalance(Whole(shared->bonus));
     }
   });
-  CallbackEvent onClosed([self] {
-    if (self) self->m_videoShowing = false;
-  });
-  const bool shown = bridge && bridge->ShowRewardedAd(onRewarded, onClosed);
-  if (!shown) {
-    m_videoShowing = false;
-    Toast::ShowNoVideo();
-  }
 }
 
 void CompleteDialog::OnBonusGranted() {
@@ -321,7 +296,7 @@ void CompleteDialog::OnBonusGranted() {
 }
 
 bool CompleteDialog::IsSettled() const {
-  return m_busy == 0 && !m_videoShowing && FindObjectOfType<CoinTakeController>() == nullptr;
+  return m_busy == 0 && !m_video.showing() && FindObjectOfType<CoinTakeController>() == nullptr;
 }
 
 void CompleteDialog::MenuClick() {

@@ -28,8 +28,11 @@
 #include <memory>
 #include <vector>
 
+#include "level/attempt_result.h"
 #include "platform/core/assets.h"
-#include "ui/dialog.h"
+#include "widgets/coin_take_controller.h"
+#include "widgets/dialog.h"
+#include "widgets/rewarded_offer.h"
 
 class Animator;
 class Button;
@@ -39,7 +42,7 @@ class SkeletonGraphic;
 class Text;
 struct Sprite;
 
-class CompleteDialog : public Dialog {
+class CompleteDialog : public Dialog, public CoinScreen, public AttemptResultScreen {
  public:
   /// Full rewards are drawn from these ranges (whole coins, both ends included).
   static constexpr int kReward1Min = 100, kReward1Max = 200;
@@ -109,7 +112,12 @@ class CompleteDialog : public Dialog {
   void WatchVideoX2();
   /// Counts `amount` (its whole part) into the balance from what was promised, in about ten
   /// steps, starting `delay` seconds of real time from now.
-  void PlusCoin(float delay, float amount);
+  void PlusCoin(float delay, float amount) override;
+  void SetResult(const AttemptResult& result) override {
+    numStars = result.numStars;
+    score = result.score;
+    isWin = result.isWin;
+  }
   /// Moves the current (and unlocked) level on, closes and loads the level map.
   /// Leaves for the shop (its back button then returns to the map), moving the level on first.
   void ShopClick();
@@ -140,7 +148,8 @@ class CompleteDialog : public Dialog {
   };
   std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
   bool m_rewardDecided = false;
-  bool m_videoShowing = false;
+  /// The prize video: one at a time, paid once.
+  RewardedOffer m_video;
   bool m_leaving = false;
   int m_busy = 0;
 };

@@ -2,8 +2,8 @@
 
 #include "platform/core/time.h"
 #include "platform/data/localization.h"
-#include "services/bridge.h"
-#include "ui/utils.h"
+#include "bridge/bridge.h"
+#include "widgets/utils.h"
 
 void ButtonPause::OnButtonClick() {
   MyButton::OnButtonClick();

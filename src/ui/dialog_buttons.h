@@ -4,8 +4,8 @@
 
 #include "platform/core/assets.h"
 #include "platform/ui/input.h"
-#include "ui/dialog.h"
-#include "ui/my_button.h"
+#include "widgets/dialog.h"
+#include "widgets/my_button.h"
 
 /// Opens a new Pause dialog, replacing the current one.
 class ButtonPause : public MyButton {

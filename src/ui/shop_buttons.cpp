@@ -1,9 +1,9 @@
 #include "ui/shop_buttons.h"
 
-#include "level/progress.h"
-#include "level/secure_prefs.h"
-#include "ui/currency.h"
-#include "ui/utils.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
+#include "state/currency.h"
+#include "widgets/utils.h"
 
 REGISTER_COMPONENT(ButtonShop);
 REGISTER_COMPONENT(ButtonShopSound);

@@ -3,7 +3,7 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/messages.h"
-#include "ui/my_button.h"
+#include "widgets/my_button.h"
 
 /// Opens the shop (scene `gotoIndex`) and remembers `currentIndex` as the scene its back button
 /// returns to. Buy(i), called by a button's own onClick before the click reaches this one, opens

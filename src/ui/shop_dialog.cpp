@@ -1,11 +1,11 @@
 #include "ui/shop_dialog.h"
 
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "ui/currency.h"
+#include "state/currency.h"
 #include "ui/shop_controller.h"
-#include "ui/toast.h"
+#include "feedback/toast.h"
 
 REGISTER_COMPONENT(ShopDialog);
 

@@ -9,7 +9,7 @@
 #include <array>
 
 #include "platform/core/assets.h"
-#include "ui/dialog.h"
+#include "widgets/dialog.h"
 
 class TabBehaviour;
 

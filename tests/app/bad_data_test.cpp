@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/game_session.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"

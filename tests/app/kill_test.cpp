@@ -29,13 +29,13 @@
 #include <thread>
 #include <vector>
 
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
 #include "services/iap_controller.h"
 #include "support/harness.h"
-#include "ui/currency.h"
+#include "state/currency.h"
 
 extern char** environ;
 

@@ -20,7 +20,7 @@
 
 #include "app/game_app.h"
 #include "app/screenshots.h"
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/audio/mixer_library.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"

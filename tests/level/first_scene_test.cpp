@@ -8,8 +8,8 @@
 #include "platform/core/log.h"
 
 #include "level/main_controller.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/core/application.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
@@ -17,9 +17,9 @@
 #include "platform/render/screen.h"
 #include "platform/ui/input.h"
 #include "support/harness.h"
-#include "ui/currency.h"
-#include "ui/dialog.h"
-#include "ui/utils.h"
+#include "state/currency.h"
+#include "widgets/dialog.h"
+#include "widgets/utils.h"
 
 TEST(FirstSceneController, TheWidthKeepsTheScreensShapeAtAHeightOf720) {
   const struct {

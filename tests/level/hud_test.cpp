@@ -4,14 +4,14 @@
 #include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/ui/ui.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 #include "support/harness.h"
-#include "ui/currency.h"
-#include "ui/toast.h"
+#include "state/currency.h"
+#include "feedback/toast.h"
 
 namespace {
 class HudTest : public ::testing::Test {
@@ -125,7 +125,10 @@ TEST_F(HudTest, MoreTimeVideoAddsAMinuteOncePerAttempt) {
   tap();
   EXPECT_FALSE(toast->isShowing);
   EXPECT_NEAR(mono->_time, 10, 0.1);  // nothing until the reward is granted
+  CallbackEvent granted = ads.reward;
   ads.Grant();
+  EXPECT_NEAR(mono->_time, 70, 0.1);
+  granted.Invoke();  // the network reports the one reward twice
   EXPECT_NEAR(mono->_time, 70, 0.1);
   EXPECT_FALSE(button->activeInHierarchy());
   tap();

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/level_run.h"
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/time.h"
 #include "platform/render/sprite_renderer.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/anim/animation.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
@@ -18,19 +18,19 @@
 #include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 #include "support/harness.h"
-#include "ui/button_lurch_controller.h"
-#include "ui/c_button.h"
-#include "ui/dialog.h"
-#include "ui/music.h"
-#include "ui/screen_fader.h"
-#include "ui/toast.h"
+#include "widgets/button_lurch_controller.h"
+#include "widgets/c_button.h"
+#include "widgets/dialog.h"
+#include "feedback/music.h"
+#include "widgets/screen_fader.h"
+#include "feedback/toast.h"
+#include "state/scenes.h"
 
 namespace {
 constexpr int kMapScene = 1;
-constexpr int kGameScene = 2;
-constexpr int kLevels = 50;
+constexpr int kLevels = kShippedLevels;
 
 // The levels with a video lock, as stored.
 std::set<int> VideoLocked() {

@@ -8,8 +8,8 @@
 #include "app/level_run.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/core/scene_manager.h"
 #include "platform/data/prefs_store.h"
 #include "platform/physics/collider2d.h"
@@ -18,7 +18,7 @@
 #include "play/enemy.h"
 #include "play/thrower.h"
 #include "support/harness.h"
-#include "ui/dialog.h"
+#include "widgets/dialog.h"
 
 namespace {
 class GameSceneTest : public ::testing::Test {

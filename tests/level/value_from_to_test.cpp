@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/messages.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "level/score_meter.h"
+#include "play/score_meter.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/time.h"
 #include "platform/physics/collider2d.h"

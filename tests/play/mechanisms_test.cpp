@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/level_run.h"
-#include "level/game_state.h"
+#include "play/game_state.h"
 #include "level/main_controller.h"
-#include "level/score_meter.h"
+#include "play/score_meter.h"
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
 #include "platform/core/tween.h"

@@ -5,8 +5,8 @@
 #include "app/level_run.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/score_meter.h"
+#include "state/progress.h"
+#include "play/score_meter.h"
 #include "platform/core/tween.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
@@ -20,8 +20,8 @@
 #include "play/thrower.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
-#include "ui/currency.h"
-#include "ui/toast.h"
+#include "state/currency.h"
+#include "feedback/toast.h"
 
 namespace {
 // World point -> reference pixels for the game camera (centre 0, half-height 6).

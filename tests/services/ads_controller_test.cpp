@@ -11,7 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "services/ad_fixture.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 
 using AdSandbox::FillMode;
 using Tarnix::AdsController;

@@ -9,7 +9,7 @@
 #include "platform/core/time.h"
 #include "platform/data/prefs_store.h"
 #include "services/ads_controller.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "services/service_controller.h"
 #include "support/harness.h"
 

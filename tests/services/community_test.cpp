@@ -14,7 +14,7 @@
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "support/harness.h"
 
 using Tarnix::CommunityController;

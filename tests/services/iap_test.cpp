@@ -18,10 +18,10 @@
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "support/harness.h"
-#include "ui/currency.h"
-#include "ui/toast.h"
+#include "state/currency.h"
+#include "feedback/toast.h"
 
 using Tarnix::IAPController;
 using Tarnix::ServiceHooks;

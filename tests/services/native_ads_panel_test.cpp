@@ -10,9 +10,9 @@
 #include "platform/ui/ui.h"
 #include "services/ad_fixture.h"
 #include "services/ads_controller.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "services/native_ads_panel.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 
 using Tarnix::AdsController;
 using Tarnix::DontDestroyOnLoadNative;

@@ -12,13 +12,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "level/secure_prefs.h"
+#include "state/secure_prefs.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
 #include "support/harness.h"
-#include "ui/currency.h"
+#include "state/currency.h"
 
 namespace fs = std::filesystem;
 

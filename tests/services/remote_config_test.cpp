@@ -24,7 +24,7 @@
 #include "platform/net/curl_library.h"
 #include "platform/net/http.h"
 #include "services/ads_controller.h"
-#include "services/bridge.h"
+#include "bridge/bridge.h"
 #include "services/remote_config.h"
 #include "services/service_controller.h"
 #include "support/harness.h"

@@ -15,8 +15,8 @@
 #include "level/level_map.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/anim/skeleton_graphic.h"
 #include "platform/core/application.h"
 #include "platform/core/paths.h"
@@ -26,12 +26,12 @@
 #include "platform/render/sprites.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
-#include "services/service_hooks.h"
+#include "bridge/service_hooks.h"
 #include "support/harness.h"
-#include "ui/coin_take_controller.h"
-#include "ui/currency.h"
-#include "ui/toast.h"
-#include "ui/utils.h"
+#include "widgets/coin_take_controller.h"
+#include "state/currency.h"
+#include "feedback/toast.h"
+#include "widgets/utils.h"
 
 namespace {
 constexpr int kFresh = CurrencyController::DEFAULT_CURRENCY;

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "level/first_scene.h"
-#include "level/progress.h"
+#include "state/progress.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/data/localization.h"
 #include "platform/ui/ui.h"
-#include "services/bridge.h"
-#include "services/service_hooks.h"
+#include "bridge/bridge.h"
+#include "bridge/service_hooks.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
-#include "ui/screen_fader.h"
-#include "ui/utils.h"
+#include "widgets/screen_fader.h"
+#include "widgets/utils.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "level/mono_utils.h"
-#include "level/progress.h"
-#include "level/secure_prefs.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
@@ -16,14 +16,14 @@
 #include "play/thrower.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
-#include "ui/currency.h"
+#include "state/currency.h"
 #include "ui/shop_controller.h"
 #include "ui/shop_dialog.h"
-#include "ui/toast.h"
+#include "feedback/toast.h"
+#include "state/scenes.h"
 
 namespace {
 
-constexpr int kShopScene = 3;
 
 // An object of the shop's layout by its path below the scene's "Shop" root.
 GameObject* Part(std::string_view path) {
