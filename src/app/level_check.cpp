@@ -300,7 +300,8 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
         report->grid ? nlohmann::json(Round4(report->grid->share())) : nlohmann::json();
     j["grid_stale"] = report->gridStale;
     char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(result.bodies_hash));
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(result.bodies_hash));
     j["bodies_hash"] = hash;
     if (report->grid && !report->grid->with.empty()) {
       const uint64_t hash = LevelFileHash(level);

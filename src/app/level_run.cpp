@@ -3,15 +3,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
-#include "play/score_meter.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -19,9 +17,11 @@
 #include "play/attacks.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
+#include "play/score_meter.h"
 #include "play/thrower.h"
-#include "ui/complete_dialog.h"
 #include "state/currency.h"
+#include "state/progress.h"
+#include "ui/complete_dialog.h"
 #include "widgets/screen_fader.h"
 
 bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error) {

@@ -79,9 +79,9 @@ inline constexpr double kMaxWallSeconds = 600;
 /// Plays the open level: makes each throw when a grenade is in hand (by a touch's rules: one
 /// shorter than ShootScripts::kMinThrowLength is cancelled and throws nothing), and steps frames of
 /// 1/60 s until the completion step ran or `maxSeconds` of game time passed (or, with the game
-/// clock held, twice that and 10 s more of unscaled time, or kMaxWallSeconds of wall time). `onFrame` runs after
-/// every frame (screenshots). `stop` ends the run early when it returns true (a replayed input file
-/// that is over).
+/// clock held, twice that and 10 s more of unscaled time, or kMaxWallSeconds of wall time).
+/// `onFrame` runs after every frame (screenshots). `stop` ends the run early when it returns true
+/// (a replayed input file that is over).
 LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
                        double maxSeconds = 200, const std::function<void()>& onFrame = {},
                        const std::function<bool()>& stop = {});

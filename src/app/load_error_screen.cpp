@@ -53,8 +53,7 @@ void ShowLoadErrorScreen() {
   Place(panel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   panel->AddComponent<Image>()->color = {0.07f, 0.08f, 0.12f, 1};
   Label(panel, "Title", Localization::Get("error.title"), {0, -120}, {1000, 80}, 52, true);
-  Label(panel, "Message", Localization::Get("error.damaged_files"), {0, 0}, {1000, 120}, 30,
-        false);
+  Label(panel, "Message", Localization::Get("error.damaged_files"), {0, 0}, {1000, 120}, 30, false);
   GameObject* quit = Child(panel, "Quit");
   Place(quit, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 150}, {260, 84});
   auto* face = quit->AddComponent<Image>();

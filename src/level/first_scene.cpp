@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "state/secure_prefs.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -14,10 +13,11 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "state/currency.h"
+#include "state/scenes.h"
+#include "state/secure_prefs.h"
 #include "widgets/dialog.h"
 #include "widgets/screen_fader.h"
 #include "widgets/utils.h"
-#include "state/scenes.h"
 
 REGISTER_COMPONENT(Loading);
 REGISTER_COMPONENT(FirstSceneController);
@@ -141,8 +141,9 @@ void DevelopmentOnly::Start() {
   const bool clear = clearAllPrefs || Settings::GetBool("dev.clearAllPrefs");
   if (!kBuiltIn) {
     if (coins || clear)
-      Debug::LogWarning("DEV: this build has no development switches; dev.setCoin and "
-                        "dev.clearAllPrefs do nothing");
+      Debug::LogWarning(
+          "DEV: this build has no development switches; dev.setCoin and "
+          "dev.clearAllPrefs do nothing");
     return;
   }
   if (coins) {

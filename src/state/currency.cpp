@@ -41,7 +41,8 @@ int CurrencyController::GetOwed() {
 
 void CurrencyController::Owe(int amount) {
   if (amount <= 0) return;
-  CPlayerPrefs::SetInt(PrefKeys::CURRENCY_OWED, Saturated(static_cast<int64_t>(GetOwed()) + amount));
+  CPlayerPrefs::SetInt(PrefKeys::CURRENCY_OWED,
+                       Saturated(static_cast<int64_t>(GetOwed()) + amount));
   CPlayerPrefs::Save();
 }
 
@@ -67,7 +68,8 @@ void CurrencyController::SetTabShop(int value) {
   CPlayerPrefs::SetInt(PrefKeys::CURRENCY_TAB, value);
 }
 
-Coroutine CurrencyController::CountIn(float delay, int total, std::function<void(int step)> credit) {
+Coroutine CurrencyController::CountIn(float delay, int total,
+                                      std::function<void(int step)> credit) {
   co_await WaitForSecondsRealtime{delay};
   const int step = std::max(1, total / 10);
   for (int counted = 0; counted < total;) {

@@ -3,8 +3,8 @@
 // and the shop tab to open next ("tab"). Every coin change goes through here; screens that show
 // the balance listen to onBalanceChanged.
 
-#include "platform/core/assets.h"
 #include <functional>
+#include "platform/core/assets.h"
 
 #include "platform/core/callback.h"
 #include "platform/core/coroutine.h"
@@ -51,10 +51,9 @@ class CurrencyController {
   /// each step handed to `credit` (by default CreditOwed: the coins were promised with Owe).
   /// A screen starts it on itself, so that it ends with the screen; whatever it has not counted
   /// by then is still owed, and SettleOwed pays it.
-  static Coroutine CountIn(float delay, int total,
-                           std::function<void(int step)> credit = [](int step) {
-                             CreditOwed(step);
-                           });
+  static Coroutine CountIn(
+      float delay, int total,
+      std::function<void(int step)> credit = [](int step) { CreditOwed(step); });
 
   static int GetTabShop();
   static void SetTabShop(int value);

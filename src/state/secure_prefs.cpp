@@ -67,9 +67,10 @@ State& S() {
 bool SetAside(std::string_view key, const char* asked, const std::string& reason) {
   const PrefType type = PlayerPrefs::GetType(key);
   if (type == PrefType::None) return false;
-  nlohmann::json line = {{"key", std::string(key)},
-                         {"reason", "cannot be read as " + std::string(asked) + " (" + reason + ")"},
-                         {"time", static_cast<int64_t>(std::time(nullptr))}};
+  nlohmann::json line = {
+      {"key", std::string(key)},
+      {"reason", "cannot be read as " + std::string(asked) + " (" + reason + ")"},
+      {"time", static_cast<int64_t>(std::time(nullptr))}};
   if (type == PrefType::String) {
     const std::string bytes = PlayerPrefs::GetString(key);
     line["text_base64"] =
@@ -508,13 +509,12 @@ void CPlayerPrefs::DeriveAhead(std::initializer_list<std::string_view> keys) {
     std::string password = getEncryptionPassword(hashedKey(key));
     if (s.ciphers.contains(password) || s.derivingAhead.contains(password)) continue;
     // The worker gets copies only: it touches nothing of the store's.
-    auto derivation = std::async(
-        std::launch::async, [password, salt = s.pbkdf2Salt] {
-          Crypto::Bytes bytes = DeriveKeyAndIv(password, salt);
-          // The worker's libcrypto state goes with the worker, not with the process's exit.
-          Crypto::ReleaseThreadState();
-          return bytes;
-        });
+    auto derivation = std::async(std::launch::async, [password, salt = s.pbkdf2Salt] {
+      Crypto::Bytes bytes = DeriveKeyAndIv(password, salt);
+      // The worker's libcrypto state goes with the worker, not with the process's exit.
+      Crypto::ReleaseThreadState();
+      return bytes;
+    });
     s.derivingAhead.emplace(std::move(password), std::move(derivation));
   }
 }

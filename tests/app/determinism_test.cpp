@@ -72,7 +72,8 @@ TEST(Determinism, EveryStoredSolutionReplaysToItsPinnedResultAndBodies) {
         {"about",
          "Each level's stored solution replayed headless (seed 1, frames of 1/60 s): its result "
          "and the FNV-1a of every physics body's final position and rotation. The same in every "
-         "build type with GCC and clang; checked by Determinism.* and scripts/check-determinism.sh."},
+         "build type with GCC and clang; checked by Determinism.* and "
+         "scripts/check-determinism.sh."},
         {"levels", now}};
     std::ofstream(kPinned) << file.dump(1) << "\n";
     std::printf("pinned %d levels in %s\n", levels, kPinned.string().c_str());

@@ -54,7 +54,8 @@ TEST(HostileRun, AtomicWritesRefuseWhatIsNotARegularFileAndWriteThroughLinks) {
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     EXPECT_FALSE(fs::is_regular_file(dir.path() / name)) << name;
   }
-  // A device node too: the screenshot writer once replaced a device node with a picture when run as root.
+  // A device node too: the screenshot writer once replaced a device node with a picture when run as
+  // root.
   std::string error;
   EXPECT_FALSE(Files::WriteAtomically("/dev/null", "x", &error));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -147,7 +148,8 @@ TEST(HostileRun, OddCommandLinesAreRefusedBeforeAnyWork) {
 TEST(HostileRun, ASettingsFileThatIsAPipeIsRefusedWithoutWaiting) {
   TempDir data;
   ASSERT_EQ(::mkfifo((data.path() / "settings.json").c_str(), 0600), 0);
-  const ProgramRun run = Program("--data-dir " + data.path().string() + " --headless --seconds 0.1");
+  const ProgramRun run =
+      Program("--data-dir " + data.path().string() + " --headless --seconds 0.1");
   EXPECT_EQ(run.status, 0) << run.output;  // the defaults stand in
   EXPECT_NE(run.output.find("not a regular file"), std::string::npos) << run.output;
 }
@@ -161,7 +163,7 @@ TEST(HostileRun, AScreenThatCannotLoadEndsAHeadlessRunWithStatusOne) {
   const std::string text = *Files::Read(menu);
   std::ofstream(menu, std::ios::trunc) << text.substr(0, text.size() / 2);
   const ProgramRun run = Program("--assets " + (copy.path() / "assets").string() + " --data-dir " +
-                          data.path().string() + " --headless --seconds 20");
+                                 data.path().string() + " --headless --seconds 20");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("scenes/Menu.json"), std::string::npos) << run.output;
 

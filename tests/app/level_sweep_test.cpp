@@ -59,11 +59,16 @@ void Numbers(const nlohmann::json& j, const nlohmann::json::json_pointer& at,
 // (the ones that reach the game). Whole numbers stay whole so they reach the field's own check
 // rather than "expected an integer".
 const std::vector<nlohmann::json>& ExtremesFor(const nlohmann::json& original) {
-  static const std::vector<nlohmann::json> kFloats = {1e20, 9e4, 1e3, 1e-20, 0.0, -1.0, -9e4, -1e20};
-  static const std::vector<nlohmann::json> kIntegers = {
-      nlohmann::json(2147483647), nlohmann::json(99999),      nlohmann::json(1000),
-      nlohmann::json(0),          nlohmann::json(-1),         nlohmann::json(-99999),
-      nlohmann::json(-2147483647 - 1), nlohmann::json(9223372036854775807LL)};
+  static const std::vector<nlohmann::json> kFloats = {1e20, 9e4,  1e3,  1e-20,
+                                                      0.0,  -1.0, -9e4, -1e20};
+  static const std::vector<nlohmann::json> kIntegers = {nlohmann::json(2147483647),
+                                                        nlohmann::json(99999),
+                                                        nlohmann::json(1000),
+                                                        nlohmann::json(0),
+                                                        nlohmann::json(-1),
+                                                        nlohmann::json(-99999),
+                                                        nlohmann::json(-2147483647 - 1),
+                                                        nlohmann::json(9223372036854775807LL)};
   return original.is_number_integer() ? kIntegers : kFloats;
 }
 

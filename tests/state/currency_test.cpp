@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "state/secure_prefs.h"
 #include "platform/data/prefs_store.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 
 TEST(Currency, FreshInstallCreditsDebitsAndNotifies) {

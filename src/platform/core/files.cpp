@@ -27,8 +27,8 @@ std::optional<std::string> ReadBounded(const fs::path& path, std::string& error,
   }
   if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
     ::close(fd);
-    error = "cannot read " + path.string() + ": larger than " + std::to_string(maxBytes >> 20) +
-            " MiB";
+    error =
+        "cannot read " + path.string() + ": larger than " + std::to_string(maxBytes >> 20) + " MiB";
     return std::nullopt;
   }
   std::string bytes;
@@ -68,7 +68,8 @@ std::optional<fs::path> WriteTarget(const fs::path& path, std::string& error) {
     }
     if (st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) break;
     if (st.type() != fs::file_type::symlink) {
-      error = target.string() + " is not a regular file (a folder, a device or a pipe); it is "
+      error = target.string() +
+              " is not a regular file (a folder, a device or a pipe); it is "
               "left alone";
       return std::nullopt;
     }
@@ -98,8 +99,7 @@ bool WriteAtomically(const fs::path& path, const std::string& text, std::string*
   // A temporary file left by a killed run is ours to drop; whatever sits at that name is never
   // written through (O_EXCL | O_NOFOLLOW): a link planted there leads nowhere.
   ::unlink(tmp.c_str());
-  const int fd =
-      ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail("cannot create " + tmp.string());
   size_t written = 0;
   while (written < text.size()) {

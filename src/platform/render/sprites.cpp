@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/core/json_file.h"
 #include "platform/core/files.h"
+#include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 
