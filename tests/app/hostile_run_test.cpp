@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/level_run.h"
 #include "app/load_error_screen.h"
+#include "platform/core/assets.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -22,6 +24,7 @@
 #include "platform/render/png_file.h"
 #include "platform/render/render_device.h"
 #include "platform/ui/ui.h"
+#include "play/attacks.h"
 #include "support/harness.h"
 
 TEST(HostileRun, AnAttemptWithTheGameClockHeldStillEnds) {
@@ -177,4 +180,49 @@ TEST(HostileRun, AScreenThatCannotLoadEndsAHeadlessRunWithStatusOne) {
     titled = titled || t->text == Localization::Get("error.title");
   EXPECT_TRUE(titled);
   EXPECT_NE(screen->GetComponentInChildren<Button>(), nullptr);
+}
+
+TEST(HostileRun, ALevelOfThousandsOfPiecesIsRefusedOrLoadsInTime) {
+  namespace fs = std::filesystem;
+  TempDir copy;
+  fs::copy(Paths::AssetDir(), copy.path() / "assets", fs::copy_options::recursive);
+  const fs::path old = Paths::AssetDir();
+  Paths::SetAssetDir(copy.path() / "assets");
+  Assets::ClearCache();
+  auto level = nlohmann::json::parse(*Files::Read(copy.path() / "assets/levels/Level_1.json"));
+  auto write = [&](const nlohmann::json& j) {
+    std::ofstream(copy.path() / "assets/levels/Level_1.json", std::ios::trunc) << j.dump();
+    Assets::ClearCache();
+  };
+  std::string error;
+  // A hundred enemies: more than the level counter goes to.
+  auto many = level;
+  for (int i = 0; i < 100; ++i)
+    many["topographic"]["children"].push_back(
+        {{"template", "Enemy"}, {"position", {-5 + (i % 20) * 0.5, 2 + (i / 20)}}});
+  write(many);
+  EXPECT_FALSE(Attacks::Load(1, error));
+  EXPECT_NE(error.find("at most 99 enemies"), std::string::npos) << error;
+  // Five thousand terrain blocks on one object: past the cap of components in one file.
+  auto blocks = level;
+  nlohmann::json components = nlohmann::json::array();
+  for (int i = 0; i < 5000; ++i)
+    components.push_back({{"type", "TerrainBlock"}, {"size", {0.5, 0.5}}});
+  blocks["topographic"]["children"].push_back({{"name", "Heap"}, {"components", components}});
+  write(blocks);
+  EXPECT_FALSE(Attacks::Load(1, error));
+  EXPECT_NE(error.find("too many components"), std::string::npos) << error;
+  // Two thousand under the cap load and play, none costing the others (no search over the
+  // object's components for each collider).
+  components.erase(components.begin() + 2000, components.end());
+  blocks["topographic"]["children"].back()["components"] = components;
+  write(blocks);
+  {
+    GameHarness game;
+    ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+    const LevelResult r = PlayThrows(game.session(), {{45, 0.6f, 0}}, 1);
+    EXPECT_GE(r.game_seconds, 0.9);
+  }
+  Paths::SetAssetDir(old);
+  Assets::ClearCache();
 }

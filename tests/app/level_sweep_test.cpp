@@ -32,11 +32,11 @@
 namespace fs = std::filesystem;
 
 namespace {
-const fs::path kShippedLevels = fs::path(GRENADIER_TEST_DIR) / ".." / "assets" / "levels";
+const fs::path kLevelFolder = fs::path(GRENADIER_TEST_DIR) / ".." / "assets" / "levels";
 
 std::vector<int> LevelNumbers() {
   std::vector<int> out;
-  for (int n = 1; fs::exists(kShippedLevels / ("Level_" + std::to_string(n) + ".json")); ++n)
+  for (int n = 1; fs::exists(kLevelFolder / ("Level_" + std::to_string(n) + ".json")); ++n)
     out.push_back(n);
   return out;
 }
@@ -194,7 +194,7 @@ TEST_P(LevelSweep, EveryNumberAtAnExtremeLoadsCleanlyOrPlays) {
   const std::string name = "Level_" + std::to_string(level) + ".json";
   nlohmann::json shipped;
   {
-    std::ifstream in(kShippedLevels / name);
+    std::ifstream in(kLevelFolder / name);
     shipped = nlohmann::json::parse(in);
   }
   std::vector<ScriptedThrow> throws;

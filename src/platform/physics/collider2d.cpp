@@ -351,7 +351,10 @@ void Collider2D::SetBounciness(float bounciness) {
 
 Bounds Collider2D::bounds() const {
   if (m_fixtures.empty()) return {transform()->position(), {}};
+  // Set from the first fixture below; zeroed so that GCC's -Os sees no read before it.
   b2AABB total;
+  total.lowerBound.SetZero();
+  total.upperBound.SetZero();
   for (size_t i = 0; i < m_fixtures.size(); ++i) {
     const b2Fixture* f = m_fixtures[i];
     const b2Shape* shape = f->GetShape();
