@@ -37,7 +37,7 @@ void Attacks::Bind(Binder<Attacks>& b) {
   b.Custom("playerPosition", WorldPosition(&Attacks::playerPosition));
   b.Field("topographic", &Attacks::topographic);
   b.Custom("score", IntegerIn(&Attacks::score, 0, kMaxLevelScore));
-  b.Field("delayEnd", &Attacks::delayEnd);
+  b.Field("delayEnd", &Attacks::delayEnd, {0, kMaxThrowDelay, "seconds"});
   b.Field("watchRight", &Attacks::watchRight);
   b.Field("attacks", &Attacks::attacks);
 }

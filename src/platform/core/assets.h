@@ -75,6 +75,11 @@ struct NumberRange {
 /// uses (canvas sizes reach about ten thousand reference pixels), and far from where float sums
 /// lose their units or Box2D's overflow.
 inline constexpr NumberRange kFieldRange{-100000, 100000};
+/// Reach of a blast, an enemy's or a rocket's circle: a tenth of the world is already every
+/// screen of a level.
+inline constexpr NumberRange kBlastRadius{0, 50, "world units"};
+/// Timers of the level: no wait outlasts the level clock.
+inline constexpr NumberRange kLevelSeconds{0, 180, "seconds"};
 
 class AssetError : public std::runtime_error {
  public:
