@@ -37,6 +37,9 @@ struct Options {
   bool reportStart = false;
   std::string assetsDir;          // --assets DIR: empty, looked for (see Paths::FindAssetDir)
   std::string renderer = "auto";  // --renderer auto|gpu|software: how the window draws
+  /// --language CODE (or GRENADIER_LANGUAGE): this run's language, not stored as the player's
+  /// choice; "pseudo" shows every text accented and longer.
+  std::string language;
 };
 
 /// Fills `out` from argv. False with a one-line reason in `error` for an unknown flag, a missing

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -20,6 +21,12 @@ struct SessionConfig {
   /// Where frames are drawn (a window or a headless device; null: nowhere). Borrowed: it must
   /// outlive the session. Attached before the start scene loads, so the scene sees its screen.
   RenderDevice* device = nullptr;
+  /// The device's language as a POSIX locale ("ja_JP.UTF-8"), which picks the language of a
+  /// first start; unset: read from the environment.
+  std::optional<std::string> systemLocale;
+  /// A language code to show this run in without storing it ("pseudo" among them); empty: the
+  /// player's choice.
+  std::string language;
 };
 
 class GameSession {

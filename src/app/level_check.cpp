@@ -1,15 +1,25 @@
 #include "app/level_check.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/game_session.h"
@@ -332,20 +342,105 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
 }
 }  // namespace
 
-int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> only) {
-  AttemptRunner runner;
-  int checked = 0;
+namespace {
+// A process with other threads cannot safely fork (a lock one of them holds stays held in the
+// child forever), so spreading the work is for a process that has only its main thread.
+bool SingleThreaded() {
+#if defined(__linux__)
+  std::error_code ec;
+  int threads = 0;
+  for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+    ++threads;
+  return !ec && threads == 1;
+#else
+  return false;
+#endif
+}
+
+// How many processes the levels are spread over: the machine's cores, one left for the rest of
+// the system, no more than there are levels.
+int WorkersFor(size_t levels) {
+  if (!SingleThreaded()) return 1;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp<size_t>(cores > 2 ? cores - 1 : 1, 1, levels));
+}
+
+// Runs `check(level, out)` for every level, spread over worker processes (each with its own
+// engine, store and globals: the game keeps much of its state in statics), and prints what each
+// level printed in level order, as one process would. True when every check returned true.
+bool CheckInParallel(const std::vector<int>& levels, std::FILE* out,
+                     const std::function<bool(int, std::FILE*)>& check) {
+  const int workers = WorkersFor(levels.size());
+#if defined(__unix__) || defined(__APPLE__)
+  if (workers > 1) {
+    std::vector<std::FILE*> outputs;
+    for (size_t i = 0; i < levels.size(); ++i)
+      outputs.push_back(std::tmpfile());
+    const bool files = std::all_of(outputs.begin(), outputs.end(), [](std::FILE* f) { return f; });
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (int w = 0; files && w < workers; ++w) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        bool ok = true;
+        for (size_t i = static_cast<size_t>(w); i < levels.size(); i += workers) {
+          ok = check(levels[i], outputs[i]) && ok;
+          std::fflush(outputs[i]);
+        }
+        std::fflush(nullptr);
+        // Straight out: the parent's atexit handlers and static destructors are its own.
+        _exit(ok ? 0 : 1);
+      }
+      if (pid < 0) break;
+      children.push_back(pid);
+    }
+    if (files && static_cast<int>(children.size()) == workers) {
+      bool ok = true;
+      for (pid_t child : children) {
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+          ok = false;
+      }
+      for (std::FILE* f : outputs) {
+        std::rewind(f);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+          std::fwrite(buffer, 1, n, out);
+        std::fclose(f);
+      }
+      std::fflush(out);
+      return ok;
+    }
+    // No files or no processes to spare: whatever started finishes, then one process does all.
+    for (pid_t child : children)
+      waitpid(child, nullptr, 0);
+    for (std::FILE* f : outputs)
+      if (f) std::fclose(f);
+  }
+#endif
   bool ok = true;
-  for (int level = 1; Attacks::Exists(level); ++level) {
-    if (only && level != *only) continue;
-    ok = CheckOne(runner, level, json, seed, out) && ok;
-    ++checked;
+  for (int level : levels) {
+    ok = check(level, out) && ok;
     std::fflush(out);
   }
-  if (checked == 0) {
+  return ok;
+}
+}  // namespace
+
+int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> only) {
+  std::vector<int> levels;
+  for (int level = 1; Attacks::Exists(level); ++level)
+    if (!only || level == *only) levels.push_back(level);
+  if (levels.empty()) {
     std::fprintf(out, "no levels in %s\n", (Paths::AssetDir() / "levels").string().c_str());
     return 1;
   }
+  // A runner per process, made where it runs.
+  std::unique_ptr<AttemptRunner> runner;
+  const bool ok = CheckInParallel(levels, out, [&](int level, std::FILE* to) {
+    if (!runner) runner = std::make_unique<AttemptRunner>();
+    return CheckOne(*runner, level, json, seed, to);
+  });
   return ok ? 0 : 1;
 }
 

@@ -115,6 +115,11 @@ bool OpenLevel(GameSession& session, int level, std::string& error, const Attemp
     return false;
   }
   if (kit.empty()) return true;
+  // The player picks the kit once the intro has shown the level, as they could not before.
+  if (!WaitForLevelShown(session)) {
+    error = "LEVEL: the level never showed after its intro";
+    return false;
+  }
   // The thrower takes its hero stock on its own first run, and the layout with its enemies
   // (where the magnet goes) is made on the registry's: a frame or so after the level load.
   auto ready = [&] {
@@ -146,9 +151,20 @@ bool OpenLevel(GameSession& session, int level, std::string& error, const Attemp
 namespace {
 bool ReadyToThrow() {
   ShootScripts* thrower = ShootScripts::instance;
-  return thrower && thrower->isCanShoot && thrower->slot._grenade && !thrower->slot._grenade->shoot;
+  // The stored solutions wait for the intro to show the level, as a player must.
+  return thrower && thrower->TakesThrows() && thrower->slot._grenade &&
+         !thrower->slot._grenade->shoot;
 }
 }  // namespace
+
+bool WaitForLevelShown(GameSession& session, double maxSeconds) {
+  const double end = Time::realtimeSinceStartupAsDouble() + maxSeconds;
+  while (!(ShootScripts::instance && ShootScripts::instance->TakesThrows())) {
+    if (Time::realtimeSinceStartupAsDouble() >= end) return false;
+    session.Step();
+  }
+  return true;
+}
 
 LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
                        double maxSeconds, const std::function<void()>& onFrame,

@@ -76,6 +76,10 @@ uint64_t BodiesHash();
 /// Seconds of wall-clock time any one attempt may take, whatever its clocks say.
 inline constexpr double kMaxWallSeconds = 600;
 
+/// Steps frames of 1/60 s until the open level's intro has shown it and the thrower takes
+/// throws (about 3 s), at most `maxSeconds` of real time. False if it did not.
+bool WaitForLevelShown(GameSession& session, double maxSeconds = 10);
+
 /// Plays the open level: makes each throw when a grenade is in hand (by a touch's rules: one
 /// shorter than ShootScripts::kMinThrowLength is cancelled and throws nothing), and steps frames of
 /// 1/60 s until the completion step ran or `maxSeconds` of game time passed (or, with the game

@@ -129,7 +129,7 @@ TEST(LevelCheck, ASolutionThatWinsOnlyAtItsExactAimFailsAsNotRobust) {
       {"name": "Wall", "position": [2.5, -2.25], "components": [{"type": "TerrainBlock", "size": [0.8, 3.5], "look": "rock"}]},
       {"name": "Roof", "position": [4.6, 0.4], "components": [{"type": "TerrainBlock", "size": [3, 0.4], "look": "rock"}]},
       {"template": "Enemy", "name": "Enemy 1", "position": [3.5, -4]}]},
-    "attacks": [{"angel": 54, "force": 0.85, "delay": 0}]})";
+    "attacks": [{"angel": 50, "force": 0.96, "delay": 0}]})";
   Paths::SetAssetDir(copy.path() / "assets");
   Assets::ClearCache();
   std::FILE* out = std::tmpfile();
@@ -205,8 +205,8 @@ TEST(LevelCheck, AKitChangesWhatAnAttemptCanDoAndANewPlayerHasNone) {
   const Case cases[] = {
       {43, {30, 0.8f, 0}, {}, false, 2},
       {43, {30, 0.8f, 0}, {3, false}, true, 5},
-      {45, {35, 0.7f, 0}, {}, false, 2},
-      {45, {35, 0.7f, 0}, {0, true}, true, 2},
+      {45, {38, 0.76f, 0}, {}, false, 2},
+      {45, {38, 0.76f, 0}, {0, true}, true, 2},
       {36, {72, 0.67f, 0}, {}, true, 2},
   };
   AttemptRunner runner;
