@@ -23,6 +23,38 @@ bool ParseGameTime(const std::string& s, double& out) {
   return ParseDouble(s, out) && out >= 0 && out <= kMaxGameSeconds;
 }
 
+// An input the program reads must be a regular file: a folder reads as nothing, a FIFO blocks
+// for ever, a device such as /dev/zero never ends. One that does not exist is reported when it
+// is opened.
+bool ReadableFile(const std::string& flag, const std::string& file, std::string& error) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(file, ec);
+  if (ec || st.type() == std::filesystem::file_type::not_found) return true;
+  if (st.type() == std::filesystem::file_type::regular) return true;
+  error = flag + " needs a file, not " +
+          (st.type() == std::filesystem::file_type::directory ? "the folder '" : "the non-file '") +
+          file + "'";
+  return false;
+}
+
+// An output file: its folder must exist (checked before minutes of drawing, not after) and
+// whatever is there already must be a regular file.
+bool WritableFile(const std::string& flag, const std::string& file, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path parent = fs::path(file).parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, ec)) {
+    error = flag + ": there is no folder '" + parent.string() + "' to write '" + file + "' into";
+    return false;
+  }
+  const auto st = fs::status(file, ec);
+  if (!ec && st.type() != fs::file_type::not_found && st.type() != fs::file_type::regular) {
+    error = flag + ": '" + file + "' is not a regular file; it is left alone";
+    return false;
+  }
+  return true;
+}
+
 template <class T>
 bool ParseInteger(const std::string& s, T& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -102,6 +134,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       v = argv[++i];
+      // "--data-dir --json" means a forgotten value, not a folder named "--json".
+      if (v.rfind("--", 0) == 0 && v.size() > 2) {
+        error = flag + " needs a value, not the option '" + v + "'";
+        return false;
+      }
       return true;
     };
     // A file or folder argument; an empty one would quietly turn the feature off.
@@ -129,7 +166,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     } else if (flag == "--grade-levels") {
       out.gradeLevels = true;
     } else if (flag == "--attempts") {
-      if (!value(out.attemptsFile)) return false;
+      if (!path(out.attemptsFile)) return false;
+      if (out.attemptsFile != "-" && !ReadableFile(flag, out.attemptsFile, error)) return false;
     } else if (flag == "--character") {
       if (!value(v)) return false;
       if (!ParseInteger(v, out.character) || out.character < 0 || out.character > 3) {
@@ -139,7 +177,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     } else if (flag == "--magnet") {
       out.magnet = true;
     } else if (flag == "--contact-sheet") {
-      if (!value(out.contactSheet)) return false;
+      if (!path(out.contactSheet) || !WritableFile(flag, out.contactSheet, error)) return false;
     } else if (flag == "--level") {
       int n;
       if (!value(v)) return false;
@@ -169,7 +207,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       }
       out.seconds = s;
     } else if (flag == "--screenshot") {
-      if (!path(out.screenshot)) return false;
+      if (!path(out.screenshot) || !WritableFile(flag, out.screenshot, error)) return false;
     } else if (flag == "--screenshot-at") {
       if (!value(v)) return false;
       size_t start = 0;
@@ -196,6 +234,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         error = "--input needs an input file, not the folder '" + out.inputFile + "'";
         return false;
       }
+      if (!ReadableFile(flag, out.inputFile, error)) return false;
     } else if (flag == "--record") {
       if (!path(out.recordFile)) return false;
     } else if (flag == "--log") {
@@ -242,6 +281,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
   }
   if (out.throws && !(out.headless && out.level)) {
     error = "--throws needs --headless and --level";
+    return false;
+  }
+  if (out.throws && !out.inputFile.empty()) {
+    error = "--throws and --input both drive the level; give one of them";
     return false;
   }
   if ((out.character != 0 || out.magnet) && !out.gradeLevels && out.attemptsFile.empty() &&

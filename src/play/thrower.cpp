@@ -35,7 +35,7 @@ void SetText(Text* label, int value) {
 
 void ShootScripts::Bind(Binder<ShootScripts>& b) {
   b.Field("skeletonAnimation", &ShootScripts::skeletonAnimation);
-  b.Field("power", &ShootScripts::power);
+  b.Field("power", &ShootScripts::power, {0, 1000});
   b.Field("slot", &ShootScripts::slot);
   b.Field("direction", &ShootScripts::direction);
   b.Field("cooldown", &ShootScripts::cooldown);
