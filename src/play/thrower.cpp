@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "play/play_hud.h"
-#include "state/progress.h"
+#include "feedback/sound.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider2d.h"
@@ -16,7 +15,8 @@
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
 #include "play/math_helpers.h"
-#include "feedback/sound.h"
+#include "play/play_hud.h"
+#include "state/progress.h"
 
 REGISTER_COMPONENT(ShootScripts);
 
@@ -119,13 +119,18 @@ void ShootScripts::SpawnItem(int countGrenade) {
 
 // --- Input -------------------------------------------------------------------------------------
 
-bool ShootScripts::ReadTouch(PendingTouch& out) const {
+bool ShootScripts::ReadTouch(PendingTouch& out) {
   if (Input::touchCount() == 0) return false;
   const Touch touch = Input::GetTouch(0);
+  if (touch.phase == TouchPhase::Canceled) m_touchIsAim = false;
   if (touch.phase != TouchPhase::Began && touch.phase != TouchPhase::Moved &&
       touch.phase != TouchPhase::Ended)
     return false;
-  if (EventSystem::IsPointerOverGameObject()) return false;
+  // Whether a touch aims is decided where it goes down: on a button it is the button's, off the
+  // interface it is an aim to its end, wherever the finger slips to.
+  if (touch.phase == TouchPhase::Began) m_touchIsAim = !EventSystem::IsPointerOverGameObject();
+  if (!m_touchIsAim) return false;
+  if (touch.phase == TouchPhase::Ended) m_touchIsAim = false;
   Camera* cam = Camera::main();
   if (!cam) return false;
   out.phase = touch.phase;

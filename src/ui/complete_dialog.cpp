@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bridge/bridge.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/skeleton_graphic.h"
 #include "platform/core/log.h"
@@ -15,11 +16,10 @@
 #include "platform/data/format.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
-#include "bridge/bridge.h"
-#include "widgets/coin_take_controller.h"
 #include "state/currency.h"
-#include "feedback/sound.h"
-#include "feedback/toast.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
+#include "widgets/coin_take_controller.h"
 #include "widgets/utils.h"
 
 REGISTER_COMPONENT(CompleteDialog);
@@ -226,7 +226,7 @@ Coroutine CompleteDialog::InstantiateCoinADD(float wait, int anchor, float amoun
   GameObject* at = anchor < static_cast<int>(coinsPos.size())
                        ? coinsPos[static_cast<size_t>(anchor)].get()
                        : nullptr;
-  Vector2 point{Canvas::kReferenceWidth / 2, Canvas::kReferenceHeight / 2};
+  Vector2 point{Canvas::referenceWidth() / 2, Canvas::kReferenceHeight / 2};
   if (at)
     if (auto* rect = at->GetComponent<RectTransform>()) point = rect->ScreenPosition();
   if (CoinTakeController* flying = CoinTakeController::Spawn(coin, point)) {

@@ -17,6 +17,10 @@ Camera* Camera::main() {
   return nullptr;
 }
 
+float Camera::aspect() {
+  return static_cast<float>(Screen::referenceWidth()) / kReferenceHeight;
+}
+
 Affine2 Camera::WorldToReference() const {
   const Vector3 p = transform()->position();
   const float turn = transform()->eulerZ();

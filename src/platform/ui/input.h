@@ -162,6 +162,14 @@ class InputSystem final : public EngineSystem {
   bool KeyDown(KeyCode key) const;
   bool KeyHeld(KeyCode key) const;
 
+  /// What stands in front of the game and is not part of it (a store's purchase sheet, a test
+  /// ad) takes the back key first, as a phone's system sheet does: while any is registered, a
+  /// press of escape calls the one registered last, and nothing reads that press through
+  /// GetKeyDown or GetKey. Called in step 1; the handler may remove itself. Returns an id for
+  /// RemoveBackHandler.
+  int AddBackHandler(std::function<void()> onBack);
+  void RemoveBackHandler(int id);
+
  private:
   enum class RawKind {
     PointerDown,
@@ -224,6 +232,8 @@ class InputSystem final : public EngineSystem {
   std::vector<KeyCode> m_keysDown;
   std::vector<KeyCode> m_keysHeld;
   std::vector<KeyCode> m_keysTapped;  // held for their one frame only
+  std::vector<std::pair<int, std::function<void()>>> m_backHandlers;
+  int m_nextBackHandler = 1;
 
   static constexpr float kReferenceCentreX = 640.0f;
   static constexpr float kReferenceCentreY = 360.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/render/screen.h"
 #include "platform/ui/event_system.h"
 
 Rect Rect::Intersect(const Rect& a, const Rect& b) {
@@ -21,12 +22,30 @@ Vector2 V2(Float2 f) {
   return {f.x, f.y};
 }
 
+// The rectangle a root canvas's child is anchored in: the safe area, except along an axis where
+// the child stretches over the whole canvas.
+Rect AnchorSpace(const RectTransform& rt, const Rect& screen) {
+  const Rect safe = Canvas::SafeRect();
+  Rect r = safe;
+  if (rt.anchorMin.x <= 0 && rt.anchorMax.x >= 1) {
+    r.x = screen.x;
+    r.width = screen.width;
+  }
+  if (rt.anchorMin.y <= 0 && rt.anchorMax.y >= 1) {
+    r.y = screen.y;
+    r.height = screen.height;
+  }
+  return r;
+}
+
 // Moves (m, rect) from a parent's space to the child `o`'s (see the top of ui_canvas.h).
-void LayoutChild(const GameObject* o, Affine2& m, Rect& rect) {
+// `underRoot`: the parent is a root canvas, whose children are anchored in the safe area.
+void LayoutChild(const GameObject* o, Affine2& m, Rect& rect, bool underRoot = false) {
   const RectTransform* rt = o->GetComponent<RectTransform>();
   if (!rt) return;
-  const Vector2 pmin = rect.min();
-  const Vector2 psize = rect.size();
+  const Rect space = underRoot ? AnchorSpace(*rt, rect) : rect;
+  const Vector2 pmin = space.min();
+  const Vector2 psize = space.size();
   const Vector2 aMin{pmin.x + psize.x * rt->anchorMin.x, pmin.y + psize.y * rt->anchorMin.y};
   const Vector2 aMax{pmin.x + psize.x * rt->anchorMax.x, pmin.y + psize.y * rt->anchorMax.y};
   const Vector2 size{aMax.x - aMin.x + rt->sizeDelta.x, aMax.y - aMin.y + rt->sizeDelta.y};
@@ -74,9 +93,13 @@ void ResolveElement(const GameObject* obj, Affine2& localToScreen, Rect& rect) {
     }
   }
   localToScreen = Affine2::Identity();
-  rect = Canvas::kScreenRect;
+  rect = Canvas::ScreenRect();
+  // Only a chain that starts at a canvas has its first element under a root canvas.
+  const bool rooted =
+      start + 1 < static_cast<int>(chain.size()) &&
+      !chain[static_cast<size_t>(start + 1)]->GetComponent<Canvas>()->ignoreSafeArea;
   for (int i = start; i >= 0; --i)
-    LayoutChild(chain[i], localToScreen, rect);
+    LayoutChild(chain[i], localToScreen, rect, rooted && i == start);
 }
 
 bool GroupsAllowInteraction(const GameObject* obj) {
@@ -134,8 +157,12 @@ bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   Affine2 m;
-  Rect parent = Canvas::kScreenRect;
-  if (Transform* p = transform()->parent()) ResolveElement(p->gameObject(), m, parent);
+  Rect parent = Canvas::ScreenRect();
+  if (Transform* p = transform()->parent()) {
+    ResolveElement(p->gameObject(), m, parent);
+    if (const Canvas* c = p->gameObject()->GetComponent<Canvas>(); c && !c->ignoreSafeArea)
+      parent = AnchorSpace(*this, parent);
+  }
   if (axis == 0)
     sizeDelta.x = size - parent.width * (anchorMax.x - anchorMin.x);
   else
@@ -226,10 +253,11 @@ struct WalkState {
   Rect clip;
 };
 
-void WalkObject(GameObject* o, WalkState s, bool isRoot,
+// `depth`: 0 for the root canvas, 1 for its children, which `safe` anchors in the safe area.
+void WalkObject(GameObject* o, WalkState s, int depth, bool safe,
                 const std::function<bool(const Canvas::Element&)>& visit) {
   if (!o->activeSelf()) return;
-  if (!isRoot) LayoutChild(o, s.m, s.rect);
+  if (depth > 0) LayoutChild(o, s.m, s.rect, safe && depth == 1);
   if (const CanvasGroup* g = o->GetComponent<CanvasGroup>(); g && g->enabled()) {
     if (g->ignoreParentGroups) {
       s.alpha = g->alpha;
@@ -245,18 +273,33 @@ void WalkObject(GameObject* o, WalkState s, bool isRoot,
   Transform* t = o->transform();
   // By index: a visit does not change the tree (drawing only reads), but stay safe if it does.
   for (int i = 0; i < t->childCount(); ++i)
-    if (Transform* c = t->GetChild(i)) WalkObject(c->gameObject(), s, false, visit);
+    if (Transform* c = t->GetChild(i)) WalkObject(c->gameObject(), s, depth + 1, safe, visit);
 }
 }  // namespace
 
+float Canvas::referenceWidth() {
+  return static_cast<float>(Screen::referenceWidth());
+}
+
+Rect Canvas::ScreenRect() {
+  return {0, 0, referenceWidth(), kReferenceHeight};
+}
+
+Rect Canvas::SafeRect() {
+  const Screen::SafeRect s = Screen::safeArea();
+  return {s.x, s.y, s.width, s.height};
+}
+
 void Canvas::Walk(const std::function<bool(const Element&)>& visit) const {
-  WalkObject(gameObject(), {Affine2::Identity(), kScreenRect, 1.0f, true, kScreenRect}, true,
+  const Rect screen = ScreenRect();
+  WalkObject(gameObject(), {Affine2::Identity(), screen, 1.0f, true, screen}, 0, !ignoreSafeArea,
              visit);
 }
 
 void Canvas::Draw(RenderContext& ctx) {
   if (!isRootCanvas()) return;
-  Rect currentClip = kScreenRect;
+  const Rect screen = ScreenRect();
+  Rect currentClip = screen;
   bool clipped = false;
   Walk([&](const Element& e) {
     if (e.clip.width <= 0 || e.clip.height <= 0) return false;  // masks only shrink
@@ -268,7 +311,7 @@ void Canvas::Draw(RenderContext& ctx) {
       if (!(e.clip == currentClip)) {
         ctx.Flush();
         currentClip = e.clip;
-        clipped = !(currentClip == kScreenRect);
+        clipped = !(currentClip == screen);
         if (clipped)
           ctx.device.SetClipRect(ToPixelRect(currentClip));
         else
@@ -287,5 +330,7 @@ void Canvas::Draw(RenderContext& ctx) {
 
 void Canvas::Bind(Binder<Canvas>& b) {
   b.Inherit<Drawable>();
+  b.Field("modal", &Canvas::modal);
+  b.Field("ignoreSafeArea", &Canvas::ignoreSafeArea);
 }
 REGISTER_COMPONENT(Canvas);
