@@ -13,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-layers.sh
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 # Under a virtual display when there is none, so the in-process window test runs too.
@@ -48,14 +49,19 @@ if [ "${1:-}" != "--no-sanitize" ]; then
   bash scripts/fuzz.sh 4
   done_with build-fuzz
 
-  # What runs on threads of its own under ThreadSanitizer: the ad SDK sandboxes (the AdMob one
-  # calls back from a worker, on purpose), the audio synthesis jobs and the service layer.
-  # Only those tests, to keep CI short.
+  # What runs on threads of its own under ThreadSanitizer: every suite of the test folders of
+  # the code that starts threads or is called back from them (the ad SDK sandboxes, the AdMob
+  # one calling back from a worker on purpose; audio synthesis jobs; HTTP; the save store's key
+  # derivations; the service layer and the bridge it calls into). A suite added to one of these
+  # folders is run without being listed; only these, to keep CI short.
+  threaded_dirs=(platform/ads platform/audio platform/data services bridge feedback state)
+  threaded_filter=$(grep -rhoE '^(TEST|TEST_F|TEST_P|TYPED_TEST)\([A-Za-z0-9_]+' \
+                      "${threaded_dirs[@]/#/tests/}" | sed -E 's/.*\(/*/; s/$/.*/' | sort -u |
+                      paste -sd:)
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRENADIER_TSAN=ON \
     -DGRENADIER_BENCH=OFF -DGRENADIER_WERROR=ON
   cmake --build build-tsan -j "$jobs" --target grenadier_tests
-  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/grenadier_tests \
-    --gtest_filter='AdmobTest.*:FanTest.*:UnityAdsTest.*:AdSandbox.*:BridgeTest.*:AdsControllerTest.*:AdsPacingTest.*:RemoteConfigTest.*:HttpClient.*:CrossPromotionTest.*:NativePanelTest.*:AudioClips.*:SoundTest.*:IAPTest.*'
+  TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/grenadier_tests --gtest_filter="$threaded_filter"
   done_with build-tsan
 fi
 

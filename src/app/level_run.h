@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/game_session.h"
+#include "state/scenes.h"
 
 /// One scripted throw: aim angle in degrees, throw length 0..1, and seconds to wait once a
 /// grenade is in hand.
@@ -60,8 +61,6 @@ bool SettleCompletion(GameSession& session, LevelResult& result, int balanceBefo
                       double maxSeconds = 20, const std::function<void()>& onFrame = {});
 
 /// Scene indices: the level map and the game scene.
-inline constexpr int kMenuScene = 1;
-inline constexpr int kGameScene = 2;
 
 /// Opens level `level` in the game scene of a started session (it replaces whatever scene is
 /// open). False with a message naming the file and field when the level does not load.

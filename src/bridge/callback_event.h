@@ -6,7 +6,12 @@
 // invoke the listeners the caller added, in the order added. A default-made event is absent
 // (`!event`), which every service accepts and never invokes. Main loop only.
 //
-//   bridge->ShowIntersitialAd(true, CallbackEvent([] { CUtils::LoadScene(1, true); }));
+//   bridge->ShowIntersitialAd(true, CallbackEvent([] { CUtils::LoadScene(kMenuScene, true); }));
+//
+// A reward is paid once per video, however often a network reports it: make its event with
+// Once(), whose listener runs at most once.
+//
+//   bridge->ShowRewardedAd(CallbackEvent::Once([ref] { if (ref) ref->AddTime(60); }));
 //
 // @warning A listener that captures a component must not capture `this`: the event may fire
 // after the component is gone (an ad closes after the dialog that asked for it). Capture a
@@ -44,10 +49,23 @@ class BasicCallbackEvent {
     return e;
   }
 
+  /// An event whose one listener runs at most once, however often the event is invoked.
+  template <class F>
+  static BasicCallbackEvent Once(F&& listener) {
+    BasicCallbackEvent e = Empty();
+    e.AddListenerOnce(Listener(std::forward<F>(listener)));
+    return e;
+  }
+
   /// Adds a listener; an absent event becomes present.
   void AddListener(Listener listener) {
     if (!m_listeners) m_listeners = std::make_shared<Callback<Args...>>();
     m_listeners->Subscribe(std::move(listener));
+  }
+  /// Adds a listener that runs at most once.
+  void AddListenerOnce(Listener listener) {
+    if (!m_listeners) m_listeners = std::make_shared<Callback<Args...>>();
+    m_listeners->SubscribeOnce(std::move(listener));
   }
 
   explicit operator bool() const { return m_listeners != nullptr; }

@@ -7,11 +7,11 @@
 #include "play/attacks.h"
 #include "bridge/bridge.h"
 #include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(ButtonNext);
 
 namespace {
-constexpr int kMenuScene = 1;
 }
 
 void ButtonNext::Start() {

@@ -6,11 +6,12 @@
 
 #include "platform/core/assets.h"
 #include "widgets/my_button.h"
+#include "state/scenes.h"
 
 class ButtonNext : public MyButton {
  public:
   /// The last level the map offers.
-  static constexpr int kLastLevel = 50;
+  static constexpr int kLastLevel = kShippedLevels;
 
   /// The level just played, read when the button first runs.
   int currentlevel = 0;

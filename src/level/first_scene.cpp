@@ -17,13 +17,13 @@
 #include "widgets/dialog.h"
 #include "widgets/screen_fader.h"
 #include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(Loading);
 REGISTER_COMPONENT(FirstSceneController);
 REGISTER_COMPONENT(DevelopmentOnly);
 
 namespace {
-constexpr int kMenuScene = 1;
 constexpr float kHeldProgress = 0.9f;
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "widgets/c_button.h"
 #include "feedback/toast.h"
 #include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(MapLevelController);
 REGISTER_COMPONENT(LevelButton);
@@ -24,7 +25,6 @@ REGISTER_COMPONENT(ScrollRectDrag);
 REGISTER_COMPONENT(ButtonPlay);
 
 namespace {
-constexpr int kGameScene = 2;
 // Video locks start with the block 6-10; levels 1-5 are always free.
 constexpr int kFirstVideoBlockEnd = 8;
 constexpr float kToastSeconds = 1.0f;

@@ -21,13 +21,13 @@
 #include "widgets/dialog.h"
 #include "feedback/sound.h"
 #include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(HomeController);
 REGISTER_COMPONENT(DonotDestroyOnLoad);
 REGISTER_COMPONENT(MainController);
 
 namespace {
-constexpr int kMenuSceneIndex = 1;
 // Seconds of game time from the end of an attempt to its completion step.
 constexpr float kCompletionDelay = 2;
 }  // namespace
@@ -109,7 +109,7 @@ void MainController::Start() {
   LoadLevel();
   if (levelFailed()) {
     // The player goes back to the level map; a headless run reports the error instead.
-    if (!Application::isHeadless()) SceneManager::LoadScene(kMenuSceneIndex);
+    if (!Application::isHeadless()) SceneManager::LoadScene(kMenuScene);
     return;
   }
   GameState::Init();
@@ -279,15 +279,5 @@ void MainController::PlusCoin(float time, int coins) {
 }
 
 Coroutine MainController::AddCoins(float time, int coins) {
-  co_await WaitForSecondsRealtime{time};
-  int current = CurrencyController::GetBalance();
-  const int total = current + coins;
-  // Callers pass at least 10 coins; a smaller amount still arrives, one coin at a time.
-  const int step = std::max(1, coins / 10);
-  while (current < total) {
-    const int add = std::min(step, total - current);
-    current += add;
-    CurrencyController::CreditOwed(add);
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  co_await CurrencyController::CountIn(time, coins);
 }

@@ -162,14 +162,11 @@ void MonoUtils::FinishGame(bool levelKind) {
 }
 
 void MonoUtils::WatchVideo() {
-  auto* bridge = Tarnix::Bridge::BridgeController::instance;
   // The reward may arrive after the scene is gone: hold the clock weakly.
-  const bool shown = bridge && bridge->ShowRewardedAd(CallbackEvent([ref = Ref<MonoUtils>(this)] {
+  m_video.Show([ref = Ref<MonoUtils>(this)] {
     if (!ref) return;
     if (ref->_btnWatchVid) ref->_btnWatchVid->SetActive(false);
     ref->time += 60;
     ref->_time += 60;
-  }));
-  // A tap that shows nothing must not look ignored.
-  if (!shown) Toast::ShowNoVideo();
+  });
 }

@@ -9,6 +9,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
 #include "play/play_hud.h"
+#include "widgets/rewarded_offer.h"
 
 class Text;
 
@@ -53,6 +54,8 @@ class MonoUtils : public Component, public MessageReceiver, public PlayHud {
   void OnDestroy() override;
 
  private:
+  /// The more-time video: one at a time, paid once.
+  RewardedOffer m_video;
   void SetClockAlpha(float alpha);
   void SelectKind(bool level);
 };

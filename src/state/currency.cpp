@@ -59,3 +59,14 @@ int CurrencyController::GetTabShop() {
 void CurrencyController::SetTabShop(int value) {
   CPlayerPrefs::SetInt(PrefKeys::CURRENCY_TAB, value);
 }
+
+Coroutine CurrencyController::CountIn(float delay, int total, std::function<void(int step)> credit) {
+  co_await WaitForSecondsRealtime{delay};
+  const int step = std::max(1, total / 10);
+  for (int counted = 0; counted < total;) {
+    const int add = std::min(step, total - counted);
+    credit(add);
+    counted += add;
+    co_await WaitForSecondsRealtime{0.03f};
+  }
+}

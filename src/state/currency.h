@@ -4,7 +4,10 @@
 // the balance listen to onBalanceChanged.
 
 #include "platform/core/assets.h"
+#include <functional>
+
 #include "platform/core/callback.h"
+#include "platform/core/coroutine.h"
 #include "platform/core/scene.h"
 
 class CurrencyController {
@@ -39,6 +42,16 @@ class CurrencyController {
   static int CreditOwed(int amount);
   /// Credits everything still owed in one step; returns it.
   static int SettleOwed();
+
+  /// The count-up every screen shows coins arriving with: after `delay` seconds of real time,
+  /// `total` coins in steps of a tenth (at least one coin), one step every 0.03 s of real time,
+  /// each step handed to `credit` (by default CreditOwed: the coins were promised with Owe).
+  /// A screen starts it on itself, so that it ends with the screen; whatever it has not counted
+  /// by then is still owed, and SettleOwed pays it.
+  static Coroutine CountIn(float delay, int total,
+                           std::function<void(int step)> credit = [](int step) {
+                             CreditOwed(step);
+                           });
 
   static int GetTabShop();
   static void SetTabShop(int value);

@@ -21,13 +21,12 @@
 #include "state/secure_prefs.h"
 #include "widgets/coin_take_controller.h"
 #include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(CompleteDialog);
 
 namespace {
-constexpr int kMenuScene = 1;
-constexpr int kShopScene = 3;
-constexpr int kLastLevel = 50;
+constexpr int kLastLevel = kShippedLevels;
 
 int Whole(float amount) {
   return amount > 0 ? static_cast<int>(amount) : 0;
@@ -246,16 +245,7 @@ void CompleteDialog::PlusCoin(float delay, float amount) {
 
 Coroutine CompleteDialog::AddCoins(float delay, float amount) {
   ++m_busy;
-  co_await WaitForSecondsRealtime{delay};
-  const int total = Whole(amount);
-  const int step = std::max(1, total / 10);
-  int counted = 0;
-  while (counted < total) {
-    const int add = std::min(step, total - counted);
-    CurrencyController::CreditOwed(add);
-    counted += add;
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  co_await CurrencyController::CountIn(delay, Whole(amount));
   --m_busy;
 }
 
@@ -287,33 +277,16 @@ Coroutine CompleteDialog::ShowRate() {
 }
 
 void CompleteDialog::WatchVideoX2() {
-  // One video at a time: a second tap while one is up starts nothing.
-  if (m_videoShowing) return;
-  auto* bridge = Tarnix::Bridge::BridgeController::instance;
-  m_videoShowing = true;
   Ref<CompleteDialog> self(this);
   std::shared_ptr<Shared> shared = m_shared;
-  // A network may report one reward twice; it pays once.
-  auto granted = std::make_shared<bool>(false);
-  CallbackEvent onRewarded([self, shared, granted] {
-    if (*granted) return;
-    *granted = true;
+  m_video.Show([self, shared] {
     if (self) {
-      self->m_videoShowing = false;
       self->OnBonusGranted();
     } else {
       // The dialog is gone (the player left while the video played): pay it straight in.
       CurrencyController::CreditBalance(Whole(shared->bonus));
     }
   });
-  CallbackEvent onClosed([self] {
-    if (self) self->m_videoShowing = false;
-  });
-  const bool shown = bridge && bridge->ShowRewardedAd(onRewarded, onClosed);
-  if (!shown) {
-    m_videoShowing = false;
-    Toast::ShowNoVideo();
-  }
 }
 
 void CompleteDialog::OnBonusGranted() {
@@ -323,7 +296,7 @@ void CompleteDialog::OnBonusGranted() {
 }
 
 bool CompleteDialog::IsSettled() const {
-  return m_busy == 0 && !m_videoShowing && FindObjectOfType<CoinTakeController>() == nullptr;
+  return m_busy == 0 && !m_video.showing() && FindObjectOfType<CoinTakeController>() == nullptr;
 }
 
 void CompleteDialog::MenuClick() {

@@ -32,6 +32,7 @@
 #include "platform/core/assets.h"
 #include "widgets/coin_take_controller.h"
 #include "widgets/dialog.h"
+#include "widgets/rewarded_offer.h"
 
 class Animator;
 class Button;
@@ -147,7 +148,8 @@ class CompleteDialog : public Dialog, public CoinScreen, public AttemptResultScr
   };
   std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
   bool m_rewardDecided = false;
-  bool m_videoShowing = false;
+  /// The prize video: one at a time, paid once.
+  RewardedOffer m_video;
   bool m_leaving = false;
   int m_busy = 0;
 };

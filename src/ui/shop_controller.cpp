@@ -19,12 +19,12 @@
 #include "feedback/sound.h"
 #include "feedback/toast.h"
 #include "widgets/utils.h"
+#include "state/scenes.h"
 
 REGISTER_COMPONENT(ShopController);
 REGISTER_COMPONENT(TabBehaviour);
 
 namespace {
-constexpr int kStartScene = 0;
 // The idle shake, in reference pixels: a hundredth of a world unit would not be seen on a card.
 constexpr float kShakePixels = 4.f;
 constexpr Color kFlashColor{174 / 255.f, 167 / 255.f, 167 / 255.f, 1};
@@ -200,35 +200,18 @@ void ShopController::OnBuyRubyClick(int rubyID) {
 
 void ShopController::WatchVideo() {
   PlayClick();
-  // One video at a time: a second tap while one is up starts nothing.
-  if (m_videoShowing) return;
-  auto* bridge = Tarnix::Bridge::BridgeController::instance;
-  m_videoShowing = true;
   const int amount = Whole(coinsAds);
   Ref<ShopController> self(this);
-  // A network may report one reward twice; each video pays once.
-  auto granted = std::make_shared<bool>(false);
-  CallbackEvent onRewarded([self, granted, amount] {
-    if (*granted) return;
-    *granted = true;
+  m_video.Show([self, amount] {
     CurrencyController::Owe(amount);
     if (!self) {
       // The shop is gone (the player left while the video played): pay it straight in.
       CurrencyController::SettleOwed();
       return;
     }
-    self->m_videoShowing = false;
     self->coins = static_cast<float>(amount);
     self->StartCoroutine(self->InstantiateCoinADD(0.5f, static_cast<float>(amount)));
   });
-  CallbackEvent onClosed([self] {
-    if (self) self->m_videoShowing = false;
-  });
-  const bool shown = bridge && bridge->ShowRewardedAd(onRewarded, onClosed);
-  if (!shown) {
-    m_videoShowing = false;
-    Toast::ShowNoVideo();
-  }
 }
 
 Coroutine ShopController::InstantiateCoinADD(float wait, float amount) {
@@ -249,25 +232,19 @@ void ShopController::PlusCoin(float delay, float amount) {
 
 Coroutine ShopController::AddCoins(float delay, float amount) {
   ++m_busy;
-  co_await WaitForSecondsRealtime{delay};
-  const int total = Whole(amount);
-  const int step = std::max(1, total / 10);
-  for (int counted = 0; counted < total;) {
-    const int s = std::min(step, total - counted);
+  co_await CurrencyController::CountIn(delay, Whole(amount), [this](int step) {
     // Pack coins are in the balance already: showing them is all there is to do. Video coins
     // come out of the promise, which never pays more than is owed.
-    const int shown = std::min(s, m_held);
+    const int shown = std::min(step, m_held);
     m_held -= shown;
-    if (s > shown) CurrencyController::CreditOwed(s - shown);
+    if (step > shown) CurrencyController::CreditOwed(step - shown);
     ShowBalance();
-    counted += s;
-    co_await WaitForSecondsRealtime{0.03f};
-  }
+  });
   --m_busy;
 }
 
 bool ShopController::IsSettled() const {
-  return m_busy == 0 && !m_videoShowing && m_held == 0 &&
+  return m_busy == 0 && !m_video.showing() && m_held == 0 &&
          FindObjectOfType<CoinTakeController>() == nullptr;
 }
 

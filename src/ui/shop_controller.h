@@ -29,6 +29,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
 #include "widgets/coin_take_controller.h"
+#include "widgets/rewarded_offer.h"
 
 class Text;
 
@@ -92,7 +93,8 @@ class ShopController : public BaseController, public MessageReceiver, public Coi
 
   int m_held = 0;
   int m_busy = 0;
-  bool m_videoShowing = false;
+  /// The free-coins video: one at a time, paid once.
+  RewardedOffer m_video;
   Callback<>::Token m_balanceSubscription = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "bridge/bridge.h"
 #include "feedback/sound.h"
 #include "widgets/utils.h"
+#include "state/scenes.h"
 
 namespace {
 // Sets the text of the label on `holder`, when it is laid out and carries one.
@@ -315,7 +316,7 @@ void PauseDialog::Start() {
 }
 
 void PauseDialog::GotoMenu() {
-  CUtils::LoadScene(1, true);
+  CUtils::LoadScene(kMenuScene, true);
   Time::SetTimeScale(1);
 }
 

@@ -295,3 +295,25 @@ TEST_F(BridgeTest, OneBridgePerRunThatSurvivesSceneLoads) {
 }
 
 }  // namespace
+
+TEST(CallbackEventOnce, AOneShotListenerRunsOnceHoweverOftenAndFromWhereverItIsInvoked) {
+  int once = 0, always = 0;
+  CallbackEvent e = CallbackEvent::Once([&] { ++once; });
+  e.AddListener([&] { ++always; });
+  CallbackEvent copy = e;  // the services hand copies around; "once" is shared by them all
+  e.Invoke();
+  copy.Invoke();
+  e.Invoke();
+  EXPECT_EQ(once, 1);
+  EXPECT_EQ(always, 3);
+
+  // Invoked again from inside its own call (a network reporting while it reports).
+  int nested = 0;
+  CallbackEvent self;
+  self = CallbackEvent::Once([&] {
+    ++nested;
+    self.Invoke();
+  });
+  self.Invoke();
+  EXPECT_EQ(nested, 1);
+}

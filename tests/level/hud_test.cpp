@@ -125,7 +125,10 @@ TEST_F(HudTest, MoreTimeVideoAddsAMinuteOncePerAttempt) {
   tap();
   EXPECT_FALSE(toast->isShowing);
   EXPECT_NEAR(mono->_time, 10, 0.1);  // nothing until the reward is granted
+  CallbackEvent granted = ads.reward;
   ads.Grant();
+  EXPECT_NEAR(mono->_time, 70, 0.1);
+  granted.Invoke();  // the network reports the one reward twice
   EXPECT_NEAR(mono->_time, 70, 0.1);
   EXPECT_FALSE(button->activeInHierarchy());
   tap();

@@ -26,11 +26,11 @@
 #include "feedback/music.h"
 #include "widgets/screen_fader.h"
 #include "feedback/toast.h"
+#include "state/scenes.h"
 
 namespace {
 constexpr int kMapScene = 1;
-constexpr int kGameScene = 2;
-constexpr int kLevels = 50;
+constexpr int kLevels = kShippedLevels;
 
 // The levels with a video lock, as stored.
 std::set<int> VideoLocked() {

@@ -20,10 +20,10 @@
 #include "ui/shop_controller.h"
 #include "ui/shop_dialog.h"
 #include "feedback/toast.h"
+#include "state/scenes.h"
 
 namespace {
 
-constexpr int kShopScene = 3;
 
 // An object of the shop's layout by its path below the scene's "Shop" root.
 GameObject* Part(std::string_view path) {

@@ -99,7 +99,6 @@ void Engine::Frame() {
   // 3. Start, Update, sequences and delayed calls.
   RunStarts();
   RunHook(m_update, Component::kUpdate);
-  const double gameNow = Time::timeAsDouble();
   const double realNow = Time::realtimeSinceStartupAsDouble();
   RunCoroutines(
       [](const Routine& r, double t) {
@@ -119,14 +118,13 @@ void Engine::Frame() {
             return false;
         }
       },
-      realNow, WaitKind::None);
+      realNow);
   // Nested sequences: a parent resumes on the first pass after its child has finished.
   RunCoroutines(
       [](const Routine& r, double) {
         return r.handle.promise().wait == WaitKind::Child && r.handle.promise().child == 0;
       },
-      realNow, WaitKind::Child);
-  (void)gameNow;
+      realNow);
   RunInvokes();
 
   // 4. LateUpdate, tweens.
@@ -141,7 +139,7 @@ void Engine::Frame() {
   // 6. End of frame.
   RunCoroutines(
       [](const Routine& r, double) { return r.handle.promise().wait == WaitKind::EndOfFrame; },
-      realNow, WaitKind::EndOfFrame);
+      realNow);
 
   // 7. Destruction, then work deferred to the end of the frame (scene loads).
   RunDestroys();
@@ -175,7 +173,7 @@ void Engine::RunFixedSteps() {
           return r.handle.promise().wait == WaitKind::FixedUpdate &&
                  r.suspendFixedStep < g_fixedStepCount;
         },
-        0, WaitKind::FixedUpdate);
+        0);
     Time::s_inFixedStep = false;
   }
   if (m_fixedAccumulator < 0) m_fixedAccumulator = 0;
@@ -580,7 +578,7 @@ void Engine::ResumeRoutine(size_t index) {
   }
 }
 
-void Engine::RunCoroutines(bool (*due)(const Routine&, double), double now, WaitKind) {
+void Engine::RunCoroutines(bool (*due)(const Routine&, double), double now) {
   ++g_routinePassDepth;
   const size_t n = m_routines.size();
   for (size_t i = 0; i < n; ++i) {

@@ -136,7 +136,7 @@ class Engine {
   void RunFixedSteps();
   void RunStarts();
   void RunHook(std::vector<Component*>& list, uint8_t bit);
-  void RunCoroutines(bool (*due)(const Routine&, double), double now, WaitKind kind);
+  void RunCoroutines(bool (*due)(const Routine&, double), double now);
   void RunInvokes();
   void RunDestroys();
   void ResumeRoutine(size_t index);

@@ -25,7 +25,8 @@ struct State {
     int framesLeft;
   };
   std::vector<AsyncLoad> async;
-  bool loadPending = false;
+  // The latest LoadScene of this frame; the swap at the end of the frame loads only it.
+  int pendingLoad = 0;
 };
 State& S() {
   static State s;
@@ -107,10 +108,12 @@ bool LoadScene(int index) {
     Debug::LogError(error);
     return false;
   }
-  // Two loads in one frame: the last one wins, as the player saw it last.
-  S().loadPending = true;
-  Engine::Get().RunAtEndOfFrame([index, scene] {
-    S().loadPending = false;
+  // Two loads in one frame: the last one wins, as the player saw it last. The earlier one's
+  // swap finds it is no longer the latest and does nothing, so the scene it asked for never
+  // wakes (nor counts a visit, nor saves anything).
+  const int ticket = ++S().pendingLoad;
+  Engine::Get().RunAtEndOfFrame([index, scene, ticket] {
+    if (ticket != S().pendingLoad) return;
     Swap(index, scene);
   });
   return true;
@@ -190,6 +193,6 @@ void Reset() {
   S().active = -1;
   S().listeners.clear();
   S().async.clear();
-  S().loadPending = false;
+  ++S().pendingLoad;  // a load asked for before the reset is dropped
 }
 }  // namespace SceneManager

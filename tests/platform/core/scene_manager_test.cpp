@@ -53,6 +53,19 @@ TEST_F(SceneAssets, LoadSceneSwapsAtTheEndOfTheFrameAndKeepsPersistentObjects) {
   EXPECT_EQ(loaded, 1);
 }
 
+TEST_F(SceneAssets, OfTwoLoadsInOneFrameOnlyTheLastComes) {
+  GameHarness game({.scene = 0});
+  std::vector<int> loaded;
+  SceneManager::AddSceneLoadedListener([&](int i) { loaded.push_back(i); });
+  ASSERT_TRUE(SceneManager::LoadScene(1));
+  ASSERT_TRUE(SceneManager::LoadScene(0));  // the player's later choice
+  game.Frame();
+  EXPECT_EQ(loaded, std::vector<int>{0});  // the first one never woke
+  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 0);
+  EXPECT_NE(GameObject::Find("A"), nullptr);
+  EXPECT_EQ(GameObject::Find("B"), nullptr);
+}
+
 TEST_F(SceneAssets, AsyncLoadHoldsAtNineTenthsUntilActivationIsAllowed) {
   GameHarness game({.scene = 0});
   auto op = SceneManager::LoadSceneAsync(1);
