@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "app/level_run.h"
 #include "platform/core/scene_manager.h"
+#include "platform/render/render_system.h"
 #include "platform/render/screen.h"
 #include "platform/ui/ui.h"
 #include "support/harness.h"
@@ -184,3 +186,108 @@ INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes, ::testing::ValuesIn(kShapes),
                            return n;
                          });
 }  // namespace
+
+namespace {
+// A picture shrunk to `height` rows (each pixel the mean of the block it covers).
+FrameImage Shrink(const FrameImage& in, int height) {
+  FrameImage out;
+  if (in.height <= 0) return out;
+  out.height = height;
+  out.width = static_cast<int>(static_cast<long>(in.width) * height / in.height);
+  out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 255);
+  for (int y = 0; y < out.height; ++y) {
+    const int y0 = y * in.height / out.height;
+    const int y1 = std::max(y0 + 1, (y + 1) * in.height / out.height);
+    for (int x = 0; x < out.width; ++x) {
+      const int x0 = x * in.width / out.width;
+      const int x1 = std::max(x0 + 1, (x + 1) * in.width / out.width);
+      unsigned sum[4] = {0, 0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx)
+          for (int c = 0; c < 4; ++c)
+            sum[c] += in.rgba[(static_cast<size_t>(sy) * in.width + sx) * 4 + c];
+      const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
+      for (int c = 0; c < 4; ++c)
+        out.rgba[(static_cast<size_t>(y) * out.width + x) * 4 + c] =
+            static_cast<uint8_t>(sum[c] / n);
+    }
+  }
+  return out;
+}
+
+void Paste(FrameImage& sheet, const FrameImage& cell, int left, int top) {
+  for (int y = 0; y < cell.height && top + y < sheet.height; ++y)
+    for (int x = 0; x < cell.width && left + x < sheet.width; ++x)
+      for (int c = 0; c < 4; ++c)
+        sheet.rgba[(static_cast<size_t>(top + y) * sheet.width + left + x) * 4 + c] =
+            cell.rgba[(static_cast<size_t>(y) * cell.width + x) * 4 + c];
+}
+}  // namespace
+
+// GRENADIER_SHAPE_SHEET=docs/screen_shapes.png draws the sheet of the map, a level, the
+// complete dialog and the shop at three shapes (16:9, 20:9 with a notch, 4:3), one row a shape.
+TEST(ScreenShapeSheet, DrawsTheSheetWhenAsked) {
+  const char* file = std::getenv("GRENADIER_SHAPE_SHEET");
+  if (!file || !*file) GTEST_SKIP() << "GRENADIER_SHAPE_SHEET is not set";
+  const Shape rows[] = {kShapes[0], kShapes[3], kShapes[4]};
+  constexpr int kCellHeight = 270;
+  constexpr int kGap = 8;
+  std::vector<std::vector<FrameImage>> cells;
+  for (const Shape& shape : rows) {
+    std::vector<FrameImage> row;
+    auto setUp = [&](GameHarness& game) {
+      Screen::SetResolution(shape.width, shape.height, true);
+      Screen::SetSafeAreaInsets(shape.insets);
+      game.AttachRenderDevice(shape.width, shape.height).SetKeepFrames(true);
+      game.engine().GetSystem<RenderSystem>().SetRenderEveryFrame(false);
+    };
+    std::string error;
+    {
+      GameHarness game;
+      setUp(game);
+      ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+      game.Seconds(1.5);
+      row.push_back(Shrink(game.Snapshot(), kCellHeight));
+    }
+    {
+      GameHarness game;
+      setUp(game);
+      ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+      game.Seconds(3.5);
+      row.push_back(Shrink(game.Snapshot(), kCellHeight));
+      ASSERT_TRUE(PlayThrows(game.session(), {{45, 0.6f}}).won);
+      ASSERT_TRUE(game.RunUntil([] { return CompleteDialog::instance != nullptr; }, 10));
+      game.Seconds(2.5);
+      row.push_back(Shrink(game.Snapshot(), kCellHeight));
+    }
+    {
+      GameHarness game;
+      setUp(game);
+      ASSERT_TRUE(SceneManager::LoadSceneNow(kShopScene, error)) << error;
+      game.Seconds(1.0);
+      row.push_back(Shrink(game.Snapshot(), kCellHeight));
+    }
+    cells.push_back(std::move(row));
+  }
+  FrameImage sheet;
+  for (const auto& row : cells) {
+    int w = kGap;
+    for (const FrameImage& c : row)
+      w += c.width + kGap;
+    sheet.width = std::max(sheet.width, w);
+  }
+  sheet.height = static_cast<int>(cells.size()) * (kCellHeight + kGap) + kGap;
+  sheet.rgba.assign(static_cast<size_t>(sheet.width) * sheet.height * 4, 40);
+  for (size_t i = 3; i < sheet.rgba.size(); i += 4)
+    sheet.rgba[i] = 255;
+  int top = kGap;
+  for (const auto& row : cells) {
+    int left = kGap;
+    for (const FrameImage& c : row) {
+      Paste(sheet, c, left, top);
+      left += c.width + kGap;
+    }
+    top += kCellHeight + kGap;
+  }
+  EXPECT_TRUE(RenderDevice::SavePng(sheet, file));
+}
