@@ -213,6 +213,8 @@ def main():
         "name": "Shop",
         "components": [
             {"type": "Canvas", "sortingOrder": 100},
+            # The card rows are laid out for 16:9; a 4:3 tablet shows them whole, smaller.
+            {"type": "CanvasScaler", "minWidth": 1280},
             {"type": "ShopController", "sceneName": "Shop", "music": "Main1",
              "donotDestroyOnLoad": "Services", "_coinsText": "Shop/PackContent/FreeCoins/Amount",
              "_balanceText": "Shop/Balance/Label", "coinAdd": "CoinAdd"},

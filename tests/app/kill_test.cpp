@@ -29,13 +29,13 @@
 #include <thread>
 #include <vector>
 
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
 #include "services/iap_controller.h"
-#include "support/harness.h"
 #include "state/currency.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
+#include "support/harness.h"
 
 extern char** environ;
 

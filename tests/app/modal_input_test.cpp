@@ -11,14 +11,13 @@
 #include "play/grenade.h"
 #include "play/thrower.h"
 #include "state/currency.h"
+#include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "support/harness.h"
 #include "ui/shop_controller.h"
 #include "widgets/dialog.h"
 
 namespace {
-constexpr int kMenuScene = 1;
-constexpr int kShopScene = 3;
 
 Vector2 CentreOf(const char* name) {
   GameObject* o = GameObject::Find(name);

@@ -16,18 +16,18 @@
 #include <vector>
 
 #include "app/level_run.h"
+#include "platform/ads/sandbox.h"
 #include "platform/core/scene_manager.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screen.h"
 #include "platform/ui/ui.h"
+#include "state/scenes.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 #include "ui/shop_controller.h"
 #include "widgets/dialog.h"
 
 namespace {
-constexpr int kMenuScene = 1;
-constexpr int kShopScene = 3;
 
 struct Shape {
   const char* name;
@@ -40,7 +40,7 @@ const Shape kShapes[] = {
     {"2400x1080", 2400, 1080, {}}, {"2340x1080-notch", 2340, 1080, {90, 0, 0, 0}},
     {"2048x1536", 2048, 1536, {}},
 };
-// Two sandbox banner strips' height, reference pixels, as the ad view reports it.
+// One sandbox banner's strip, reference pixels (75 high and a 4-pixel gap).
 constexpr float kBannerStrip = 79;
 
 bool InsideScroll(const GameObject* o) {
@@ -102,14 +102,20 @@ void MaybeShoot(GameHarness& game, const Shape& shape, const std::string& name) 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
  protected:
   // Puts the harness on this shape, with or without a banner showing.
-  void Use(GameHarness& game, bool banner) {
+  void Use(bool banner) {
     const Shape& s = GetParam();
     Screen::SetResolution(s.width, s.height, true);
     Screen::SetSafeAreaInsets(s.insets);
-    if (banner)
-      Screen::SetBannerStrip(false, kBannerStrip);
-    else
-      Screen::ClearBannerStrip();
+    // A banner as the sandbox network shows one: its strip comes off the safe area.
+    if (banner) {
+      AdSandbox::EnsureDriver();
+      AdSandbox::SetBannerVisible(AdSandbox::AddBanner(AdSandbox::AdMob()), true);
+    }
+  }
+  // The banner really is counted while it shows.
+  static void ExpectBannerCounted(bool banner) {
+    EXPECT_NEAR(Canvas::SafeRect().yMax(), banner ? 720 - kBannerStrip : 720, 0.5)
+        << GetParam().name;
   }
   static std::string Shot(const char* screen, bool banner) {
     return std::string(screen) + "-" + GetParam().name + (banner ? "-banner" : "");
@@ -119,10 +125,11 @@ class ScreenShapes : public ::testing::TestWithParam<Shape> {
 TEST_P(ScreenShapes, TheMapsButtonsStayInTheSafeAreaAndInTheirCorners) {
   for (bool banner : {false, true}) {
     GameHarness game;
-    Use(game, banner);
+    Use(banner);
     std::string error;
     ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
     game.Seconds(1.5);
+    ExpectBannerCounted(banner);
     ExpectButtonsInSafeArea(banner ? "the map with a banner" : "the map", GetParam(), 6);
     // Corner-anchored buttons follow the safe area's corners on every shape.
     const Rect safe = Canvas::SafeRect();
@@ -138,10 +145,11 @@ TEST_P(ScreenShapes, TheMapsButtonsStayInTheSafeAreaAndInTheirCorners) {
 TEST_P(ScreenShapes, ALevelsHudAndItsCompleteDialogStayInTheSafeArea) {
   for (bool banner : {false, true}) {
     GameHarness game;
-    Use(game, banner);
+    Use(banner);
     std::string error;
     ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
     game.Seconds(3.5);  // past the intro: the HUD as the player plays with it
+    ExpectBannerCounted(banner);
     ExpectButtonsInSafeArea(banner ? "the HUD with a banner" : "the HUD", GetParam(), 5);
     MaybeShoot(game, GetParam(), Shot("level", banner));
 
@@ -168,11 +176,12 @@ TEST_P(ScreenShapes, ALevelsHudAndItsCompleteDialogStayInTheSafeArea) {
 TEST_P(ScreenShapes, TheShopsButtonsStayInTheSafeArea) {
   for (bool banner : {false, true}) {
     GameHarness game;
-    Use(game, banner);
+    Use(banner);
     std::string error;
     ASSERT_TRUE(SceneManager::LoadSceneNow(kShopScene, error)) << error;
     game.Seconds(1.0);
     ASSERT_NE(ShopController::instance, nullptr);
+    ExpectBannerCounted(banner);
     ExpectButtonsInSafeArea(banner ? "the shop with a banner" : "the shop", GetParam(), 4);
     MaybeShoot(game, GetParam(), Shot("shop", banner));
   }

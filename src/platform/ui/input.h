@@ -6,8 +6,9 @@
 // writes), or a test injecting events through InputSystem. Touch and mouse positions are screen
 // pixels of the real output (Screen::width x Screen::height), origin bottom left, y up, which is
 // what Camera::ScreenToWorldPoint takes (Screen::ScreenToReference turns them into reference
-// pixels for the user interface). Recorded and injected events use reference pixels (1280 x 720,
-// origin top left) so a recording replays the same at any window size.
+// pixels for the user interface). Recorded and injected events use reference pixels (720 high,
+// as wide as the screen's shape: 1280 on 16:9; origin top left) so a recording replays the same
+// at any window size of its shape.
 //
 // Phases of the first touch, frame by frame: Began in the frame the pointer went down; then
 // Moved in each frame it moved, Stationary in each frame it did not; Ended in the frame it went

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/render/screen.h"
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/event_system.h"
 
 Rect Rect::Intersect(const Rect& a, const Rect& b) {
@@ -24,8 +25,10 @@ Vector2 V2(Float2 f) {
 
 // The rectangle a root canvas's child is anchored in: the safe area, except along an axis where
 // the child stretches over the whole canvas.
-Rect AnchorSpace(const RectTransform& rt, const Rect& screen) {
-  const Rect safe = Canvas::SafeRect();
+// `scale`: what the root canvas is drawn at (CanvasScaler), so the safe area in its own space.
+Rect AnchorSpace(const RectTransform& rt, const Rect& screen, float scale) {
+  const Rect s = Canvas::SafeRect();
+  const Rect safe{s.x / scale, s.y / scale, s.width / scale, s.height / scale};
   Rect r = safe;
   if (rt.anchorMin.x <= 0 && rt.anchorMax.x >= 1) {
     r.x = screen.x;
@@ -40,10 +43,11 @@ Rect AnchorSpace(const RectTransform& rt, const Rect& screen) {
 
 // Moves (m, rect) from a parent's space to the child `o`'s (see the top of ui_canvas.h).
 // `underRoot`: the parent is a root canvas, whose children are anchored in the safe area.
-void LayoutChild(const GameObject* o, Affine2& m, Rect& rect, bool underRoot = false) {
+void LayoutChild(const GameObject* o, Affine2& m, Rect& rect, bool underRoot = false,
+                 float rootScale = 1) {
   const RectTransform* rt = o->GetComponent<RectTransform>();
   if (!rt) return;
-  const Rect space = underRoot ? AnchorSpace(*rt, rect) : rect;
+  const Rect space = underRoot ? AnchorSpace(*rt, rect, rootScale) : rect;
   const Vector2 pmin = space.min();
   const Vector2 psize = space.size();
   const Vector2 aMin{pmin.x + psize.x * rt->anchorMin.x, pmin.y + psize.y * rt->anchorMin.y};
@@ -65,6 +69,12 @@ PixelRect ToPixelRect(const Rect& r) {
 }
 
 uint64_t g_nextCanvasOrder = 1;
+
+// A root canvas's own space: the screen, or larger by 1 / scale when a CanvasScaler shrinks it.
+Rect RootRect(float scale) {
+  const Rect screen = Canvas::ScreenRect();
+  return {0, 0, screen.width / scale, screen.height / scale};
+}
 }  // namespace
 
 Rect ScreenBounds(const Affine2& m, const Rect& r) {
@@ -95,11 +105,17 @@ void ResolveElement(const GameObject* obj, Affine2& localToScreen, Rect& rect) {
   localToScreen = Affine2::Identity();
   rect = Canvas::ScreenRect();
   // Only a chain that starts at a canvas has its first element under a root canvas.
+  const bool hasCanvas = start + 1 < static_cast<int>(chain.size());
+  float scale = 1;
+  if (hasCanvas) {
+    scale = CanvasScaler::ScaleOf(chain[static_cast<size_t>(start + 1)]);
+    localToScreen = Affine2::Scale({scale, scale});
+    rect = RootRect(scale);
+  }
   const bool rooted =
-      start + 1 < static_cast<int>(chain.size()) &&
-      !chain[static_cast<size_t>(start + 1)]->GetComponent<Canvas>()->ignoreSafeArea;
+      hasCanvas && !chain[static_cast<size_t>(start + 1)]->GetComponent<Canvas>()->ignoreSafeArea;
   for (int i = start; i >= 0; --i)
-    LayoutChild(chain[i], localToScreen, rect, rooted && i == start);
+    LayoutChild(chain[i], localToScreen, rect, rooted && i == start, scale);
 }
 
 bool GroupsAllowInteraction(const GameObject* obj) {
@@ -161,7 +177,7 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   if (Transform* p = transform()->parent()) {
     ResolveElement(p->gameObject(), m, parent);
     if (const Canvas* c = p->gameObject()->GetComponent<Canvas>(); c && !c->ignoreSafeArea)
-      parent = AnchorSpace(*this, parent);
+      parent = AnchorSpace(*this, parent, CanvasScaler::ScaleOf(p->gameObject()));
   }
   if (axis == 0)
     sizeDelta.x = size - parent.width * (anchorMax.x - anchorMin.x);
@@ -254,10 +270,10 @@ struct WalkState {
 };
 
 // `depth`: 0 for the root canvas, 1 for its children, which `safe` anchors in the safe area.
-void WalkObject(GameObject* o, WalkState s, int depth, bool safe,
+void WalkObject(GameObject* o, WalkState s, int depth, bool safe, float rootScale,
                 const std::function<bool(const Canvas::Element&)>& visit) {
   if (!o->activeSelf()) return;
-  if (depth > 0) LayoutChild(o, s.m, s.rect, safe && depth == 1);
+  if (depth > 0) LayoutChild(o, s.m, s.rect, safe && depth == 1, rootScale);
   if (const CanvasGroup* g = o->GetComponent<CanvasGroup>(); g && g->enabled()) {
     if (g->ignoreParentGroups) {
       s.alpha = g->alpha;
@@ -273,7 +289,8 @@ void WalkObject(GameObject* o, WalkState s, int depth, bool safe,
   Transform* t = o->transform();
   // By index: a visit does not change the tree (drawing only reads), but stay safe if it does.
   for (int i = 0; i < t->childCount(); ++i)
-    if (Transform* c = t->GetChild(i)) WalkObject(c->gameObject(), s, depth + 1, safe, visit);
+    if (Transform* c = t->GetChild(i))
+      WalkObject(c->gameObject(), s, depth + 1, safe, rootScale, visit);
 }
 }  // namespace
 
@@ -292,8 +309,9 @@ Rect Canvas::SafeRect() {
 
 void Canvas::Walk(const std::function<bool(const Element&)>& visit) const {
   const Rect screen = ScreenRect();
-  WalkObject(gameObject(), {Affine2::Identity(), screen, 1.0f, true, screen}, 0, !ignoreSafeArea,
-             visit);
+  const float scale = CanvasScaler::ScaleOf(gameObject());
+  WalkObject(gameObject(), {Affine2::Scale({scale, scale}), RootRect(scale), 1.0f, true, screen}, 0,
+             !ignoreSafeArea, scale, visit);
 }
 
 void Canvas::Draw(RenderContext& ctx) {
