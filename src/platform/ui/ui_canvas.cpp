@@ -23,18 +23,27 @@ Vector2 V2(Float2 f) {
   return {f.x, f.y};
 }
 
+bool DrawsItself(const GameObject* o) {
+  for (const auto& c : o->components())
+    if (dynamic_cast<const Graphic*>(c.get())) return true;
+  return false;
+}
+
 // The rectangle a root canvas's child is anchored in: the safe area, except along an axis where
 // the child stretches over the whole canvas.
 // `scale`: what the root canvas is drawn at (CanvasScaler), so the safe area in its own space.
-Rect AnchorSpace(const RectTransform& rt, const Rect& screen, float scale) {
+// `backdrop`: the child draws something itself (a picture or a dim); a stretched container of
+// buttons without a look of its own stays in the safe area.
+Rect AnchorSpace(Vector2 anchorMin, Vector2 anchorMax, const Rect& screen, float scale,
+                 bool backdrop) {
   const Rect s = Canvas::SafeRect();
   const Rect safe{s.x / scale, s.y / scale, s.width / scale, s.height / scale};
   Rect r = safe;
-  if (rt.anchorMin.x <= 0 && rt.anchorMax.x >= 1) {
+  if (backdrop && anchorMin.x <= 0 && anchorMax.x >= 1) {
     r.x = screen.x;
     r.width = screen.width;
   }
-  if (rt.anchorMin.y <= 0 && rt.anchorMax.y >= 1) {
+  if (backdrop && anchorMin.y <= 0 && anchorMax.y >= 1) {
     r.y = screen.y;
     r.height = screen.height;
   }
@@ -46,8 +55,13 @@ Rect AnchorSpace(const RectTransform& rt, const Rect& screen, float scale) {
 void LayoutChild(const GameObject* o, Affine2& m, Rect& rect, bool underRoot = false,
                  float rootScale = 1) {
   const RectTransform* rt = o->GetComponent<RectTransform>();
-  if (!rt) return;
-  const Rect space = underRoot ? AnchorSpace(*rt, rect, rootScale) : rect;
+  if (!rt) {
+    // A plain grouping node under the root canvas hands its children the safe area.
+    if (underRoot) rect = AnchorSpace({0.5f, 0.5f}, {0.5f, 0.5f}, rect, rootScale, false);
+    return;
+  }
+  const Rect space =
+      underRoot ? AnchorSpace(rt->anchorMin, rt->anchorMax, rect, rootScale, DrawsItself(o)) : rect;
   const Vector2 pmin = space.min();
   const Vector2 psize = space.size();
   const Vector2 aMin{pmin.x + psize.x * rt->anchorMin.x, pmin.y + psize.y * rt->anchorMin.y};
@@ -177,7 +191,8 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   if (Transform* p = transform()->parent()) {
     ResolveElement(p->gameObject(), m, parent);
     if (const Canvas* c = p->gameObject()->GetComponent<Canvas>(); c && !c->ignoreSafeArea)
-      parent = AnchorSpace(*this, parent, CanvasScaler::ScaleOf(p->gameObject()));
+      parent = AnchorSpace(anchorMin, anchorMax, parent, CanvasScaler::ScaleOf(p->gameObject()),
+                           DrawsItself(gameObject()));
   }
   if (axis == 0)
     sizeDelta.x = size - parent.width * (anchorMax.x - anchorMin.x);
