@@ -5,7 +5,8 @@
 // see screen.h): `orthographicSize` world units above and below its position, and the view's
 // aspect times that to each side (6 and 10.67 for the game's camera on a 16:9 screen, 13.33 on
 // a 20:9 phone). A wider phone sees more of the world to the sides; the same world is in the
-// middle. The camera's z rotation turns the view; its scale is ignored.
+// middle. A screen narrower than 16:9 (a 4:3 tablet) keeps the 16:9 width of world and sees more
+// above and below. The camera's z rotation turns the view; its scale is ignored.
 //
 // Three spaces meet here:
 //   world units   metres, y up (the scene);

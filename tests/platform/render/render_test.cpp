@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <string>
 
@@ -41,7 +43,7 @@ std::string Square(const std::string& color, int layer, int order) {
 }
 }  // namespace
 
-TEST(Camera, TheViewWidensWithTheScreenBetweenFourThirdsAndTwentyOneNinths) {
+TEST(Camera, TheViewFollowsTheScreensShapeBetweenFourThirdsAndTwentyOneNinths) {
   struct Case {
     int width, height;
     int referenceWidth;
@@ -68,13 +70,17 @@ TEST(Camera, TheViewWidensWithTheScreenBetweenFourThirdsAndTwentyOneNinths) {
     Screen::SetResolution(c.width, c.height, false);
     EXPECT_EQ(Screen::width(), c.width);
     EXPECT_EQ(Screen::referenceWidth(), c.referenceWidth) << c.width << "x" << c.height;
-    // The same height of world everywhere; the sides widen with the view.
-    const float halfWidth = 4.0f * c.referenceWidth / 720.0f;
+    // The same height of world on 16:9 and wider, the sides widening with the view; narrower
+    // screens keep the 16:9 width of world and see more above and below.
+    const float narrow = std::max(1.0f, 1280.0f / c.referenceWidth);
+    const float halfHeight = 4.0f * narrow;
+    const float halfWidth = halfHeight * c.referenceWidth / 720.0f;
     const struct {
       Vector2 screen;
       Vector2 world;
-    } points[] = {
-        {c.centre, {2, -1}}, {c.bottomLeft, {2 - halfWidth, -5}}, {c.topRight, {2 + halfWidth, 3}}};
+    } points[] = {{c.centre, {2, -1}},
+                  {c.bottomLeft, {2 - halfWidth, -1 - halfHeight}},
+                  {c.topRight, {2 + halfWidth, -1 + halfHeight}}};
     for (auto& p : points) {
       const Vector3 w = cam->ScreenToWorldPoint({p.screen.x, p.screen.y, 0});
       EXPECT_NEAR(w.x, p.world.x, 1e-3) << c.width << "x" << c.height;

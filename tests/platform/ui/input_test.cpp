@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -233,8 +235,10 @@ TEST(Input, ReferencePixelsMeanTheSameWorldPointAtAnyScreenSize) {
     cam->gameObject()->tag = "MainCamera";
     cam->transform()->SetPosition({3, 1, -10});
     Screen::SetResolution(w, h, true);
-    // One unit right of the view's centre, two up (60 reference pixels a unit at any shape).
-    game.Press(Screen::referenceWidth() / 2.0f + 60, 360 - 120);
+    // One unit right of the view's centre, two up: 60 reference pixels a unit from 16:9 up; a
+    // narrower screen keeps the 16:9 width of world, so its units are smaller.
+    const float unit = 60.0f * std::min(1.0f, Screen::referenceWidth() / 1280.0f);
+    game.Press(Screen::referenceWidth() / 2.0f + unit, 360 - 2 * unit);
     const Touch t = Input::GetTouch(0);
     const Vector3 world = Camera::main()->ScreenToWorldPoint({t.position.x, t.position.y, 0});
     EXPECT_NEAR(world.x, 4, 1e-4) << w << "x" << h;
