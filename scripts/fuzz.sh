@@ -30,6 +30,7 @@ cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
 seeds_for() {
   case $1 in
     level) echo assets/levels ;;
+    level_share) echo assets/levels ;;
     template) echo assets/templates ;;
     scene) echo assets/scenes ;;
     sprites) echo assets/sprites.json ;;

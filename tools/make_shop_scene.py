@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/Shop.json, the shop scene's layout (tabs, cards, buttons), from the
 tables below, so a price or a card is changed in one place and the cards stay aligned.
+Every word on it is a key of assets/text/strings.json and every number is formatted by the game
+in the player's language (LocalizedText), so the layout holds no English.
 
     tools/make_shop_scene.py        # rewrites assets/scenes/Shop.json
 """
@@ -10,12 +12,13 @@ import pathlib
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 INK = "#3d2c3a"
 
-# Character cards: name, skin of the thrower's skeleton, hero grenade sprite, its line.
+# Character cards: text key of the name, skin of the thrower's skeleton, hero grenade sprite,
+# text key of its line and the number in it (None: a line without one).
 CHARACTERS = [
-    ("Rookie", "character_01", "grenade", "Standard grenades"),
-    ("Blaze", "character_02", "grenade_hero_1", "+3 fire bombs"),
-    ("Frost", "character_04", "grenade_hero_2", "+3 frost grenades"),
-    ("Volt", "character_03", "grenade_hero_3", "+3 thunder grenades"),
+    ("shop.char.rookie", "character_01", "grenade", "shop.char.rookie.line", None),
+    ("shop.char.blaze", "character_02", "grenade_hero_1", "shop.char.blaze.line", 3),
+    ("shop.char.frost", "character_04", "grenade_hero_2", "shop.char.frost.line", 3),
+    ("shop.char.volt", "character_03", "grenade_hero_3", "shop.char.volt.line", 3),
 ]
 CHARACTER_PRICE = [0, 25000, 60000, 120000]
 BOOSTER_PRICE = [1000, 1000, 5000, 9000, 40000, 9000, 52000, 50000, 16000, 60000]
@@ -23,9 +26,13 @@ BOOSTER_PRICE = [1000, 1000, 5000, 9000, 40000, 9000, 52000, 50000, 16000, 60000
 BOOSTER_CONTENTS = [(1, 0, 0), (0, 1, 0), (0, 0, 1), (10, 0, 0), (0, 0, 10), (0, 10, 0),
                     (10, 0, 10), (0, 10, 10), (10, 10, 0), (10, 10, 10)]
 BOOSTER_SPRITES = ["trajectory_dot", "magnet", "rocket"]
-BOOSTER_NAMES = ["Path", "Magnet", "Rocket"]
+# Text keys of a booster card's name by the items in it (0 path, 1 magnet, 2 rocket).
+BOOSTER_NAMES = {(0,): "shop.booster.path", (1,): "shop.booster.magnet", (2,): "shop.booster.rocket",
+                 (0, 2): "shop.booster.path_rocket", (1, 2): "shop.booster.magnet_rocket",
+                 (0, 1): "shop.booster.path_magnet", (0, 1, 2): "shop.booster.all"}
 PACK_COINS = [5000, 18000, 40000, 70000]
-TABS = ["Characters", "Boosters", "Coins"]
+TABS = ["shop.tab.characters", "shop.tab.boosters", "shop.tab.coins"]
+VIDEO_COINS_SHOWN = 300  # until the shop draws this visit's amount
 
 
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), pivot=(0.5, 0.5)):
@@ -38,11 +45,23 @@ def stretch():
 
 
 def text(value, size=28, color="#ffffff", align="MiddleCenter", outline=True, bold=True):
+    """A label's Text: `value` is a number or a symbol; words come from loc()."""
     t = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
          "bold": bold}
     if outline:
         t.update({"outlineWidth": 2, "outlineColor": INK})
     return t
+
+
+def loc(key="", *numbers):
+    """Fills the label from the string table: the text of `key` with `numbers` in its
+    placeholders, or with no key the first number alone, grouped as the language writes it."""
+    c = {"type": "LocalizedText"}
+    if key:
+        c["key"] = key
+    if numbers:
+        c["numbers"] = list(numbers)
+    return c
 
 
 def image(sprite=None, color=None, radius=None, raycast=True, aspect=False):
@@ -76,34 +95,39 @@ def obj(name, components, children=None, active=True):
     return o
 
 
-def label(name, value, pos, size, font=28, color="#ffffff", outline=True, anchor=(0.5, 0)):
-    return obj(name, [rect(pos, size, anchor, (0.5, 0)), text(value, font, color, outline=outline)])
+def label(name, key, pos, size, font=28, color="#ffffff", outline=True, anchor=(0.5, 0),
+          numbers=()):
+    return obj(name, [rect(pos, size, anchor, (0.5, 0)), text("", font, color, outline=outline),
+                      loc(key, *numbers)])
 
 
 def coin_price(price, pos, anchor=(0.5, 0)):
     return obj("Price", [rect(pos, (200, 44), anchor, (0.5, 0))], [
         obj("Coin", [rect((-70, 0), (40, 40), (0.5, 0.5)), image("coin", raycast=False, aspect=True)]),
-        obj("Label", [rect((20, 0), (150, 44), (0.5, 0.5)), text(f"{price:,}", 30, "#ffe27a")]),
+        obj("Label", [rect((20, 0), (150, 44), (0.5, 0.5)), text(str(price), 30, "#ffe27a"),
+                      loc("", price)]),
     ])
 
 
 def character_card(i):
-    name, skin, grenade, line = CHARACTERS[i]
+    name, skin, grenade, line, count = CHARACTERS[i]
     x = -465 + i * 310
     price = CHARACTER_PRICE[i]
     buy = obj("Buy", [rect((0, -16), (220, 70), (0.5, 1), (0.5, 1)), image("button_green"),
                       button("OnBuyCharacterClick", i)],
-              [obj("Label", [stretch(), text(f"{price:,}" if price else "Free", 30)]),
+              [obj("Label", [stretch(), text(str(price) if price else "", 30),
+                             loc("", price) if price else loc("shop.free")]),
                obj("Coin", [rect((-88, 0), (40, 40), (0.5, 0.5)),
                             image("coin", raycast=False, aspect=True)])])
     equip = obj("Equip", [rect((0, -16), (220, 70), (0.5, 1), (0.5, 1)), image("button_blue"),
                           button("EquipCharacter", i)],
-                [obj("Label", [stretch(), text("Equip", 30)])], active=False)
+                [obj("Label", [stretch(), text("", 30), loc("shop.equip")])], active=False)
     selected = obj("Selected", [rect((0, -16), (220, 70), (0.5, 1), (0.5, 1)),
                                 image("button_orange", raycast=False),
                                 {"type": "Animator", "controller": "selected_badge",
                                  "updateMode": "UnscaledTime"}],
-                   [obj("Label", [stretch(), text("Selected", 30)])], active=False)
+                   [obj("Label", [stretch(), text("", 30), loc("shop.selected")])],
+                   active=False)
     return obj(f"Character{i}", [rect((x, 10), (290, 460), (0.5, 0), (0.5, 0)),
                                  image(color="#fff4dc", radius=20)], [
         label("Name", name, (0, 12), (280, 44), 34, INK, outline=False),
@@ -116,7 +140,8 @@ def character_card(i):
         obj("Grenade", [rect((-108, 282), (50, 50), (0.5, 0), (0.5, 0)),
                         image(grenade, raycast=False, aspect=True)]),
         obj("Line", [rect((28, 282), (216, 50), (0.5, 0), (0.5, 0)),
-                     text(line, 19, INK, "MiddleLeft", outline=False)]),
+                     text("", 19, INK, "MiddleLeft", outline=False) | {"wrap": True},
+                     loc(line, *([count] if count else []))]),
         buy, equip, selected,
     ])
 
@@ -132,12 +157,14 @@ def booster_card(i):
         children.append(obj(f"Icon{b}", [rect((cx, 20), (60, 60), (0.5, 0), (0.5, 0)),
                                          image(BOOSTER_SPRITES[b], raycast=False, aspect=True)]))
         children.append(obj(f"Count{b}", [rect((cx, 84), (72, 30), (0.5, 0), (0.5, 0)),
-                                          text(f"+{n}", 24, INK, outline=False)]))
-    title = "All three" if len(icons) == 3 else " + ".join(BOOSTER_NAMES[b] for b, _ in icons)
-    children.append(label("Name", title, (0, 116), (220, 30), 20, INK, outline=False))
+                                          text(f"+{n}", 24, INK, outline=False),
+                                          loc("common.plus", n)]))
+    title = BOOSTER_NAMES[tuple(b for b, _ in icons)]
+    children.append(label("Name", title, (0, 116), (220, 30), 18, INK, outline=False))
     children.append(obj("Buy", [rect((0, -12), (200, 60), (0.5, 1), (0.5, 1)),
                                 image("button_green", raycast=False)],
-                        [obj("Label", [stretch(), text(f"{BOOSTER_PRICE[i]:,}", 28)]),
+                        [obj("Label", [stretch(), text(str(BOOSTER_PRICE[i]), 28),
+                                       loc("", BOOSTER_PRICE[i])]),
                          obj("Coin", [rect((-78, 0), (36, 36), (0.5, 0.5)),
                                       image("coin", raycast=False, aspect=True)])]))
     return obj(f"Item{i}", [rect((x, y), (228, 226), (0.5, 0), (0.5, 0)), image(color="#00000000"),
@@ -150,26 +177,28 @@ def pack_card(i):
                             image(color="#fff4dc", radius=18)], [
         obj("Coin", [rect((0, 40), (110, 110), (0.5, 0), (0.5, 0)),
                      image("coin", raycast=False, aspect=True)]),
-        label("Amount", f"{PACK_COINS[i]:,}", (0, 176), (200, 50), 38, INK, outline=False),
-        label("Coins", "coins", (0, 222), (200, 34), 24, INK, outline=False),
+        label("Amount", "", (0, 176), (200, 50), 38, INK, outline=False,
+              numbers=(PACK_COINS[i],)),
+        label("Coins", "shop.coins", (0, 222), (200, 34), 24, INK, outline=False),
         obj("Buy", [rect((0, -20), (170, 70), (0.5, 1), (0.5, 1)), image("button_green"),
                     button("OnBuyRubyClick", i)],
-            [obj("Label", [stretch(), text("Buy", 30),
-                           {"type": "LocalizedText", "key": "coinpacks.buy"}])]),
+            [obj("Label", [stretch(), text("", 30), loc("coinpacks.buy")])]),
     ])
 
 
 def video_card():
     return obj("FreeCoins", [rect((460, 40), (230, 380), (0.5, 0), (0.5, 0)),
                              image(color="#dff3d6", radius=18)], [
-        label("Title", "Free coins", (0, 24), (220, 40), 30, INK, outline=False),
+        label("Title", "shop.free_coins", (0, 24), (220, 40), 24, INK, outline=False),
         obj("Coin", [rect((0, 80), (90, 90), (0.5, 0), (0.5, 0)),
                      image("coin", raycast=False, aspect=True)]),
-        label("Amount", "+300", (0, 186), (220, 50), 40, "#4cbb47", outline=True),
-        label("Line", "Watch a video", (0, 240), (220, 34), 22, INK, outline=False),
+        # The shop writes this visit's amount here itself, so no LocalizedText would undo it.
+        obj("Amount", [rect((0, 186), (220, 50), (0.5, 0), (0.5, 0)),
+                       text(f"+{VIDEO_COINS_SHOWN}", 40, "#4cbb47")]),
+        label("Line", "shop.watch_video", (0, 240), (220, 34), 20, INK, outline=False),
         obj("Watch", [rect((0, -20), (180, 70), (0.5, 1), (0.5, 1)), image("button_orange"),
                       button("WatchVideo")],
-            [obj("Label", [stretch(), text("Watch", 30)])]),
+            [obj("Label", [stretch(), text("", 30), loc("shop.watch")])]),
     ])
 
 
@@ -179,7 +208,7 @@ def tab_button(i):
                            image(color="#32354aa0", radius=24), button("TabChanged", i)], [
         obj("Selected", [stretch(), image(color="#ffcd3c", radius=24, raycast=False)],
             active=False),
-        obj("Label", [stretch(), text(TABS[i], 32)]),
+        obj("Label", [stretch(), text("", 32), loc(TABS[i])]),
     ])
 
 
@@ -199,13 +228,13 @@ def main():
                      button("BackButton", target="Shop/Back"), {"type": "ButtonShopSound"}],
             [obj("Label", [stretch(), text("<", 48)])]),
         obj("Title", [rect((0, 18), (500, 84), (0.5, 0), (0.5, 0)),
-                      text("SHOP", 64, "#ffcd3c")]),
+                      text("", 64, "#ffcd3c"), loc("shop.title")]),
         obj("Balance", [rect((-24, 26), (280, 70), (1, 0), (1, 0)),
                         image(color="#32354aa0", radius=35, raycast=False)], [
             obj("CoinsTextPos", [rect((6, 0), (60, 60), (0, 0.5), (0, 0.5)),
                                  image("coin", raycast=False, aspect=True)]),
             obj("Label", [rect((76, 0), (-90, 0), (0, 0), (0, 0)) | {"anchorMax": [1, 1]},
-                          text("0", 36, align="MiddleLeft")]),
+                          text("0", 32, align="MiddleLeft")]),
         ]),
     ]
     n = range(4)

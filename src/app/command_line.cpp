@@ -2,9 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/data/localization.h"
 
 namespace {
 // Plain decimal numbers only: strtod would also take hex ("0x10" is 16), "inf" and leading
@@ -24,6 +27,9 @@ template <class T>
 bool ParseInteger(const std::string& s, T& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
+}
+bool KnownLanguage(const std::string& code) {
+  return code == "pseudo" || Localization::CodeOfLocale(code) == code;
 }
 }  // namespace
 
@@ -73,6 +79,9 @@ std::string Usage() {
   --safe-area L,T,R,B              the screen's safe-area insets in pixels (left, top, right,
                                    bottom; a phone's notch or system bars), kept clear by the
                                    interface, e.g. 90,0,0,0
+  --language L                     show this run in language L without storing it: en, fr,
+                                   it, de, zh, ru, ja, or pseudo (every text accented and 40 %
+                                   longer; also: GRENADIER_LANGUAGE)
   --version                        print the version
   --help                           show this text
 
@@ -82,6 +91,15 @@ exit status: 0 done, 1 runtime failure, 2 bad usage
 
 bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::string& error) {
   out = Options{};
+  // The environment names a language for tools that cannot pass flags; --language wins.
+  if (const char* env = std::getenv("GRENADIER_LANGUAGE"); env && *env) {
+    out.language = env;
+    if (!KnownLanguage(out.language)) {
+      error = "GRENADIER_LANGUAGE needs en, fr, it, de, zh, ru, ja or pseudo, not '" +
+              out.language + "'";
+      return false;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     std::string flag = argv[i];
     auto value = [&](std::string& v) {
@@ -190,6 +208,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       if (!path(out.logFile)) return false;
     } else if (flag == "--assets") {
       if (!path(out.assetsDir)) return false;
+    } else if (flag == "--language") {
+      if (!value(out.language)) return false;
+      if (!KnownLanguage(out.language)) {
+        error = "--language needs en, fr, it, de, zh, ru, ja or pseudo, not '" + out.language + "'";
+        return false;
+      }
     } else if (flag == "--renderer") {
       if (!value(out.renderer)) return false;
       if (out.renderer != "auto" && out.renderer != "gpu" && out.renderer != "software") {

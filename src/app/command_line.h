@@ -42,6 +42,9 @@ struct Options {
   int windowHeight = 0;
   /// --safe-area L,T,R,B: the screen's safe-area insets, real pixels (a notch, system bars).
   float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
+  /// --language CODE (or GRENADIER_LANGUAGE): this run's language, not stored as the player's
+  /// choice; "pseudo" shows every text accented and longer.
+  std::string language;
 };
 
 /// The largest window side --window takes, pixels.

@@ -83,6 +83,7 @@ SessionConfig MakeConfig(const Options& options, bool headless, RenderDevice* de
   config.screenWidth = options.windowWidth;
   config.screenHeight = options.windowHeight;
   config.safeArea = {options.safeLeft, options.safeTop, options.safeRight, options.safeBottom};
+  config.language = options.language;
   return config;
 }
 

@@ -2,6 +2,7 @@
 
 #include "state/currency.h"
 #include "state/secure_prefs.h"
+#include "state/progress.h"
 
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
@@ -10,10 +11,12 @@
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
+#include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screen.h"
 #include "platform/ui/input.h"
+#include "widgets/dialog.h"
 
 GameSession::GameSession() = default;
 
@@ -40,6 +43,18 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   PlayerPrefs::Open(Paths::DataDir());
   // The game's own records are always encrypted, whichever scene reads them first.
   CPlayerPrefs::useRijndael(true);
+  // A first start speaks the device's language when the game has it; the options' language
+  // index follows, so its next and previous buttons step from there.
+  if (const auto chosen = Localization::ChooseAtFirstStart(
+          config.systemLocale ? Localization::CodeOfLocale(*config.systemLocale)
+                              : Localization::SystemLocale())) {
+    if (const int index = OptionDialog::IndexOf(*chosen); index >= 0)
+      LevelController::SetLanguage(index);
+  }
+  if (!Localization::UseForThisRun(config.language)) {
+    error = "no texts for language '" + config.language + "'";
+    return false;
+  }
   // Each record's cipher takes about a millisecond to derive, on purpose; those of the records
   // the start-up scene reads and writes before its first frame are derived on workers while the
   // scene loads.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -27,6 +28,12 @@ struct SessionConfig {
   int screenHeight = 0;
   /// The screen's safe-area insets, real pixels (a phone's notch and bars; zero on a desktop).
   Insets safeArea;
+  /// The device's language as a POSIX locale ("ja_JP.UTF-8"), which picks the language of a
+  /// first start; unset: read from the environment.
+  std::optional<std::string> systemLocale;
+  /// A language code to show this run in without storing it ("pseudo" among them); empty: the
+  /// player's choice.
+  std::string language;
 };
 
 class GameSession {

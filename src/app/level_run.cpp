@@ -8,17 +8,17 @@
 #include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
-#include "play/score_meter.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "play/attacks.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
+#include "play/score_meter.h"
 #include "play/thrower.h"
-#include "ui/complete_dialog.h"
 #include "state/currency.h"
+#include "state/progress.h"
+#include "ui/complete_dialog.h"
 #include "widgets/screen_fader.h"
 
 bool ParseThrows(const std::string& text, std::vector<ScriptedThrow>& out, std::string& error) {
@@ -112,6 +112,11 @@ bool OpenLevel(GameSession& session, int level, std::string& error, const Attemp
     return false;
   }
   if (kit.empty()) return true;
+  // The player picks the kit once the intro has shown the level, as they could not before.
+  if (!WaitForLevelShown(session)) {
+    error = "LEVEL: the level never showed after its intro";
+    return false;
+  }
   // The thrower takes its hero stock on its own first run, and the layout with its enemies
   // (where the magnet goes) is made on the registry's: a frame or so after the level load.
   auto ready = [&] {
@@ -143,9 +148,20 @@ bool OpenLevel(GameSession& session, int level, std::string& error, const Attemp
 namespace {
 bool ReadyToThrow() {
   ShootScripts* thrower = ShootScripts::instance;
-  return thrower && thrower->isCanShoot && thrower->slot._grenade && !thrower->slot._grenade->shoot;
+  // The stored solutions wait for the intro to show the level, as a player must.
+  return thrower && thrower->TakesThrows() && thrower->slot._grenade &&
+         !thrower->slot._grenade->shoot;
 }
 }  // namespace
+
+bool WaitForLevelShown(GameSession& session, double maxSeconds) {
+  const double end = Time::realtimeSinceStartupAsDouble() + maxSeconds;
+  while (!(ShootScripts::instance && ShootScripts::instance->TakesThrows())) {
+    if (Time::realtimeSinceStartupAsDouble() >= end) return false;
+    session.Step();
+  }
+  return true;
+}
 
 LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
                        double maxSeconds, const std::function<void()>& onFrame,

@@ -66,6 +66,10 @@ bool SettleCompletion(GameSession& session, LevelResult& result, int balanceBefo
 /// open). False with a message naming the file and field when the level does not load.
 bool OpenLevel(GameSession& session, int level, std::string& error, const AttemptKit& kit = {});
 
+/// Steps frames of 1/60 s until the open level's intro has shown it and the thrower takes
+/// throws (about 3 s), at most `maxSeconds` of real time. False if it did not.
+bool WaitForLevelShown(GameSession& session, double maxSeconds = 10);
+
 /// Plays the open level: makes each throw when a grenade is in hand (by a touch's rules: one
 /// shorter than ShootScripts::kMinThrowLength is cancelled and throws nothing), and steps frames of
 /// 1/60 s until the completion step ran or `maxSeconds` of game time passed. `onFrame` runs after

@@ -140,6 +140,8 @@ void BridgeController::RateGame(CallbackEvent /*onRateRewarded*/) {
 void BridgeController::ShareGame(CallbackEvent onShareRewarded) {
   Debug::Log("=====Share Success=====");
   onShareRewarded.Invoke();
+  if (!ServiceHooks::social) return Missing("social", "nothing shared");
+  ServiceHooks::social->Share();
 }
 
 void BridgeController::ShowFacebook(CallbackEvent onOpenFBRewarded) {

@@ -81,6 +81,8 @@ class BridgeController : public Component {
   /// Opens the game's store page; `onRateRewarded` is never invoked.
   void RateGame(CallbackEvent onRateRewarded = {});
   /// The social operations invoke their event at once, before (or without) any page opening.
+  /// ShareGame then shares the game's link on the social network (logging the player in first
+  /// when needed); the player is told how it ended.
   void ShareGame(CallbackEvent onShareRewarded = {});
   void ShowFacebook(CallbackEvent onOpenFBRewarded = {});
   void ShowInstagram(CallbackEvent onInstaRewarded = {});

@@ -28,8 +28,8 @@ class IAdsMediation {
   virtual void SetHideBanner(bool hide) = 0;
   virtual void CallShowBanner() = 0;
   virtual void HideBanner() = 0;
-  /// Money the player spent (the price paid, in the store's currency units): every
-  /// interstitial gap grows by it.
+  /// Money the player spent, in the catalogue's reference currency (never a store's local
+  /// price): every interstitial gap grows by it, up to the configured bound.
   virtual void SetMoney(float /*value*/) {}
 };
 
@@ -49,6 +49,13 @@ class ICommunity {
   virtual void RateGame() = 0;
   virtual void OpenFacebookTarnix() = 0;
   virtual void OpenInstagramTarnix() = 0;
+};
+
+/// The social network: a link share of the game, logging the player in first when needed.
+class ISocial {
+ public:
+  virtual ~ISocial() = default;
+  virtual void Share() = 0;
 };
 
 /// Analytics events.
@@ -73,6 +80,7 @@ struct ServiceHooks {
   static inline IAdsMediation* mediation = nullptr;
   static inline IPurchases* purchases = nullptr;
   static inline ICommunity* community = nullptr;
+  static inline ISocial* social = nullptr;
   static inline IAnalytics* analytics = nullptr;
   static inline IServiceConfig* config = nullptr;
 
@@ -83,6 +91,7 @@ struct ServiceHooks {
     mediation = nullptr;
     purchases = nullptr;
     community = nullptr;
+    social = nullptr;
     analytics = nullptr;
     config = nullptr;
   }

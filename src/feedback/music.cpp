@@ -22,8 +22,14 @@ bool Music::IsEnabled() {
   return CPlayerPrefs::GetBool(kSettingKey, true);
 }
 
-void Music::SetEnabled(bool enabled, bool updateMusic) {
+void Music::Store(bool enabled) {
   CPlayerPrefs::SetBool(kSettingKey, enabled);
+  // Kept from the moment the player flips it, whatever ends the game next.
+  CPlayerPrefs::Save();
+}
+
+void Music::SetEnabled(bool enabled, bool updateMusic) {
+  Store(enabled);
   if (updateMusic) UpdateSetting();
 }
 

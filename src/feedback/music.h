@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "platform/core/assets.h"
 #include "platform/audio/audio.h"
+#include "platform/core/assets.h"
 #include "platform/core/scene.h"
 
 class Music : public Component {
@@ -31,6 +31,9 @@ class Music : public Component {
 
   /// The music switch.
   static bool IsEnabled();
+  /// Stores the switch and saves at once: a switch the player flips is kept even if the game
+  /// is killed right after.
+  static void Store(bool enabled);
   /// Stores the switch; with `updateMusic`, UpdateSetting(). (This hides
   /// Component::SetEnabled; call that through a Component pointer.)
   void SetEnabled(bool enabled, bool updateMusic);

@@ -22,8 +22,14 @@ bool Sound::IsEnabled() {
   return CPlayerPrefs::GetBool(kSettingKey, true);
 }
 
-void Sound::SetEnabled(bool enabled) {
+void Sound::Store(bool enabled) {
   CPlayerPrefs::SetBool(kSettingKey, enabled);
+  // Kept from the moment the player flips it, whatever ends the game next.
+  CPlayerPrefs::Save();
+}
+
+void Sound::SetEnabled(bool enabled) {
+  Store(enabled);
   UpdateSetting();
 }
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/assets.h"
 #include "platform/audio/audio.h"
+#include "platform/core/assets.h"
 #include "platform/core/scene.h"
 
 class Sound : public Component {
@@ -52,6 +52,9 @@ class Sound : public Component {
 
   /// The sound switch.
   static bool IsEnabled();
+  /// Stores the switch and saves at once: a switch the player flips is kept even if the game
+  /// is killed right after.
+  static void Store(bool enabled);
   static bool IsMuted() { return !IsEnabled(); }
   /// Stores the switch, then UpdateSetting(). (This hides Component::SetEnabled, which enables
   /// the component; call that through a Component pointer.)

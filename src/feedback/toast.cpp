@@ -1,6 +1,7 @@
 #include "feedback/toast.h"
 
 #include "platform/anim/animator.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 
 REGISTER_COMPONENT(Toast);
@@ -23,7 +24,8 @@ void Toast::ShowMessage(std::string msg, float time, int fontSize) {
 }
 
 void Toast::ShowNoVideo() {
-  if (instance) instance->ShowMessage(kNoVideoMessage, kNoVideoSeconds, kNoVideoFontSize);
+  if (instance)
+    instance->ShowMessage(Localization::Get(kNoVideoMessage), kNoVideoSeconds, kNoVideoFontSize);
 }
 
 void Toast::ShowOldest() {

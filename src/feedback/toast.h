@@ -32,7 +32,7 @@ class Toast : public Component {
   static inline Toast* instance = nullptr;
 
   /// What a button that offers a rewarded video tells the player when none can be shown.
-  static constexpr const char* kNoVideoMessage = "No video available right now";
+  static constexpr const char* kNoVideoMessage = "toast.no_video";  // text key
   static constexpr float kNoVideoSeconds = 1.5f;
   static constexpr int kNoVideoFontSize = 30;
 

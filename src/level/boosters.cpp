@@ -4,6 +4,7 @@
 #include "state/progress.h"
 #include "platform/ui/input.h"
 #include "platform/core/log.h"
+#include "platform/data/localization.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
@@ -20,7 +21,7 @@ REGISTER_COMPONENT(AdmobQC);
 
 void BoosterNumber::Refresh() {
   if (auto* label = GetComponent<Text>())
-    label->text = std::to_string(Tossa::Utils::GetBoosterNumber(boosterID));
+    label->text = Localization::Number(Tossa::Utils::GetBoosterNumber(boosterID));
 }
 
 void BoosterNumber::Start() {
@@ -114,7 +115,8 @@ void FooterBooster::OnClick() {
   if (id < 0 || id > 2) return;
   const int price = BOOSTER_PRICE[static_cast<size_t>(id)];
   if (CurrencyController::GetBalance() < price) {
-    if (Toast::instance) Toast::instance->ShowMessage("Not enough item, please buy more.", 1, 30);
+    if (Toast::instance)
+      Toast::instance->ShowMessage(Localization::Get("boosters.not_enough"), 1, 30);
     return;
   }
   // A bought booster is used at once; the stored count stays 0.

@@ -1,11 +1,11 @@
 #include "level/button_next.h"
 
-#include "state/progress.h"
-#include "state/secure_prefs.h"
+#include "bridge/bridge.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "play/attacks.h"
-#include "bridge/bridge.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "widgets/utils.h"
 #include "state/scenes.h"
 
@@ -29,30 +29,34 @@ void ButtonNext::NextLevel() {
 }
 
 void ButtonNext::Next() {
-  // One level on per dialog: a second tap while the scene fades changes nothing.
+  // One level on per dialog: a second tap while the ad shows or the scene fades changes nothing.
   if (m_done) return;
   m_done = true;
-  if (auto* bridge = Tarnix::Bridge::BridgeController::instance)
-    bridge->ShowIntersitialAd(true, CallbackEvent());
   Time::SetTimeScale(1);
   Debug::Log("chay lanf 1");
   const int n = currentlevel;
+  bool toMap = true;
   if (n > kLastLevel) {
     Debug::Log("chay lanf 2");
     LevelController::SetCurrentLevel(kLastLevel);
     LevelController::SetUnlockLevel(kLastLevel);
-    CPlayerPrefs::Save();
-    CUtils::LoadScene(kMenuScene, true);
-    return;
+  } else {
+    Debug::Log("chay lanf 3");
+    LevelController::SetCurrentLevel(n + 1);
+    if (LevelController::GetUnlockLevel() < n + 1) LevelController::SetUnlockLevel(n + 1);
+    // A level not made yet waits on the map, open, for the day it ships; one held behind a
+    // video waits there with its video badge.
+    toMap = !Attacks::Exists(n + 1) || !LevelController::IsLevelOpen(n + 1);
   }
-  Debug::Log("chay lanf 3");
-  LevelController::SetCurrentLevel(n + 1);
-  if (LevelController::GetUnlockLevel() < n + 1) LevelController::SetUnlockLevel(n + 1);
   CPlayerPrefs::Save();
-  // A level not made yet is waiting on the map, open, for the day it ships.
-  if (!Attacks::Exists(n + 1)) {
-    CUtils::LoadScene(kMenuScene, true);
-    return;
-  }
-  CUtils::ReloadScene(true);
+  auto go = [toMap] {
+    if (toMap)
+      CUtils::LoadScene(kMenuScene, true);
+    else
+      CUtils::ReloadScene(true);
+  };
+  if (auto* bridge = Tarnix::Bridge::BridgeController::instance)
+    bridge->ShowIntersitialAd(true, CallbackEvent(go));
+  else
+    go();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // ButtonNext: the complete dialog's next-level button. It moves the player on to the level after
-// the one just played (unlocking it) and plays it at once; past the last level it goes to the
-// level map instead. Like every way out of a level it asks for an interstitial first, but it does
-// not wait for it.
+// the one just played and plays it; past the last level, or when that level is not open (held
+// behind a video), it goes to the level map instead. Like every way out of a level it asks for an
+// interstitial first, and the next scene loads once the ad has closed: an ad shows between
+// levels, never over a running one.
 
 #include "platform/core/assets.h"
 #include "widgets/my_button.h"

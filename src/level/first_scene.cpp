@@ -9,6 +9,7 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
+#include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
 #include "platform/render/screen.h"
 #include "platform/ui/input.h"
@@ -89,7 +90,9 @@ void Loading::ShowBar() {
     if (bar->type == ImageType::Simple)
       if (auto* rt = bar->GetComponent<RectTransform>()) rt->anchorMax.x = m_shown;
   }
-  if (percent) percent->text = std::to_string(static_cast<int>(std::lround(m_shown * 100))) + " %";
+  if (percent)
+    percent->text = Localization::Format(
+        "loading.percent", Localization::Number(static_cast<int>(std::lround(m_shown * 100))));
 }
 
 // --- FirstSceneController ----------------------------------------------------------------------

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bridge/bridge.h"
+#include "feedback/toast.h"
 #include "level/first_scene.h"
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/data/localization.h"
 #include "play/attacks.h"
-#include "bridge/bridge.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "widgets/button_lurch_controller.h"
 #include "widgets/c_button.h"
-#include "feedback/toast.h"
 #include "widgets/utils.h"
 #include "state/scenes.h"
 
@@ -154,11 +154,13 @@ void LevelButton::CheckAllMap() {
     if (auto* button = GetComponent<Button>()) button->interactable = true;
     return;
   }
-  if (!LevelController::GetUnlockLevelQC(level)) {
+  // The video badge only where watching opens the level; a level beyond the player's progress
+  // looks locked whatever its video mark says.
+  if (LevelController::IsVideoOffered(level)) {
     setLook(false, true);
     return;
   }
-  if (level > LevelController::GetUnlockLevel()) {
+  if (!LevelController::IsLevelOpen(level)) {
     setLook(false, false);
     return;
   }
@@ -193,8 +195,7 @@ void LevelButton::OnClick() {
   }
   // The size rule and the button's look normally keep these taps out; a level that is not
   // open never opens, whatever let the tap through.
-  if (!LevelController::GetUnlockLevelQC(level) || level > LevelController::GetUnlockLevel())
-    return;
+  if (!LevelController::IsLevelOpen(level)) return;
   MapLevelController* map = MapLevelController::instance;
   if (map && !map->BeginOpening()) return;
   const int chosen = level;
@@ -209,7 +210,7 @@ void LevelButton::OnClick() {
 }
 
 void LevelButton::WactchVideo() {
-  if (!m_shipped || LevelController::GetUnlockLevelQC(level) || m_videoPending) return;
+  if (!m_shipped || !LevelController::IsVideoOffered(level) || m_videoPending) return;
   auto* bridge = Tarnix::Bridge::BridgeController::instance;
   const int chosen = level;
   Ref<LevelButton> self(this);
@@ -331,5 +332,21 @@ void ButtonPlay::Bind(Binder<ButtonPlay>& b) {
 
 void ButtonPlay::OnButtonClick() {
   MyButton::OnButtonClick();
+  if (gotoIndex == kGameScene) {
+    // PLAY opens the current level only by the rule every way into a level follows: a level
+    // the game does not ship, or one not open, stays shut and says why.
+    const int level = LevelController::GetCurrentLevel();
+    if (!Attacks::Exists(level)) {
+      ShowToast(WithLevel(Localization::Get("map.coming_soon"), level));
+      return;
+    }
+    if (!LevelController::IsLevelOpen(level)) {
+      ShowToast(
+          WithLevel(Localization::Get(LevelController::IsVideoOffered(level) ? "map.video_locked"
+                                                                             : "map.locked"),
+                    level));
+      return;
+    }
+  }
   CUtils::LoadScene(gotoIndex, useScreenFader);
 }

@@ -1,10 +1,9 @@
 #include "level/main_controller.h"
 
-#include "play/game_state.h"
+#include "feedback/sound.h"
+#include "level/attempt_result.h"
+#include "level/level_intro.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
-#include "play/score_meter.h"
-#include "state/secure_prefs.h"
 #include "level/timer.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -13,13 +12,15 @@
 #include "platform/physics/physics.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
+#include "play/game_state.h"
 #include "play/grenade.h"
+#include "play/score_meter.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
-#include "level/attempt_result.h"
 #include "state/currency.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "widgets/dialog.h"
-#include "feedback/sound.h"
 #include "widgets/utils.h"
 #include "state/scenes.h"
 
@@ -181,6 +182,16 @@ void MainController::Update() {
   if (MonoUtils::instance && MonoUtils::instance->time == 0) Lose();
 }
 
+bool MainController::LevelShown() const {
+  if (!m_introLooked) {
+    m_introLooked = true;
+    m_intro = FindObjectOfType<CreateLevelAnim>();
+    m_hasIntro = m_intro != nullptr;
+  }
+  // An intro destroyed early shows nothing more to wait for.
+  return !m_hasIntro || !m_intro || m_intro->revealed();
+}
+
 void MainController::CheckWon() {
   ShootScripts* thrower = ShootScripts::instance;
   MonoUtils* mono = MonoUtils::instance;
@@ -251,25 +262,29 @@ void MainController::OnComplete() {
   const int t = MonoUtils::instance ? MonoUtils::instance->time : 0;
   numStars = StarsFor(r, t, numStars);
   const float current = progress ? progress->Current() : 0;
+  // The attempt is over: its clock stands where it ended, and the dialog reads the time taken.
+  if (MonoUtils::instance) MonoUtils::instance->isTime = false;
   if (isWin) {
     _score = static_cast<int>(current);
-    LevelController::SetHightScore(level, _score);
+    // What a win earns is the player's from this moment: the next level opens now, not when
+    // the player taps on, so quitting from the dialog loses nothing.
+    LevelController::RecordWin(level, _score);
     if (Sound::instance) Sound::instance->Play(Sound::Others::Win, 1);
   } else {
     if (Sound::instance) Sound::instance->Play(Sound::Others::Fail, 1);
   }
+  DialogController* dialogs = DialogController::instance;
+  Dialog* dialog = dialogs ? dialogs->GetDialog(DialogType::Complete) : nullptr;
+  // The dialog decides the win's stars and coins as it is handed the result.
+  if (auto* screen = dynamic_cast<AttemptResultScreen*>(dialog))
+    screen->SetResult({.numStars = numStars, .score = static_cast<int>(current), .isWin = isWin});
   // The attempt's records are on disk before the dialog shows, so a game killed from here on
   // keeps them.
   CPlayerPrefs::Save();
   Debug::Log("LEVEL: level " + std::to_string(level) + (isWin ? " won" : " lost") + ", " +
              std::to_string(numStars) + " stars, score " +
              std::to_string(static_cast<int>(current)));
-  DialogController* dialogs = DialogController::instance;
-  if (!dialogs) return;
-  Dialog* dialog = dialogs->GetDialog(DialogType::Complete);
-  if (auto* screen = dynamic_cast<AttemptResultScreen*>(dialog))
-    screen->SetResult({.numStars = numStars, .score = static_cast<int>(current), .isWin = isWin});
-  dialogs->ShowDialog(dialog, DialogShow::REPLACE_CURRENT);
+  if (dialog) dialogs->ShowDialog(dialog, DialogShow::REPLACE_CURRENT);
 }
 
 void MainController::PlusCoin(float time, int coins) {

@@ -4,14 +4,15 @@
 
 #include <string>
 
+#include "feedback/music.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "play/attacks.h"
 #include "play/level_link.h"
 #include "widgets/coin_take_controller.h"
-#include "feedback/music.h"
 
 class CProgress;
+class CreateLevelAnim;
 class GrenadeController;
 
 /// The base of every scene controller.
@@ -90,6 +91,8 @@ class MainController : public BaseController, public CoinScreen, public LevelLin
   void PlusCoin(float time, int coins);
 
   CProgress* ScoreMeter() const override { return progress.get(); }
+  /// True once the level intro has shown the level's objects (at once in a scene without one).
+  bool LevelShown() const override;
 
   // What a kill's flying coin asks of the game scene.
   bool PaysKills() const override { return !isWin; }
@@ -112,4 +115,8 @@ class MainController : public BaseController, public CoinScreen, public LevelLin
   std::string m_loadError;
   bool m_wonDeclared = false;
   bool m_completionScheduled = false;
+  // The scene's level intro, looked up on the first question.
+  mutable bool m_introLooked = false;
+  mutable bool m_hasIntro = false;
+  mutable Ref<CreateLevelAnim> m_intro;
 };

@@ -1,17 +1,19 @@
 #include "level/mono_utils.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "state/progress.h"
+#include "bridge/bridge.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 #include "platform/data/format.h"
+#include "platform/data/localization.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
-#include "bridge/bridge.h"
-#include "feedback/sound.h"
-#include "feedback/toast.h"
+#include "state/progress.h"
 
 REGISTER_COMPONENT(MonoUtils);
 
@@ -62,8 +64,10 @@ void MonoUtils::Start() {
   isTime = true;
   time = 180;
   _time = 180;
-  if (timeText) timeText->text = "Time : 03:00";
-  if (levelText) levelText->text = "Level " + std::to_string(LevelController::GetCurrentLevel());
+  if (timeText) timeText->text = Localization::Format("hud.time", secondsToString(time));
+  if (levelText)
+    levelText->text =
+        Localization::Format("hud.level", Localization::Number(LevelController::GetCurrentLevel()));
   if (_btnWatchVid) _btnWatchVid->SetActive(true);
 
   const int id = Tossa::Utils::GetCharacterID();
@@ -84,9 +88,13 @@ void MonoUtils::Start() {
 void MonoUtils::showTime() {
   if (!isTime) return;
   if (timeText) timeText->SetEnabled(true);
-  _time -= Time::deltaTime();
-  time = static_cast<int>(_time);  // toward zero, so it reads 0 from 1.0 down to -1.0
-  if (timeText) timeText->text = "Time : " + secondsToString(time);
+  // The clock stops at 00:00: the attempt is lost once it reads 0, and no time is taken
+  // beyond what there was.
+  const float step = std::min(Time::deltaTime(), std::max(0.0f, _time));
+  _time -= step;
+  m_elapsed += step;
+  time = static_cast<int>(_time);  // toward zero, so it reads 0 for the last second
+  if (timeText) timeText->text = Localization::Format("hud.time", secondsToString(time));
 }
 
 std::string MonoUtils::secondsToString(int t) {

@@ -20,7 +20,7 @@ class MonoUtils : public Component, public MessageReceiver, public PlayHud {
 
   /// Whole seconds left on the clock, truncated toward zero from `_time`.
   int time = 180;
-  /// Seconds left on the clock; keeps counting below zero.
+  /// Seconds left on the clock (game time); it stops at 0.
   float _time = 180;
   /// The clock runs.
   bool isTime = false;
@@ -35,6 +35,9 @@ class MonoUtils : public Component, public MessageReceiver, public PlayHud {
   /// "{0:D2}:{1:D2}" of the minutes and seconds of `time`, each with the sign of `time`.
   static std::string secondsToString(int time);
   int GetTime() const { return time; }
+  /// Seconds of game time the clock has run this attempt: the time the attempt took, whatever
+  /// the video added to the clock.
+  float GetElapsed() const { return m_elapsed; }
   bool GetIsTime() const { return isTime; }
   void SetIsTime(bool value) { isTime = value; }
   /// Dims the clock label while the player aims, and restores it.
@@ -58,4 +61,6 @@ class MonoUtils : public Component, public MessageReceiver, public PlayHud {
   RewardedOffer m_video;
   void SetClockAlpha(float alpha);
   void SelectKind(bool level);
+
+  float m_elapsed = 0;
 };

@@ -6,6 +6,7 @@
 #include "play/play_hud.h"
 #include "platform/core/random.h"
 #include "platform/core/tween.h"
+#include "platform/data/localization.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/effector2d.h"
 #include "platform/physics/rigidbody2d.h"
@@ -103,7 +104,8 @@ void GrenadeScripts::OnTriggerEnter2D(Collider2D* other) {
   isCollision = true;
   if (!other) return;
   if (other->CompareTag("Collider")) {
-    if (Toast::instance) Toast::instance->ShowMessage("GRENADE  LOST", 1, 100);
+    if (Toast::instance)
+      Toast::instance->ShowMessage(Localization::Get("toast.grenade_lost"), 1, 100);
     if (LevelLink::instance) LevelLink::instance->CheckWon();
     destroy(gameObject());
     return;

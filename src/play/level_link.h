@@ -16,6 +16,9 @@ class LevelLink {
   virtual void Won() = 0;
   /// The attempt's score meter; null when the level has none.
   virtual CProgress* ScoreMeter() const = 0;
+  /// The level's objects are on show (its intro has revealed them): nobody throws blind, so
+  /// the thrower takes no throw before.
+  virtual bool LevelShown() const = 0;
 
  protected:
   ~LevelLink() = default;

@@ -8,6 +8,7 @@
 #include "platform/physics/rigidbody2d.h"
 #include "platform/render/text_mesh.h"
 #include "platform/core/tween.h"
+#include "platform/data/localization.h"
 #include "play/grenade.h"
 #include "play/score_number.h"
 #include "feedback/sound.h"
@@ -177,7 +178,7 @@ void MissileScripts::addScore(GameObject* item, int score) {
       popup->transform()->SetPosition(item->transform()->position() + Vector3{-1, 1, 0});
       popup->name = "rt";
       if (auto* label = popup->GetComponentInChildren<TextMesh>())
-        label->text = "+" + std::to_string(score);
+        label->text = Localization::Format("common.plus", score);
     }
   }
   if (ScoreNumber::instance) ScoreNumber::instance->AddScore(score);

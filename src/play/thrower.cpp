@@ -14,6 +14,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
+#include "play/level_link.h"
 #include "play/math_helpers.h"
 #include "play/play_hud.h"
 #include "state/progress.h"
@@ -159,8 +160,21 @@ void ShootScripts::FixedUpdate() {
     HandleTouch(t);
 }
 
+bool ShootScripts::TakesThrows() const {
+  return isCanShoot && (!LevelLink::instance || LevelLink::instance->LevelShown());
+}
+
 void ShootScripts::HandleTouch(const PendingTouch& t) {
-  if (!slot._grenade || !isCanShoot || slot._grenade->shoot) return;
+  // A touch that goes down while the level is hidden is no aim: it is ignored to its end.
+  if (!TakesThrows()) {
+    m_touchBeforeShown = t.phase != TouchPhase::Ended;
+    return;
+  }
+  if (m_touchBeforeShown) {
+    if (t.phase == TouchPhase::Ended) m_touchBeforeShown = false;
+    return;
+  }
+  if (!slot._grenade || slot._grenade->shoot) return;
   switch (t.phase) {
     case TouchPhase::Began:
       TouchDown(t.world);
@@ -329,6 +343,7 @@ void ShootScripts::ChangeWhenLose() {
 // --- The throw -----------------------------------------------------------------------------------
 
 void ShootScripts::Shooting() {
+  if (!TakesThrows()) return;
   if (skeletonAnimation) skeletonAnimation->state().SetAnimation(0, "attack", false);
   if (slot._grenade) slot._grenade->shoot = true;
   aiming = false;

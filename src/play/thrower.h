@@ -85,7 +85,11 @@ class ShootScripts : public Component {
   void setWatchRight(bool watchRight);
   void SpawnItem(int countGrenade);
   void CalculateLine();
+  /// Throws the grenade in hand; nothing before the level is shown (TakesThrows).
   void Shooting();
+  /// The thrower can take a throw now: it is set up and the level's objects are on show (the
+  /// intro hides them for its first seconds, and a throw made blind would be no game).
+  bool TakesThrows() const;
   void ShowPath();
   void HidePath();
   void ShowDirection(bool value);
@@ -138,4 +142,6 @@ class ShootScripts : public Component {
   /// a HUD button too (a drag that slips onto a button still throws).
   bool m_touchIsAim = false;
   int64_t m_lastPolledFrame = -1;
+  // A touch that went down while the level was hidden: not an aim, ignored to its end.
+  bool m_touchBeforeShown = false;
 };

@@ -60,6 +60,10 @@ void AdmobController::LoadBanner() {
 }
 
 void AdmobController::LoadInterstitial() {
+  // This load supersedes a retry still waiting.
+  CancelInvoke("LoadInterstitial");
+  interstitialFailedToLoad = false;
+  m_interstitialRetryDue = false;
   m_interstitial = std::make_unique<AdMobSdk::InterstitialAd>(interstitialId);
   m_interstitial->SetOnAdLoaded([this] { InterstitialLoaded(); });
   m_interstitial->SetOnAdClosed([this] { InterstitialClosed(); });
@@ -70,6 +74,9 @@ void AdmobController::LoadInterstitial() {
 void AdmobController::LoadRewardedVideo() {
   Debug::Log("Admob Start Loading Rewarded Video");
   if (!m_rewardedTaken) return;
+  CancelInvoke("LoadRewardedVideo");
+  rewardedVideoFailedToLoad = false;
+  m_rewardedRetryDue = false;
   AdMobSdk::RewardBasedVideoAd::Instance().LoadAd(AdMobSdk::AdRequest{}, rewardedVideoId);
 }
 
@@ -152,10 +159,8 @@ void AdmobController::InterstitialClosed() {
 void AdmobController::InterstitialFailed(const std::string& message) {
   Debug::Log("Admob Interstitial failed: " + message);
   if (!isLoadToFaild) return;
-  if (currentRetryInterstitial <= maxRetryCount - 1) {
-    ++currentRetryInterstitial;
-    interstitialFailedToLoad = true;
-  }
+  ++currentRetryInterstitial;
+  interstitialFailedToLoad = true;
 }
 
 void AdmobController::OnAdClosed() {
@@ -176,10 +181,8 @@ void AdmobController::RewardedVideoWatched() {
 void AdmobController::RewardedVideoFailed(const std::string& message) {
   Debug::Log("Admob Rewarded failed: " + message);
   if (!isLoadToFaild) return;
-  if (currentRetryRewardedVideo <= maxRetryCount - 1) {
-    ++currentRetryRewardedVideo;
-    rewardedVideoFailedToLoad = true;
-  }
+  ++currentRetryRewardedVideo;
+  rewardedVideoFailedToLoad = true;
 }
 
 void AdmobController::NativeAdLoaded(std::shared_ptr<AdMobSdk::NativeAd> ad) {
@@ -216,10 +219,16 @@ void AdmobController::Update() {
   // Everything else waits for the network to come back.
   if (!Application::internetReachable()) return;
 
-  if (interstitialFailedToLoad.exchange(false))
-    Invoke("LoadInterstitial", reloadTime, [this] { LoadInterstitial(); });
-  if (rewardedVideoFailedToLoad.exchange(false))
-    Invoke("LoadRewardedVideo", reloadTime, [this] { LoadRewardedVideo(); });
+  if (interstitialFailedToLoad.exchange(false)) {
+    m_interstitialRetryDue = true;
+    Invoke("LoadInterstitial", RetryDelay(currentRetryInterstitial),
+           [this] { LoadInterstitial(); });
+  }
+  if (rewardedVideoFailedToLoad.exchange(false)) {
+    m_rewardedRetryDue = true;
+    Invoke("LoadRewardedVideo", RetryDelay(currentRetryRewardedVideo),
+           [this] { LoadRewardedVideo(); });
+  }
   if (isinterstitialclosed.exchange(false)) {
     // Fired once per show: a second close report finds nothing to fire.
     CallbackEvent closed = std::exchange(onIntersitialClose, CallbackEvent{});
@@ -241,6 +250,11 @@ void AdmobController::Update() {
   if (m_nativeFailed.exchange(false)) {
     if (nativeFail) nativeFail();
   }
+}
+
+void AdmobController::RetryFailedLoads() {
+  if (m_interstitialRetryDue || interstitialFailedToLoad) LoadInterstitial();
+  if (m_rewardedRetryDue || rewardedVideoFailedToLoad) LoadRewardedVideo();
 }
 
 void AdmobController::DeliverNative() {

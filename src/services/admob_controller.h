@@ -60,6 +60,7 @@ class AdmobController final : public AdsNetworkController {
                      GameObject* registerCallActionObject, NativeDone nativeDone,
                      NativeFail nativeFail);
   void InitNative();
+  void RetryFailedLoads() override;
 
   // What the tests look at.
   int retryInterstitialCount() const { return currentRetryInterstitial; }
@@ -107,6 +108,9 @@ class AdmobController final : public AdsNetworkController {
   std::atomic<bool> m_reloadInterstitial{false};
   std::atomic<bool> m_reloadRewardedVideo{false};
   std::atomic<bool> m_nativeFailed{false};
+  // A failed load waits for its scheduled retry (main loop only).
+  bool m_interstitialRetryDue = false;
+  bool m_rewardedRetryDue = false;
   // The native mailbox: the ad last loaded and the last failure message.
   std::mutex m_nativeMutex;
   std::shared_ptr<AdMobSdk::NativeAd> m_nativeInbox;

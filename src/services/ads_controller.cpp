@@ -1,5 +1,7 @@
 #include "services/ads_controller.h"
 
+#include <algorithm>
+
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -138,11 +140,14 @@ void AdsController::SetAdsData(const std::string& bannerValue, const std::string
 
 void AdsController::SetTimePurchase() {
   if (!BridgeController::IsBuyProduct()) return;
-  const float x = moneyToalBought() * timeShowAdsBonusPurchase;
   FileData none;
   const FileData& config = ServiceController::instance && ServiceController::instance->s3Data
                                ? *ServiceController::instance->s3Data
                                : none;
+  // Bounded, so that no total (an old save counted in a local currency's large numbers
+  // included) can switch interstitials off for good.
+  const float x = std::clamp(moneyToalBought() * timeShowAdsBonusPurchase, 0.0f,
+                             static_cast<float>(config.timeIntersitialBonusMax));
   PlayerPrefs::SetFloat(kTimeShowAdNextKey, x + static_cast<float>(config.timeIntersitialNext));
   PlayerPrefs::SetFloat(kTimeShowAdReplayKey, x + static_cast<float>(config.timeIntersitialReplay));
   PlayerPrefs::SetFloat(kTimeShowAdDefaultKey,
@@ -262,6 +267,16 @@ void AdsController::LoadNative(GameObject* registerIconObject, GameObject* regis
                          std::move(nativeDone), std::move(nativeFail));
 }
 
+void AdsController::RetryFailedLoads() {
+  for (AdsNetworkController* network : GetComponentsInChildren<AdsNetworkController>())
+    network->RetryFailedLoads();
+}
+
+void AdsController::OnApplicationPause(bool paused) {
+  // Back in the foreground: a network that ran dry a while ago may fill now.
+  if (!paused) RetryFailedLoads();
+}
+
 void AdsController::Update() {
   if (!Application::internetReachable()) {
     if (!isLoadAdsFail) {
@@ -277,6 +292,7 @@ void AdsController::Update() {
       network->LoadInterstitial();
     for (Network* network : rewardedAds)
       network->LoadRewardedVideo();
+    RetryFailedLoads();  // the networks not listed, too
   }
   if (!bannerAdsLit.empty() && BridgeController::CanShowAds() && Time::timeScale() > 0 &&
       !isBannerShowed && !isHideBannerFlag && bannerisLoad) {

@@ -6,8 +6,9 @@
 // order and the first network with an ad ready serves it. Interstitials are paced on game time:
 // mode 1 asks for a fixed gap since the last interstitial (or rewarded video, or configuration);
 // mode 2 skips the request after each shown interstitial and starts a shorter gap from the skip.
-// Money the player spent lengthens every gap. The banner shows itself a few real seconds after a
-// banner list exists, and a network whose banner fails hands over to the next in the list.
+// Money the player spent (in the catalogue's reference currency) lengthens every gap, by at most
+// the configuration's `timeIntersitialBonusMax` seconds. The banner shows itself a few real seconds
+// after a banner list exists, and a network whose banner fails hands over to the next in the list.
 //
 // It sits on the "Advertisement" child of the services object, with the three adapters on its
 // own children, and fills the bridge's mediation slot and the adapters' host slot while it lives.
@@ -77,7 +78,11 @@ class AdsController final : public Component, public IAdsMediation, public IAdsM
   static void Bind(Binder<AdsController>& b);
   void Awake() override;
   void Update() override;
+  void OnApplicationPause(bool paused) override;
   void OnDestroy() override;
+  /// Every adapter loads at once what failed and waits for its retry (the device came back
+  /// online, the game came back to the foreground).
+  void RetryFailedLoads();
 
   AdmobController* Admob() const;
   FanController* FacebookAudienceNetwork() const;

@@ -86,10 +86,18 @@ class AdsNetworkController : public Component, public ICustomAds {
     return false;
   }
 
-  /// Retry delay of failed interstitial and rewarded loads, seconds of game time.
+  /// A load that fails, again and again, is never given up on: networks run dry for a while and
+  /// fill again. The first retry of a failed interstitial or rewarded load waits `reloadTime`
+  /// seconds of game time, each further failure in a row doubles the wait, up to
+  /// `kMaxReloadTime`; a load that fills starts again from `reloadTime`.
   static constexpr float reloadTime = 30.0f;
-  /// Retries in a row per format.
-  static constexpr int maxRetryCount = 10;
+  static constexpr float kMaxReloadTime = 300.0f;
+  /// The wait before the retry that follows `failuresInARow` failed loads (1 or more).
+  static float RetryDelay(int failuresInARow);
+
+  /// Loads at once every format whose failed load waits for its retry (the network came back,
+  /// the game returned to the foreground). Formats loaded or loading are left alone.
+  virtual void RetryFailedLoads() {}
   /// A failed banner reports BannerLoadError this many seconds of game time later.
   static constexpr float kBannerFailReportDelay = 10.0f;
 

@@ -1,10 +1,13 @@
 #include "services/community_controller.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "platform/data/localization.h"
+#include "feedback/toast.h"
 
 namespace Tarnix {
 
@@ -62,10 +65,31 @@ void CommunityController::OpenInstagramTarnix() {
 void FacebookController::Bind(Binder<FacebookController>&) {}
 
 void FacebookController::Awake() {
+  if (!ServiceHooks::social) ServiceHooks::social = this;
   if (Facebook::IsInitialized())
     Facebook::ActivateApp();
   else
     Facebook::Init();
+}
+
+void FacebookController::OnDestroy() {
+  if (ServiceHooks::social == this) ServiceHooks::social = nullptr;
+}
+
+void FacebookController::ShareAsPlayer() {
+  m_tellPlayer = true;
+  if (!Facebook::CurrentUserId().empty()) return ShareLink();
+  Facebook::LogInWithPublishPermissions(
+      [self = Ref<FacebookController>(this)](const Facebook::LoginResult& result) {
+        if (!self) return;
+        self->OnLogin(result);
+        if (result.loggedIn) {
+          self->ShareLink();
+        } else {
+          self->m_tellPlayer = false;
+          TellPlayer(Localization::Get("share.failed"));
+        }
+      });
 }
 
 void FacebookController::Login() {
@@ -75,8 +99,9 @@ void FacebookController::Login() {
       });
 }
 
-void FacebookController::Share() {
-  Facebook::ShareLink(Settings::GetString("facebook.share_url"), kShareTitle, kShareDescription,
+void FacebookController::ShareLink() {
+  Facebook::ShareLink(Settings::GetString("facebook.share_url"), Localization::Get(kShareTitle),
+                      Localization::Get(kShareDescription),
                       [self = Ref<FacebookController>(this)](const Facebook::ShareResult& result) {
                         if (self) self->OnShare(result);
                       });
@@ -90,13 +115,23 @@ void FacebookController::OnLogin(const Facebook::LoginResult& result) {
 }
 
 void FacebookController::OnShare(const Facebook::ShareResult& result) {
-  if (result.cancelled || !result.error.empty()) {
+  const bool failed = result.cancelled || !result.error.empty();
+  if (failed) {
     Debug::Log("Share link Error: " + result.error);
   } else if (!result.postId.empty()) {
     Debug::Log(result.postId);
   } else {
     Debug::Log("Share succeed");
   }
+  if (std::exchange(m_tellPlayer, false))
+    TellPlayer(Localization::Get(failed ? "share.failed" : "share.done"));
+}
+
+void FacebookController::TellPlayer(const std::string& message) {
+  if (!Toast::instance) {
+    if (const Template* tmpl = Assets::LoadTemplate("Toast")) Instantiate(tmpl);
+  }
+  if (Toast::instance) Toast::instance->ShowMessage(message, 1.5f, 30);
 }
 
 REGISTER_COMPONENT(CommunityController);

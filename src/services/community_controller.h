@@ -42,18 +42,30 @@ class CommunityController : public Component, public ICommunity {
   static std::string StorePage(const std::string& address, const std::string& packageId);
 };
 
-class FacebookController : public Component {
+/// Registers itself as the bridge's social service. The bridge's share logs the player in first
+/// when nobody is, and the player hears how the share ended.
+class FacebookController : public Component, public ISocial {
  public:
-  static constexpr const char* kShareTitle = "Tarnix Page messeage";
-  static constexpr const char* kShareDescription = "Here a link to website";
+  // Text keys of the shared link's title and description.
+  static constexpr const char* kShareTitle = "share.title";
+  static constexpr const char* kShareDescription = "share.description";
 
   static void Bind(Binder<FacebookController>& b);
   void Awake() override;
+  void OnDestroy() override;
 
   void Login();
-  void Share();
+  /// Logs in (when nobody is), then shares; the player is told the outcome.
+  void ShareAsPlayer();
+  void Share() override { ShareAsPlayer(); }
+  /// The bare share, as the SDK does it.
+  void ShareLink();
   void OnLogin(const Facebook::LoginResult& result);
   void OnShare(const Facebook::ShareResult& result);
+
+ private:
+  static void TellPlayer(const std::string& message);
+  bool m_tellPlayer = false;  // the share under way was the player's, through the bridge
 };
 
 }  // namespace Tarnix

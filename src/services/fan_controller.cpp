@@ -53,6 +53,8 @@ void FanController::LoadBanner() {
 }
 
 void FanController::LoadInterstitial() {
+  CancelInvoke("LoadInterstitial");  // this load supersedes a retry still waiting
+  m_interstitialRetryDue = false;
   m_interstitial = std::make_unique<InterstitialAd>(interstitialId);
   m_interstitial->Register(gameObject());
   m_interstitial->SetOnInterstitialAdDidLoad([this] {
@@ -66,10 +68,14 @@ void FanController::LoadInterstitial() {
 }
 
 void FanController::LoadRewardedVideo() {
+  CancelInvoke("LoadRewardedVideo");
+  m_rewardedRetryDue = false;
   m_rewarded = std::make_unique<RewardedVideoAd>(rewardedVideoId);
   m_rewarded->Register(gameObject());
-  // The retry count is not reset by a load: at most ten retries happen in a run.
-  m_rewarded->SetOnRewardedVideoAdDidLoad([this] { isFANRewardLoaded = true; });
+  m_rewarded->SetOnRewardedVideoAdDidLoad([this] {
+    isFANRewardLoaded = true;
+    currentRetryRewardedVideo = 0;
+  });
   m_rewarded->SetOnRewardedVideoAdDidClose([this] { RewardedClosed(); });
   m_rewarded->SetOnRewardedVideoAdComplete([this] { RewardedCompleted(); });
   m_rewarded->SetOnRewardedVideoAdDidFailWithError(
@@ -97,6 +103,7 @@ bool FanController::ShowIntersitial(CallbackEvent onCloseEvent) {
     return false;
   }
   Debug::Log("ShowInterstitialButtonClicked FAN");
+  m_interstitialShowing = true;
   m_interstitial->Show();
   return true;
 }
@@ -115,6 +122,8 @@ bool FanController::ShowRewarded(CallbackEvent onCompletedEvent, CallbackEvent o
 }
 
 void FanController::InterstitialClosed() {
+  // A close reported again, perhaps once the next ad has loaded, leaves that ad alone.
+  if (!std::exchange(m_interstitialShowing, false)) return;
   isFANInterLoaded = false;
   m_interstitial->LoadAd();
   // Fired once per show, even when the close is reported twice.
@@ -124,16 +133,16 @@ void FanController::InterstitialClosed() {
 void FanController::InterstitialFailed(const std::string& error) {
   Debug::Log("FAN Interstitial failed: " + error);
   if (!isLoadToFaild) return;
-  if (currentRetryInterstitial <= maxRetryCount - 1) {
-    ++currentRetryInterstitial;
-    Invoke("LoadInterstitial", reloadTime, [this] { LoadInterstitial(); });
-  }
+  ++currentRetryInterstitial;
+  m_interstitialRetryDue = true;
+  Invoke("LoadInterstitial", RetryDelay(currentRetryInterstitial), [this] { LoadInterstitial(); });
 }
 
 void FanController::RewardedClosed() {
-  isFANRewardLoaded = false;
-  // A second close report of the same video restarts nothing and fires nothing.
+  // A second close report of the same video restarts nothing and fires nothing; it may come
+  // after the next video has loaded, which must stay loaded.
   if (!std::exchange(m_rewardedShowing, false)) return;
+  isFANRewardLoaded = false;
   onRewardedComplete = {};
   RestartInterstitialGap();
   m_rewarded->LoadAd();
@@ -148,10 +157,15 @@ void FanController::RewardedCompleted() {
 void FanController::RewardedFailed(const std::string& error) {
   Debug::Log("FAN Rewarded failed: " + error);
   if (!isLoadToFaild) return;
-  if (currentRetryRewardedVideo <= maxRetryCount - 1) {
-    ++currentRetryRewardedVideo;
-    Invoke("LoadRewardedVideo", reloadTime, [this] { LoadRewardedVideo(); });
-  }
+  ++currentRetryRewardedVideo;
+  m_rewardedRetryDue = true;
+  Invoke("LoadRewardedVideo", RetryDelay(currentRetryRewardedVideo),
+         [this] { LoadRewardedVideo(); });
+}
+
+void FanController::RetryFailedLoads() {
+  if (m_interstitialRetryDue) LoadInterstitial();
+  if (m_rewardedRetryDue) LoadRewardedVideo();
 }
 
 REGISTER_COMPONENT(FanController);

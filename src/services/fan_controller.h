@@ -41,6 +41,8 @@ class FanController final : public AdsNetworkController {
   bool IsRewardVideoAvailable() override { return isFANRewardLoaded; }
   bool ShowRewarded(CallbackEvent onCompletedEvent, CallbackEvent onCloseEvent) override;
 
+  void RetryFailedLoads() override;
+
   int retryInterstitialCount() const { return currentRetryInterstitial; }
   int retryRewardedVideoCount() const { return currentRetryRewardedVideo; }
 
@@ -60,8 +62,12 @@ class FanController final : public AdsNetworkController {
   bool initialized = false;
   int currentRetryInterstitial = 0;
   int currentRetryRewardedVideo = 0;
-  // Between a shown rewarded video and its (first reported) close.
+  // Between a shown ad and its (first reported) close.
   bool m_rewardedShowing = false;
+  bool m_interstitialShowing = false;
+  // A failed load waits for its scheduled retry.
+  bool m_interstitialRetryDue = false;
+  bool m_rewardedRetryDue = false;
 
   std::unique_ptr<AudienceNetworkSdk::AdView> m_bannerView;
   std::unique_ptr<AudienceNetworkSdk::InterstitialAd> m_interstitial;

@@ -2,11 +2,14 @@
 
 #include "bridge/bridge.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/data/format.h"
 #include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
@@ -50,6 +53,17 @@ int IAPController::CoinsFor(const std::string& productId) {
   return 0;
 }
 
+std::string IAPController::CreditedMark(const std::string& productId,
+                                        const std::string& transactionID) {
+  return std::string(kCreditedPrefix) + productId + "." + transactionID;
+}
+
+float IAPController::ReferencePriceFor(const std::string& productId) {
+  for (const CoinPack& pack : kCoinPacks)
+    if (productId == pack.productId) return pack.referencePrice;
+  return 0.0f;
+}
+
 void IAPController::Bind(Binder<IAPController>&) {}
 
 void IAPController::Awake() {
@@ -75,6 +89,23 @@ void IAPController::Start() {
   }
 }
 
+void IAPController::Update() {
+  if (ServiceHooks::purchases != this || IsInitialized() || m_initializing) return;
+  if (m_initRetryAt >= 0 && Time::realtimeSinceStartupAsDouble() >= m_initRetryAt) {
+    Debug::Log("IAP: asking the store to start again (" + std::to_string(m_initFailures) +
+               " failed so far)");
+    InitializePurchasing();
+  }
+}
+
+void IAPController::OnApplicationPause(bool paused) {
+  // Back in front, perhaps with a network or an account now: try at once.
+  if (paused || ServiceHooks::purchases != this || IsInitialized() || m_initializing) return;
+  if (m_initFailures == 0) return;
+  Debug::Log("IAP: back in the foreground; asking the store to start again");
+  InitializePurchasing();
+}
+
 void IAPController::OnDestroy() {
   if (m_listening) {
     Store::Detach(*this);
@@ -92,6 +123,8 @@ void IAPController::InitializePurchasing() {
   for (const CoinPack& pack : kCoinPacks)
     builder.AddProduct(pack.productId, Store::ProductType::Consumable);
   m_listening = true;
+  m_initializing = true;
+  m_initRetryAt = -1;
   Store::Initialize(*this, builder);
 }
 
@@ -104,7 +137,11 @@ void IAPController::BuyProduct(const std::string& productId, UnityStringEvent ev
   m_requestedProduct = productId;
   if (!IsInitialized()) {
     Debug::Log("BuyProductID FAIL. Not initialized.");
-    Tell(Localization::Get("iap.unavailable"));
+    // Nothing is kept to go through later: the player taps again once the store is there.
+    onPurchaseCompletedEvent = UnityStringEvent::Empty();
+    m_requestedProduct.clear();
+    Tell(Localization::Get(m_initializing || m_initRetryAt >= 0 ? "iap.connecting"
+                                                                : "iap.unavailable"));
     return;
   }
   const Store::Product* product = m_StoreController->products().WithID(productId);
@@ -141,6 +178,9 @@ void IAPController::RestorePurchases() {
 void IAPController::OnInitialized(Store::StoreController* controller,
                                   Store::StoreExtensions* extensions) {
   Debug::Log("OnInitialized: PASS");
+  m_initializing = false;
+  m_initFailures = 0;
+  m_initRetryAt = -1;
   m_StoreController = controller;
   m_StoreExtensionProvider = extensions;
 }
@@ -148,6 +188,14 @@ void IAPController::OnInitialized(Store::StoreController* controller,
 void IAPController::OnInitializeFailed(Store::InitializationFailureReason reason) {
   Debug::Log(std::string("OnInitializeFailed InitializationFailureReason:") +
              Store::ToString(reason));
+  m_initializing = false;
+  ++m_initFailures;
+  const double wait =
+      std::min(kMaxInitRetrySeconds,
+               kFirstInitRetrySeconds * std::pow(2.0, std::min(m_initFailures, 20) - 1));
+  m_initRetryAt = Time::realtimeSinceStartupAsDouble() + wait;
+  Debug::Log("IAP: the store will be asked again in " + std::to_string(static_cast<int>(wait)) +
+             " s");
 }
 
 Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Product& purchase) {
@@ -159,8 +207,11 @@ Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Prod
                       purchase.transactionID + "'); left unconfirmed");
     return Store::PurchaseProcessingResult::Pending;
   }
-  const std::string mark = std::string(kCreditedPrefix) + purchase.transactionID;
-  if (PlayerPrefs::GetInt(mark, 0) == 1) {
+  const std::string mark = CreditedMark(id, purchase.transactionID);
+  // Marks written before they named the product (transaction id alone) still count, so that a
+  // purchase credited then and confirmed only now is not paid twice.
+  const std::string oldMark = std::string(kCreditedPrefix) + purchase.transactionID;
+  if (PlayerPrefs::GetInt(mark, 0) == 1 || PlayerPrefs::GetInt(oldMark, 0) == 1) {
     // Credited before: confirm only once that credit is surely on disk.
     Debug::Log("IAP: purchase " + purchase.transactionID + " was credited before; confirming it");
     return PlayerPrefs::SaveDurable() ? Store::PurchaseProcessingResult::Complete
@@ -182,14 +233,15 @@ Store::PurchaseProcessingResult IAPController::ProcessPurchase(const Store::Prod
     m_requestedProduct.clear();
     event.Invoke(id);
   } else {
-    Tell(StringFormat(Localization::Get("iap.delivered"), FormatNumber(coins, "#,##0")));
+    Tell(Localization::Format("iap.delivered", Localization::Number(coins)));
   }
-  // A paying player sees interstitials less often, in proportion to what they spent.
+  // A paying player sees interstitials less often, in proportion to what they spent, counted in
+  // the catalogue's reference currency so that the same pack buys the same pacing everywhere.
+  const float spent = ReferencePriceFor(id);
   Bridge::BridgeController::SetIsBuyProduct(true);
-  if (ServiceHooks::mediation)
-    ServiceHooks::mediation->SetMoney(static_cast<float>(purchase.metadata.localizedPrice));
+  if (ServiceHooks::mediation) ServiceHooks::mediation->SetMoney(spent);
   LogFirstPurchase();
-  LogUsermuahangthanhcongEvent(static_cast<float>(purchase.metadata.localizedPrice));
+  LogUsermuahangthanhcongEvent(spent);
   return saved ? Store::PurchaseProcessingResult::Complete
                : Store::PurchaseProcessingResult::Pending;
 }

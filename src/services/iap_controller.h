@@ -6,8 +6,8 @@
 // Coins are money, so a purchase credits its pack exactly once, here, and is confirmed to the
 // store only after the coins are on disk:
 //   1. the store hands over a purchase (ProcessPurchase, with its transaction id);
-//   2. the coins and the purchase's "credited" mark (plain store, "IAP_CREDITED." + id) are
-//      written in one commit of the preference store;
+//   2. the coins and the purchase's "credited" mark (plain store, "IAP_CREDITED." + product id
+//      + "." + transaction id) are written in one commit of the preference store;
 //   3. only then is the purchase confirmed (Complete). A purchase whose mark is already there
 //      (handed over twice, or again after a kill between 2 and 3) is confirmed without coins.
 // A kill before 2 leaves the purchase with the store, which hands it over at the next start; a
@@ -18,6 +18,11 @@
 // raised for the purchase it asked for, once; a purchase nobody asked for in this run (one kept by
 // the store from an earlier run) is credited all the same and the player is told with a toast.
 // Cancelled, declined and refused purchases credit nothing and tell the player why.
+//
+// A store that fails to start (no network, no account yet) is asked again after a growing delay
+// of real time (kFirstInitRetrySeconds, doubling up to kMaxInitRetrySeconds), and at once when
+// the game comes back to the foreground. A purchase tapped meanwhile tells the player the store
+// is still connecting and is dropped, never kept to go through later behind their back.
 //
 // Lives on the services object's "Inapp" child for the whole run and registers itself as the
 // bridge's purchase service. Main loop only.
@@ -40,13 +45,18 @@ class IAPController : public Component, public Store::StoreListener, public IPur
   static constexpr const auto& kCoinPacks = ::kCoinPacks;
   /// The coins of a product; 0 for one not in the catalogue.
   static int CoinsFor(const std::string& productId);
+  /// The reference price of a product; 0 for one not in the catalogue.
+  static float ReferencePriceFor(const std::string& productId);
 
   // First-purchase bookkeeping, in the plain preference store.
   static constexpr const char* kIsFirstDayKey = "IS_FIRST_DAY";
   static constexpr const char* kFirstDayKey = "FIRST_DAY";
   static constexpr const char* kFirstPurchaseKey = "FIRST_PURCHASE";
-  /// The plain-store key marking one purchase (by transaction id) as credited.
+  /// The plain-store key prefix marking one purchase as credited.
   static constexpr const char* kCreditedPrefix = "IAP_CREDITED.";
+  /// The mark of one purchase: it names the product with the transaction, so that an id a
+  /// store hands out again for another product is not taken for a purchase already credited.
+  static std::string CreditedMark(const std::string& productId, const std::string& transactionID);
 
   /// Set when the store initialises; shared by every IAPController and kept across scenes.
   static inline Store::StoreController* m_StoreController = nullptr;
@@ -57,9 +67,16 @@ class IAPController : public Component, public Store::StoreListener, public IPur
   bool isFirstDay = false;
   bool firstPurchase = false;
 
+  /// Real seconds before the first new start-up attempt after a failed one; each failure in a
+  /// row doubles the wait, up to the bound.
+  static constexpr double kFirstInitRetrySeconds = 5;
+  static constexpr double kMaxInitRetrySeconds = 300;
+
   static void Bind(Binder<IAPController>& b);
   void Awake() override;
   void Start() override;
+  void Update() override;
+  void OnApplicationPause(bool paused) override;
   void OnDestroy() override;
 
   void InitializePurchasing();
@@ -86,6 +103,9 @@ class IAPController : public Component, public Store::StoreListener, public IPur
  private:
   std::string m_requestedProduct;  // the product of the latest request, until it is credited
   bool m_listening = false;        // registered with the store as its listener
+  bool m_initializing = false;     // a start-up is asked for and not answered yet
+  int m_initFailures = 0;          // failed start-ups in a row
+  double m_initRetryAt = -1;       // realtimeSinceStartup of the next attempt; -1: none due
 };
 
 }  // namespace Tarnix

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "platform/data/localization.h"
 #include "services/ads_controller.h"
 #include "bridge/bridge.h"
 #include "services/service_controller.h"
@@ -131,7 +132,10 @@ void UINativeAds::OnNativeDone(const NativeAdsModel& model) {
   success = true;
   if (header && !model.title.empty()) header->text = model.title;
   if (body && !model.body.empty()) body->text = model.body;
-  if (txtAction && !model.callToActionText.empty()) txtAction->text = model.callToActionText;
+  // An ad without its own call to action gets the game's.
+  if (txtAction)
+    txtAction->text =
+        model.callToActionText.empty() ? Localization::Get("ad.open") : model.callToActionText;
   if (model.mainImg && !isBannerShape && mainImg) {
     mainImg->texture = model.mainImg;
     if (auto* rect = mainImg->GetComponent<RectTransform>())

@@ -65,11 +65,16 @@ std::optional<FileData> ParseFileData(const std::string& text, std::string& erro
       !ReadInt(j, "LevelAllowADS", data.LevelAllowADS, error) ||
       !ReadInt(j, "timeIntersitialDefault", data.timeIntersitialDefault, error) ||
       !ReadInt(j, "timeIntersitialBonusPurchase", data.timeIntersitialBonusPurchase, error) ||
+      !ReadInt(j, "timeIntersitialBonusMax", data.timeIntersitialBonusMax, error) ||
       !ReadInt(j, "timeIntersitialNext", data.timeIntersitialNext, error) ||
       !ReadInt(j, "timeIntersitialReplay", data.timeIntersitialReplay, error) ||
       !ReadInt(j, "firstTime", data.firstTime, error) ||
       !ReadInt(j, "showVip", data.showVip, error))
     return std::nullopt;
+  if (data.timeIntersitialBonusMax < 0) {
+    error = "'timeIntersitialBonusMax' is negative";
+    return std::nullopt;
+  }
   if (auto it = j.find("countries"); it != j.end() && !it->is_null()) {
     if (!it->is_array()) {
       error = "'countries' is not an array";

@@ -27,6 +27,11 @@ struct FileData {
   int LevelAllowADS = 0;
   int timeIntersitialDefault = 0;
   int timeIntersitialBonusPurchase = 0;
+  /// The most seconds purchases may add to each gap. Unlike the other numbers, an absent value
+  /// reads as this default, not 0, so that a document written before the bound existed cannot
+  /// lift it; 0 means purchases add nothing.
+  static constexpr int kDefaultBonusMax = 120;
+  int timeIntersitialBonusMax = kDefaultBonusMax;
   int timeIntersitialNext = 0;
   int timeIntersitialReplay = 0;
   int firstTime = 0;

@@ -129,6 +129,12 @@ void ServiceController::OnGeolocation(const Net::HttpResponse& response) {
     m_fallbackApplied = true;
     s3Data = m_lastGood;
     SetUpAds(*s3Data);
+  } else if (ischeckS3 && s3Data && !isloadDataComplete && m_appliedCountry != countryCode &&
+             s3Data->Find(countryCode)) {
+    // The configuration went out with "global" while the country was unknown; now its own
+    // lists can serve.
+    Debug::Log("REMOTE CONFIG: applying the configuration again for " + countryCode);
+    SetUpAds(*s3Data);
   }
   Settle();
 }
@@ -197,8 +203,9 @@ void ServiceController::Update() {
     m_fetchAnswer.reset();
     FetchComplete(answer);
   }
-  // A fresh document waits for the country, so that it is applied with it.
-  if (isloadDataComplete && m_geo != Lookup::Pending) {
+  // A fresh document is applied at once, with "global" while the country is still unknown (a
+  // slow lookup must not keep the ads unconfigured); the country's answer applies it again.
+  if (isloadDataComplete) {
     isloadDataComplete = false;
     Debug::Log("thanh cong roi");
     if (s3Data) SetUpAds(*s3Data);
@@ -206,7 +213,8 @@ void ServiceController::Update() {
 }
 
 void ServiceController::Settle() {
-  if (m_remote == Lookup::Failed && m_geo == Lookup::Done && !ischeckS3) ApplyFallback();
+  // The fallback, too, serves at once rather than wait for the country.
+  if (m_remote == Lookup::Failed && m_geo != Lookup::Failed && !ischeckS3) ApplyFallback();
 }
 
 void ServiceController::ApplyFallback() {
@@ -242,6 +250,7 @@ bool ServiceController::LoadJsonLocal(const std::string& fileName) {
 
 void ServiceController::SetUpAds(const FileData& model) {
   ischeckS3 = true;
+  m_appliedCountry = countryCode;
   const Country* global = model.Find("global");
   if (!global) return;  // ParseFileData refuses such a document
   const Country* local = countryCode.empty() ? nullptr : model.Find(countryCode);

@@ -15,8 +15,9 @@
 //   - the remote document fails (no server, an error status, a timeout, an oversize or unreadable
 //     body) and nothing applies yet: the fallback, with the country if one was found.
 // The fallback is the last good remote document, else the game's own "jsonData" resource. A
-// fresh remote document waits for the geolocation answer (bounded by its timeout) so that it is
-// applied with the player's country. Every fault is logged with what was wrong.
+// document never waits for the geolocation answer: while the country is unknown it is applied
+// with "global", and again with the country's lists once the country arrives (if the document
+// has an entry for it). Every fault is logged with what was wrong.
 //
 // It also reports the first purchase to analytics ("muahang"). Main loop only.
 
@@ -102,6 +103,7 @@ class ServiceController final : public Component, public IServiceConfig {
   Lookup m_geo = Lookup::Pending;
   Lookup m_remote = Lookup::Pending;
   std::optional<FileData> m_lastGood;
+  std::string m_appliedCountry;  // the country the applied configuration was picked for
   bool m_fallbackApplied = false;
   std::optional<Net::HttpResponse> m_geoAnswer;
   std::optional<Net::HttpResponse> m_fetchAnswer;

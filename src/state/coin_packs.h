@@ -5,12 +5,16 @@
 struct CoinPack {
   const char* productId;
   int coins;
+  /// The pack's price in the catalogue's one reference currency (US dollars). What a player
+  /// spent is counted in it, never in the store's local price, whose numbers differ by orders
+  /// of magnitude between currencies ("$2.99", "VND 69000").
+  float referencePrice;
 };
 
 /// The catalogue, all consumable, in the shop's order.
 inline constexpr CoinPack kCoinPacks[] = {
-    {"quelbox_coin_099", 5000},
-    {"quelbox_coin_299", 18000},
-    {"quelbox_coin_599", 40000},
-    {"quelbox_coin_999", 70000},
+    {"quelbox_coin_099", 5000, 0.99f},
+    {"quelbox_coin_299", 18000, 2.99f},
+    {"quelbox_coin_599", 40000, 5.99f},
+    {"quelbox_coin_999", 70000, 9.99f},
 };

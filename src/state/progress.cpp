@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "state/secure_prefs.h"
 #include "platform/core/log.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
+#include "state/secure_prefs.h"
 
 namespace {
 std::string Key(const char* prefix, int n) {
@@ -77,6 +77,21 @@ bool LevelController::GetLevelPlayed(int level) {
 }
 void LevelController::SetLevelPlayed(int level, bool value) {
   CPlayerPrefs::SetBool(Key(PrefKeys::LEVEL_PLAYED, level), value);
+}
+
+bool LevelController::IsLevelOpen(int level) {
+  if (level < 1 || level > GetUnlockLevel()) return false;
+  return GetUnlockLevelQC(level) || GetLevelPlayed(level) || GetNumStar(level, 0) > 0;
+}
+
+bool LevelController::IsVideoOffered(int level) {
+  return level >= 1 && level <= GetUnlockLevel() && !IsLevelOpen(level);
+}
+
+void LevelController::RecordWin(int level, int score) {
+  if (GetUnlockLevel() < level + 1) SetUnlockLevel(level + 1);
+  if (!GetUnlockLevelQC(level)) SetUnlockLevelQC(level, true);
+  SetHightScore(level, score);
 }
 
 bool LevelController::GetHowToPlay() {

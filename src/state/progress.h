@@ -28,6 +28,19 @@ class LevelController {
   /// True unless the level was marked as held behind a rewarded video.
   static bool GetUnlockLevelQC(int level);
   static void SetUnlockLevelQC(int level, bool _bol);
+
+  /// The one rule for whether a level can be played, used by the map, Next and PLAY alike: it
+  /// is reached by progress (not above the unlocked level) and not held behind a video. A level
+  /// won before is never held back. Whether the game ships the level is the caller's question.
+  static bool IsLevelOpen(int level);
+  /// Whether to offer the rewarded video that lifts the level's video lock: only where
+  /// watching it opens the level (reached by progress, held behind a video, never won).
+  static bool IsVideoOffered(int level);
+  /// Records a won attempt the moment it completes: the next level unlocked, the won level's
+  /// video lock lifted (a won level is never shown locked), its best score kept. The caller
+  /// saves.
+  static void RecordWin(int level, int score);
+
   /// Whether the video-locked levels have been drawn (false on a new install).
   static bool GetCheckQC();
   static void SetCheckQC(bool _index);

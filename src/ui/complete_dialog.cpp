@@ -14,10 +14,12 @@
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
 #include "platform/data/format.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
 #include "state/currency.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "widgets/coin_take_controller.h"
 #include "widgets/utils.h"
@@ -97,17 +99,19 @@ void CompleteDialog::OnDestroy() {
 
 void CompleteDialog::Start() {
   Debug::Log("Win");
-  _coinsVsStar1 = static_cast<float>(Random::Range(kReward1Min, kReward1Max + 1));
-  _coinsVsStar2 = static_cast<float>(Random::Range(kReward2Min, kReward2Max + 1));
-  _coinsVsStar3 = static_cast<float>(Random::Range(kReward3Min, kReward3Max + 1));
+  DrawRewards();
   currentlevel = LevelController::GetCurrentLevel();
   coins = 0;
+  if (isWin) DecideReward();
 
   ShootScripts* thrower = ShootScripts::instance;
-  if (_objectDestroy && thrower) _objectDestroy->text = std::to_string(thrower->_eliminateDestroy);
-  if (_GrenadeCount && thrower) _GrenadeCount->text = std::to_string(thrower->_GrenadeCount);
+  if (_objectDestroy && thrower)
+    _objectDestroy->text = Localization::Number(thrower->_eliminateDestroy);
+  if (_GrenadeCount && thrower) _GrenadeCount->text = Localization::Number(thrower->_GrenadeCount);
+  // The time the attempt really took (a video's extra minute is not time spent).
   if (_time && MonoUtils::instance)
-    _time->text = MonoUtils::secondsToString(180 - MonoUtils::instance->GetTime());
+    _time->text = MonoUtils::secondsToString(
+        static_cast<int>(std::ceil(MonoUtils::instance->GetElapsed() - 1e-3f)));
 
   if (const char* skin = SkinFor(Tossa::Utils::GetCharacterID()); skin && skeleton)
     skeleton->SetSkin(skin);
@@ -134,9 +138,10 @@ void CompleteDialog::Start() {
   }
 
   if (_x2) {
-    if (numStars == 1) _x2->text = "X4 PRIZE";
-    if (numStars == 2) _x2->text = "X3 PRIZE";
-    if (numStars == 3) _x2->text = "X2 PRIZE";
+    // 1 star: four times the reward, 2 stars three times, 3 stars twice; the layout's own
+    // label, for any other count, says twice.
+    const int times = numStars >= 1 && numStars <= 3 ? 5 - numStars : 2;
+    _x2->text = Localization::Format("complete.prize", Localization::Number(times));
   }
 }
 
@@ -182,22 +187,50 @@ float CompleteDialog::RewardFor(int stars, bool played, int best, float r1, floa
   return better ? full : full * 0.1f;
 }
 
-void CompleteDialog::PlusCoins() {
+void CompleteDialog::SetResult(const AttemptResult& result) {
+  numStars = result.numStars;
+  score = result.score;
+  isWin = result.isWin;
+  // A win's stars, played mark and coins are the player's the moment the attempt completes:
+  // decided and saved now, before the dialog has shown a frame, so a player who quits at once
+  // (or a game killed then) keeps them all.
+  if (isWin) DecideReward();
+}
+
+void CompleteDialog::DrawRewards() {
+  if (m_rewardsDrawn) return;
+  m_rewardsDrawn = true;
+  _coinsVsStar1 = static_cast<float>(Random::Range(kReward1Min, kReward1Max + 1));
+  _coinsVsStar2 = static_cast<float>(Random::Range(kReward2Min, kReward2Max + 1));
+  _coinsVsStar3 = static_cast<float>(Random::Range(kReward3Min, kReward3Max + 1));
+}
+
+void CompleteDialog::DecideReward() {
   if (m_rewardDecided) return;
   m_rewardDecided = true;
+  DrawRewards();
+  currentlevel = LevelController::GetCurrentLevel();
   const bool played = LevelController::GetLevelPlayed(currentlevel);
   const int best = LevelController::GetNumStar(currentlevel, 0);
   const float amount =
       RewardFor(numStars, played, best, _coinsVsStar1, _coinsVsStar2, _coinsVsStar3);
   if (!played) LevelController::SetLevelPlayed(currentlevel, true);
   LevelController::SetNumStar(currentlevel, numStars);
-  // The played mark, the stars and the promise of the coins reach the disk in one save.
+  if (amount > 0) _coins = amount;
+  // The played mark, the stars and the promise of the coins reach the disk in one save; the
+  // coin that flies later only shows them arriving.
   CurrencyController::Owe(Whole(amount));
   CPlayerPrefs::Save();
-  if (amount > 0) {
+}
+
+void CompleteDialog::PlusCoins() {
+  // Shown, not decided, here: the reward was stored when the attempt completed.
+  if (m_rewardShown) return;
+  m_rewardShown = true;
+  DecideReward();
+  if (_coins > 0) {
     static const float kWaits[] = {0.25f, 1.0f, 1.35f};
-    _coins = amount;
-    PlusCoinWithStar(amount, kWaits[numStars - 1]);
+    PlusCoinWithStar(_coins, kWaits[numStars - 1]);
   }
   ShowX2Coins(_coins);
 }
@@ -212,7 +245,9 @@ void CompleteDialog::ShowX2Coins(float reward) {
   if (numStars == 2) coinsPlus = 2 * reward;
   if (numStars == 3) coinsPlus = reward;
   m_shared->bonus = coinsPlus;
-  if (_coinX2) _coinX2->text = "+ " + FormatNumber(std::floor(coinsPlus), "#,##0.##");
+  if (_coinX2)
+    _coinX2->text = Localization::Format("complete.bonus",
+                                         Localization::Number(std::floor(coinsPlus), "#,##0.##"));
   if (videoButton) videoButton->interactable = Whole(coinsPlus) > 0;
 }
 
@@ -277,6 +312,8 @@ Coroutine CompleteDialog::ShowRate() {
 }
 
 void CompleteDialog::WatchVideoX2() {
+  // One bonus per win: once a video has paid, the button is gone and nothing starts another.
+  if (m_bonusPaid) return;
   Ref<CompleteDialog> self(this);
   std::shared_ptr<Shared> shared = m_shared;
   m_video.Show([self, shared] {
@@ -290,6 +327,10 @@ void CompleteDialog::WatchVideoX2() {
 }
 
 void CompleteDialog::OnBonusGranted() {
+  if (m_bonusPaid) return;
+  m_bonusPaid = true;
+  // The prize of one win is multiplied once.
+  if (videoButton) videoButton->gameObject()->SetActive(false);
   coins = coinsPlus;
   CurrencyController::Owe(Whole(coinsPlus));
   StartCoroutine(InstantiateCoinADD(0.5f, 1, coinsPlus));

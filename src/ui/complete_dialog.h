@@ -11,13 +11,14 @@
 // moves the current level on; the next-level button (ButtonNext) and the replay button sit on the
 // same layout. The back key never closes it.
 //
-// Money moves exactly once. The reward is decided once per dialog, and in the same save as the
-// level's played mark and best stars it is promised to the player (CurrencyController::Owe);
+// Money moves exactly once. The reward is decided once per dialog, as the attempt completes (when
+// the dialog is handed the result, before its first frame), and in the same save as the level's
+// played mark and best stars it is promised to the player (CurrencyController::Owe);
 // the coin that flies carries that amount and its count-up credits from the promise. A player
 // who leaves during the count-up, or a game killed then, still gets the rest: the next scene
-// controller to wake settles what is owed. Each granted bonus video pays its bonus once, however
-// often the network reports it, and one tap (or a double tap) starts at most one video; a bonus
-// granted after the dialog has gone is credited at once.
+// controller to wake settles what is owed. The bonus video pays once per win, however often the
+// network reports it: once it has paid, its button goes; one tap (or a double tap) starts at most
+// one video; a bonus granted after the dialog has gone is credited at once.
 //
 // Clocks: every wait of the presentation and of the count-ups is real time; the coin flight and
 // the effects run on game time. Sequences belong to the dialog and stop with it.
@@ -113,11 +114,8 @@ class CompleteDialog : public Dialog, public CoinScreen, public AttemptResultScr
   /// Counts `amount` (its whole part) into the balance from what was promised, in about ten
   /// steps, starting `delay` seconds of real time from now.
   void PlusCoin(float delay, float amount) override;
-  void SetResult(const AttemptResult& result) override {
-    numStars = result.numStars;
-    score = result.score;
-    isWin = result.isWin;
-  }
+  /// Takes the outcome; a win's reward, stars and played mark are decided and saved at once.
+  void SetResult(const AttemptResult& result) override;
   /// Moves the current (and unlocked) level on, closes and loads the level map.
   /// Leaves for the shop (its back button then returns to the map), moving the level on first.
   void ShopClick();
@@ -136,6 +134,8 @@ class CompleteDialog : public Dialog, public CoinScreen, public AttemptResultScr
   Coroutine ShowRate();
   Coroutine InstantiateCoinADD(float wait, int anchor, float amount);
   Coroutine AddCoins(float delay, float amount);
+  void DrawRewards();
+  void DecideReward();
   void PlusCoins();
   void PlusCoinWithStar(float amount, float wait);
   void ShowX2Coins(float reward);
@@ -147,7 +147,10 @@ class CompleteDialog : public Dialog, public CoinScreen, public AttemptResultScr
     float bonus = 0;
   };
   std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+  bool m_rewardsDrawn = false;
   bool m_rewardDecided = false;
+  bool m_rewardShown = false;
+  bool m_bonusPaid = false;
   /// The prize video: one at a time, paid once.
   RewardedOffer m_video;
   bool m_leaving = false;

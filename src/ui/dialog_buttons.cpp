@@ -27,6 +27,11 @@ void ButtonFacebook::OnButtonClick() {
   if (auto* bridge = Tarnix::Bridge::BridgeController::instance) bridge->ShowFacebook();
 }
 
+void ButtonShare::OnButtonClick() {
+  MyButton::OnButtonClick();
+  if (auto* bridge = Tarnix::Bridge::BridgeController::instance) bridge->ShareGame();
+}
+
 void ButtonInstagram::OnButtonClick() {
   MyButton::OnButtonClick();
   if (auto* bridge = Tarnix::Bridge::BridgeController::instance) bridge->ShowInstagram();
@@ -114,4 +119,5 @@ REGISTER_COMPONENT(ButtonInstagram);
 REGISTER_COMPONENT(ButtonBack);
 REGISTER_COMPONENT(ButtonOpenDialog);
 REGISTER_COMPONENT(ButtonReplay);
+REGISTER_COMPONENT(ButtonShare);
 REGISTER_COMPONENT(ButtonGotoScene);

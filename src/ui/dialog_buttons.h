@@ -40,6 +40,13 @@ class ButtonInstagram : public MyButton {
   void OnButtonClick() override;
 };
 
+/// Shares the game on the social network through the bridge (the level-complete dialog).
+class ButtonShare : public MyButton {
+ public:
+  static void Bind(Binder<ButtonShare>& b) { b.template Inherit<MyButton>(); }
+  void OnButtonClick() override;
+};
+
 /// Only the click sound; the layout wires what else a back button does.
 class ButtonBack : public MyButton {
  public:

@@ -11,6 +11,7 @@
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
 #include "platform/data/format.h"
+#include "platform/data/localization.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "bridge/bridge.h"
@@ -104,7 +105,8 @@ void ShopController::Start() {
   // The shop's own first run: the base controller's is not wanted here.
   if (Music::instance) Music::instance->Play(music);
   coinsAds = static_cast<float>(Random::Range(kVideoCoinsMin, kVideoCoinsMax + 1));
-  if (Text* label = _coinsText.get()) label->text = "+" + std::to_string(Whole(coinsAds));
+  if (Text* label = _coinsText.get())
+    label->text = Localization::Format("common.plus", Localization::Number(Whole(coinsAds)));
   ShowBalance();
   m_balanceSubscription =
       CurrencyController::onBalanceChanged.Subscribe([self = Ref<ShopController>(this)] {
@@ -127,7 +129,7 @@ void ShopController::OnDestroy() {
 
 void ShopController::ShowBalance() {
   if (Text* label = _balanceText.get())
-    label->text = FormatNumber(CurrencyController::GetBalance() - m_held, "#,##0");
+    label->text = Localization::Number(CurrencyController::GetBalance() - m_held);
 }
 
 void ShopController::OnBuyCharacterClick(int charID) {
@@ -161,7 +163,7 @@ void ShopController::OnBuyBoosterClick(int boosterID) {
   if (boosterID < 0 || boosterID >= static_cast<int>(BOOSTER_PRICE.size())) return;
   const int price = BOOSTER_PRICE[static_cast<size_t>(boosterID)];
   if (CurrencyController::GetBalance() < price) {
-    if (Toast::instance) Toast::instance->ShowMessage(kNotEnoughCoins, 1, 30);
+    if (Toast::instance) Toast::instance->ShowMessage(Localization::Get(kNotEnoughCoins), 1, 30);
     if (TabBehaviour::instance) TabBehaviour::instance->SetCurrentTab(kCoinPacksTab);
     return;
   }

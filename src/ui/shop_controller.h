@@ -49,7 +49,8 @@ class ShopController : public BaseController, public MessageReceiver, public Coi
   static constexpr int kVideoCoinsMax = 500;
   /// The tab a purchase the balance does not cover switches to.
   static constexpr int kCoinPacksTab = 2;
-  static constexpr const char* kNotEnoughCoins = "Not enough coins, please buy more.";
+  /// The text key of the toast for a price the balance does not cover.
+  static constexpr const char* kNotEnoughCoins = "shop.not_enough_coins";
 
   /// Boosters booster item `item` adds, by booster id (0 path, 1 magnet, 2 rocket).
   static std::array<int, 3> BoosterContents(int item);

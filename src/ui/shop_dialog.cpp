@@ -3,6 +3,7 @@
 #include "state/progress.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/data/localization.h"
 #include "state/currency.h"
 #include "ui/shop_controller.h"
 #include "feedback/toast.h"
@@ -36,7 +37,7 @@ void ShopDialog::OnDestroy() {
 void ShopDialog::OnBuyBoosterClick(int boosterID) {
   if (boosterID < 0 || boosterID >= static_cast<int>(BOOSTER_NUMBERS.size())) return;
   if (CurrencyController::GetBalance() < BOOSTER_PRICE) {
-    if (Toast::instance) Toast::instance->ShowMessage(kNotEnough, 1, 30);
+    if (Toast::instance) Toast::instance->ShowMessage(Localization::Get(kNotEnough), 1, 30);
     if (TabBehaviour* t = tabs.get()) t->SetCurrentTab(1);
     return;
   }

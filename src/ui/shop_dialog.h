@@ -19,7 +19,7 @@ class ShopDialog : public Dialog {
   static constexpr int BOOSTER_PRICE = 10;
   /// Boosters a purchase gives, by booster id.
   static constexpr std::array<int, 5> BOOSTER_NUMBERS{1, 3, 4, 5, 5};
-  static constexpr const char* kNotEnough = "Not enough rubies, please buy more.";
+  static constexpr const char* kNotEnough = "shop.not_enough_rubies";  // text key
 
   /// The dialog's own tabs (switched to its coins tab when the balance is short).
   Ref<TabBehaviour> tabs;

@@ -4,7 +4,7 @@
 #include "platform/anim/skeleton_graphic.h"
 #include "platform/core/random.h"
 #include "platform/core/tween.h"
-#include "platform/data/format.h"
+#include "platform/data/localization.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui.h"
 
@@ -101,7 +101,7 @@ void CoinTakeController::JoinCanvasOf(GameObject* target) {
 
 void CoinTakeController::Fly(GameObject* target, float amount) {
   JoinCanvasOf(target);
-  if (auto* text = GetComponent<Text>()) text->text = FormatNumber(amount, "#,##0.##");
+  if (auto* text = GetComponent<Text>()) text->text = Localization::Number(amount, "#,##0.##");
   const float total = Total();
   if (transform()->childCount() > 0)
     Tween::ScaleTo(transform()->GetChild(0)->gameObject(), {0.6f, 0.6f, 0.6f}, total);

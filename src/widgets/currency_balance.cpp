@@ -1,13 +1,13 @@
 #include "widgets/currency_balance.h"
 
-#include "platform/data/format.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "state/currency.h"
 
 REGISTER_COMPONENT(CurrencyBallance);
 
 std::string CurrencyBallance::Format(int balance) {
-  return StringFormat("{0:#,##0.##}", balance);
+  return Localization::Number(balance, "#,##0.##");
 }
 
 void CurrencyBallance::Refresh() {

@@ -1,15 +1,16 @@
 #include "widgets/dialog.h"
 
-#include "state/progress.h"
-#include "platform/anim/animator.h"
-#include "platform/core/application.h"
-#include "platform/ui/input.h"
-#include "platform/data/localization.h"
-#include "platform/core/log.h"
-#include "platform/core/time.h"
-#include "platform/ui/ui.h"
 #include "bridge/bridge.h"
 #include "feedback/sound.h"
+#include "platform/anim/animator.h"
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/data/localization.h"
+#include "platform/ui/input.h"
+#include "platform/ui/ui.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "widgets/utils.h"
 #include "state/scenes.h"
 
@@ -329,14 +330,30 @@ void PauseDialog::ContinueClick() {
 }
 
 void PauseDialog::ReplayClick() {
-  // The interstitial may close after the dialog is gone (the scene reloads, a back press):
-  // the dialog is held weakly and the replay happens either way.
+  // The attempt in play is lost with a replay: the player confirms first. The interstitial may
+  // close after the dialog is gone (the scene reloads, a back press): the dialog is held weakly
+  // and the replay happens either way.
   Ref<PauseDialog> self(this);
-  AfterInterstitial([self] {
-    CUtils::ReloadScene(true);
-    PlayClick();
-    if (self) self->Close();
-    Time::SetTimeScale(1);
+  auto replayed = std::make_shared<bool>(false);
+  auto replay = [self, replayed] {
+    AfterInterstitial([self, replayed] {
+      *replayed = true;
+      CUtils::ReloadScene(true);
+      PlayClick();
+      if (self) self->Close();
+      Time::SetTimeScale(1);
+    });
+  };
+  DialogController* controller = DialogController::instance;
+  Dialog* ask = controller ? controller->ShowYesNoDialog(Localization::Get("common.replay"),
+                                                         Localization::Get("replay.confirm"),
+                                                         replay, nullptr, DialogShow::OVER_CURRENT)
+                           : nullptr;
+  if (!ask) return replay();
+  // Closing a dialog resumes the game; the level stays frozen behind the pause until the player
+  // leaves it (back to it with "no", or while the interstitial before the replay is up).
+  ask->onDialogClosed.Subscribe([self, replayed](Dialog*) {
+    if (!*replayed && self) Time::SetTimeScale(0);
   });
 }
 
@@ -395,6 +412,8 @@ void OptionDialog::ShowLanguage() {
 
 void OptionDialog::ChangePlay(bool value) {
   LevelController::SetHowToPlay(value);
+  // A setting the player changes is kept from that moment, whatever ends the game next.
+  CPlayerPrefs::Save();
   ShowSwitch(value);
 }
 
@@ -407,12 +426,16 @@ void OptionDialog::ChangeLanguage(bool value) {
   else
     index = index <= 0 ? count - 1 : index - 1;
   LevelController::SetLanguage(index);
+  CPlayerPrefs::Save();
   Debug::Log(std::to_string(index));
-  static constexpr SystemLanguage kByIndex[] = {SystemLanguage::English, SystemLanguage::French,
-                                                SystemLanguage::Italian, SystemLanguage::German,
-                                                SystemLanguage::Chinese, SystemLanguage::Russian};
-  if (index >= 0 && index < static_cast<int>(std::size(kByIndex)))
-    Localization::SetLanguage(kByIndex[index]);
+  if (index >= 0 && index < static_cast<int>(std::size(kLanguageByIndex)))
+    Localization::SetLanguage(kLanguageByIndex[index]);
+}
+
+int OptionDialog::IndexOf(SystemLanguage language) {
+  for (int i = 0; i < static_cast<int>(std::size(kLanguageByIndex)); ++i)
+    if (kLanguageByIndex[i] == language) return i;
+  return -1;
 }
 
 void OptionDialog::SetEnglish() {

@@ -22,6 +22,7 @@
 #include "platform/core/callback.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
+#include "platform/data/localization.h"
 
 class Animator;
 class Button;
@@ -226,8 +227,9 @@ class PauseDialog : public YesNoDialog {
   void MenuClick();
   /// No: interstitial, then time scale 1. The dialog closes right after the request.
   void ContinueClick();
-  /// Interstitial, then reload the level with the fader, click, close, time scale 1. The
-  /// dialog stays open until the interstitial is over.
+  /// Asks "replay?" in a YesNo dialog stacked over this one; yes: interstitial, then reload the
+  /// level with the fader, click, close, time scale 1 (the dialog stays open until the
+  /// interstitial is over); no: back to this dialog.
   void ReplayClick();
   void OnToggleChanged();
 
@@ -279,6 +281,12 @@ class OptionDialog : public YesNoDialog {
   void SetEnglish();
   void SetItalian();
   void SetJapanese();
+  /// The languages of indexes 0..5, in order.
+  static constexpr SystemLanguage kLanguageByIndex[] = {
+      SystemLanguage::English, SystemLanguage::French,  SystemLanguage::Italian,
+      SystemLanguage::German,  SystemLanguage::Chinese, SystemLanguage::Russian};
+  /// The index of `language` in that list; -1 for one the list does not offer.
+  static int IndexOf(SystemLanguage language);
 
  private:
   void ShowSwitch(bool value);

@@ -1,8 +1,8 @@
 #include "widgets/t_button.h"
 
-#include "state/secure_prefs.h"
 #include "feedback/music.h"
 #include "feedback/sound.h"
+#include "state/secure_prefs.h"
 
 REGISTER_COMPONENT(TButton);
 REGISTER_COMPONENT(ButtonSoundToggle);
@@ -43,7 +43,7 @@ void ButtonSoundToggle::OnButtonClick() {
   if (Sound::instance)
     Sound::instance->SetEnabled(IsOn());
   else
-    CPlayerPrefs::SetBool(Sound::kSettingKey, IsOn());
+    Sound::Store(IsOn());
   MyButton::OnButtonClick();
 }
 
@@ -57,6 +57,6 @@ void ButtonMusicToggle::OnButtonClick() {
   if (Music::instance)
     Music::instance->SetEnabled(IsOn(), true);
   else
-    CPlayerPrefs::SetBool(Music::kSettingKey, IsOn());
+    Music::Store(IsOn());
   MyButton::OnButtonClick();
 }

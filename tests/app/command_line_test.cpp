@@ -23,7 +23,7 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
                      "--seed",          "7",        "--json",     "--screenshot", "a.png",
                      "--screenshot-at", "1.5,3",    "--data-dir", "/tmp/x",       "--log",
                      "l.txt",           "--assets", "/opt/art",   "--renderer",   "software",
-                     "--version"},
+                     "--language",      "pseudo",   "--version"},
                     o, error))
       << error;
   EXPECT_TRUE(o.headless);
@@ -35,6 +35,7 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_EQ(o.assetsDir, "/opt/art");
   EXPECT_EQ(o.renderer, "software");
+  EXPECT_EQ(o.language, "pseudo");
   EXPECT_TRUE(o.version);
 }
 
@@ -50,6 +51,22 @@ TEST(CommandLine, TakesAWindowSizeAndSafeAreaInsets) {
   EXPECT_EQ(o.safeTop, 0);
   EXPECT_EQ(o.safeRight, 0);
   EXPECT_EQ(o.safeBottom, 24.5f);
+}
+
+TEST(CommandLine, TheLanguageComesFromTheEnvironmentUnlessTheFlagNamesOne) {
+  ::setenv("GRENADIER_LANGUAGE", "ja", 1);
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--headless"}, o, error)) << error;
+  EXPECT_EQ(o.language, "ja");
+  ASSERT_TRUE(Parse({"--language", "ru"}, o, error)) << error;
+  EXPECT_EQ(o.language, "ru");
+  ::setenv("GRENADIER_LANGUAGE", "klingon", 1);
+  EXPECT_FALSE(Parse({"--headless"}, o, error));
+  EXPECT_NE(error.find("GRENADIER_LANGUAGE needs en, fr"), std::string::npos) << error;
+  ::unsetenv("GRENADIER_LANGUAGE");
+  ASSERT_TRUE(Parse({"--headless"}, o, error)) << error;
+  EXPECT_EQ(o.language, "");
 }
 
 TEST(CommandLine, RefusesBadUsageWithAReason) {
@@ -95,6 +112,8 @@ TEST(CommandLine, RefusesBadUsageWithAReason) {
       {{"--safe-area", "90,0,0"}, "--safe-area needs four insets"},
       {{"--safe-area", "90,0,0,0,0"}, "--safe-area needs four insets"},
       {{"--safe-area", "-1,0,0,0"}, "--safe-area needs four insets"},
+      {{"--language", "pt"}, "--language needs en, fr, it, de, zh, ru, ja or pseudo, not 'pt'"},
+      {{"--language"}, "--language needs a value"},
   };
   for (const Case& c : cases) {
     Options o;

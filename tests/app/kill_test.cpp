@@ -4,7 +4,9 @@
 // open, pass SQLite's integrity check, and no value a finished save had written may have gone
 // back: stars, best scores, attempts, the unlocked level and the coins (nothing in these runs
 // spends coins). Every purchase the store took payment for is credited or still kept by the
-// store to be handed over again, and none is credited twice.
+// store to be handed over again, and none is credited twice. Two runs aim at narrow moments: a
+// win killed in the complete dialog's first half second, and a switch flipped in the options
+// with the game killed before anything else would have saved it.
 //
 // GRENADIER_KILL_COUNT sets the number of kills (default 40; the long run in the issue note
 // used thousands).
@@ -29,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "feedback/music.h"
+#include "feedback/sound.h"
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
 #include "services/iap_controller.h"
@@ -50,27 +54,32 @@ struct Snapshot {
   std::vector<int> stars, scores, attempts;
   int unlocked = 1;
   int coins = 0;
-  // Purchases: how many the store has taken payment for (its transactions are numbered from 1
-  // and every purchase goes through), which of those the game has credited, and which the store
-  // still keeps to hand over again.
+  // Purchases: how many the store has taken payment for (its order history, numbered from 1
+  // here; every purchase goes through), which of those the game has credited, and which the
+  // store still keeps to hand over again.
   int paid = 0;
+  std::vector<std::pair<std::string, std::string>> history;  // product, transaction
   std::vector<bool> credited, kept;
   int Credited() const {
     return static_cast<int>(std::count(credited.begin(), credited.end(), true));
   }
 };
 
-// The store sandbox's own record of what was paid and is not yet confirmed.
+// The store sandbox's own record of what was paid (its order history) and is not yet confirmed.
 void ReadLedger(const std::filesystem::path& data, Snapshot& s) {
   std::ifstream in(data / StoreSandbox::kLedgerFile);
   if (!in) return;
   const auto j = nlohmann::json::parse(in);
-  s.paid = static_cast<int>(j.at("next").get<long long>()) - 1;
+  for (const auto& h : j.at("history"))
+    s.history.emplace_back(h.at("product").get<std::string>(),
+                           h.at("transaction").get<std::string>());
+  s.paid = static_cast<int>(s.history.size());
   s.kept.assign(static_cast<size_t>(s.paid) + 1, false);
   for (const auto& k : j.at("purchases")) {
+    if (!k.at("paid").get<bool>()) continue;
     const std::string id = k.at("transaction").get<std::string>();
-    const int n = std::atoi(id.substr(id.find('-') + 1).c_str());
-    if (k.at("paid").get<bool>() && n >= 1 && n <= s.paid) s.kept[static_cast<size_t>(n)] = true;
+    for (int n = 1; n <= s.paid; ++n)
+      if (s.history[static_cast<size_t>(n - 1)].second == id) s.kept[static_cast<size_t>(n)] = true;
   }
 }
 
@@ -88,11 +97,11 @@ Snapshot Read(const std::filesystem::path& data) {
   s.coins = CurrencyController::GetBalance();
   ReadLedger(data, s);
   s.credited.assign(static_cast<size_t>(s.paid) + 1, false);
-  for (int n = 1; n <= s.paid; ++n)
+  for (int n = 1; n <= s.paid; ++n) {
+    const auto& [product, transaction] = s.history[static_cast<size_t>(n - 1)];
     s.credited[static_cast<size_t>(n)] =
-        PlayerPrefs::GetInt(
-            std::string(Tarnix::IAPController::kCreditedPrefix) + "sandbox-" + std::to_string(n),
-            0) == 1;
+        PlayerPrefs::GetInt(Tarnix::IAPController::CreditedMark(product, transaction), 0) == 1;
+  }
   PlayerPrefs::Close();
   return s;
 }
@@ -162,9 +171,10 @@ void ExpectPurchasesKept(const Snapshot& last, const Snapshot& now) {
   ASSERT_GE(now.paid, last.paid);
   for (int n = 1; n <= now.paid; ++n) {
     const auto i = static_cast<size_t>(n);
-    EXPECT_TRUE(now.credited[i] || now.kept[i]) << "purchase sandbox-" << n << " is lost";
+    EXPECT_TRUE(now.credited[i] || now.kept[i])
+        << "purchase " << now.history[i - 1].second << " is lost";
     if (n <= last.paid && last.credited[i]) {
-      EXPECT_TRUE(now.credited[i]) << "the credit of sandbox-" << n << " went back";
+      EXPECT_TRUE(now.credited[i]) << "the credit of " << now.history[i - 1].second << " went back";
     }
   }
   const int packs = now.Credited() - last.Credited();
@@ -257,4 +267,127 @@ TEST(KillTest, NoSavedValueGoesBackWhateverMomentTheGameIsKilledAt) {
   EXPECT_EQ(std::count(end.kept.begin(), end.kept.end(), true), 0);
   std::printf("kills: %d, purchases paid: %d, kills that left one to hand over again: %d\n", kills,
               end.paid, handedOverAgain);
+}
+
+namespace {
+
+// Starts the game with `args`, its log on a pipe, and kills it `delay` after the first log line
+// holding `mark`; a run that ends first is left to end. True if it was killed.
+bool KillAfterLine(const std::vector<std::string>& args, const std::string& mark,
+                   std::chrono::microseconds delay) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::vector<char*> argv;
+  std::string binary = GRENADIER_BINARY;
+  argv.push_back(binary.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  const bool spawned =
+      posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  bool killed = false;
+  if (spawned) {
+    FILE* log = fdopen(fds[0], "r");
+    char line[2048];
+    while (fgets(line, sizeof line, log)) {
+      if (std::string(line).find(mark) == std::string::npos) continue;
+      std::this_thread::sleep_for(delay);
+      killed = kill(pid, SIGKILL) == 0;
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    killed = killed && WIFSIGNALED(status);
+    fclose(log);
+  } else {
+    close(fds[0]);
+  }
+  return killed;
+}
+
+}  // namespace
+
+// The first half second of the complete dialog, when the star sequence has not yet shown the
+// stars or flown the coins: a win killed then is kept whole, with level 2 open. Each kill is a
+// first win on a fresh data folder, killed at a random moment of the dialog's first frames.
+TEST(KillTest, AWinKilledInTheCompleteDialogsFirstHalfSecondIsKeptWhole) {
+  int kills = 8;
+  if (const char* n = std::getenv("GRENADIER_KILL_COUNT")) kills = std::max(1, std::atoi(n) / 5);
+  std::mt19937 rng(11);
+  for (int k = 0; k < kills; ++k) {
+    TempDir data;
+    // Headless, half a second of game time passes in a few milliseconds: the kill lands in
+    // the dialog's first frames, before its stars show.
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1500)(rng));
+    SCOPED_TRACE("kill " + std::to_string(k) + ", " + std::to_string(delay.count()) +
+                 " us after the win was declared");
+    ASSERT_TRUE(KillAfterLine(
+        {"--headless", "--data-dir", data.path().string(), "--level", "1", "--throws", Solution(1)},
+        "LEVEL: level 1 won", delay))
+        << "the run ended before the kill";
+    ASSERT_EQ(Integrity(data.path() / PlayerPrefs::kFileName), "ok");
+    ASSERT_TRUE(PlayerPrefs::Open(data.path()));
+    CPlayerPrefs::ResetCachesForTesting();
+    EXPECT_EQ(LevelController::GetNumStar(1, 0), 3);
+    EXPECT_TRUE(LevelController::GetLevelPlayed(1));
+    EXPECT_GE(LevelController::GetUnlockLevel(), 2);
+    EXPECT_GT(LevelController::GetHightScore(1, 0), 0);
+    // The reward was promised with the stars: paid at the next start, if not counted in yet.
+    EXPECT_GE(CurrencyController::GetBalance() + CurrencyController::GetOwed(),
+              CurrencyController::DEFAULT_CURRENCY + 600);
+    PlayerPrefs::Close();
+    if (HasFailure()) break;
+  }
+}
+
+// The sound and music switches flipped in the options, and the game killed later with the
+// options still open (no scene left, no pause): the switches are kept as set.
+TEST(KillTest, ASwitchFlippedInTheOptionsIsKeptWhenTheGameIsKilledLater) {
+  TempDir data;
+  data.Write("switches.txt",
+             "1.5 down 1218 60\n1.55 up 1218 60\n"  // Options
+             "2.5 down 630 386\n2.55 up 630 386\n"  // Sound off
+             "2.8 down 870 386\n2.85 up 870 386\n"  // Music off
+             "600 quit\n");
+  const std::vector<std::string> run = {"--headless", "--data-dir", data.path().string(), "--input",
+                                        (data.path() / "switches.txt").string()};
+  // The whole run (ten minutes of game time at the map), to spread the kills over.
+  const auto t0 = std::chrono::steady_clock::now();
+  RunAndKill(run, std::chrono::seconds(120));
+  const auto whole =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+  int kills = 6;
+  if (const char* n = std::getenv("GRENADIER_KILL_COUNT")) kills = std::max(1, std::atoi(n) / 5);
+  std::mt19937 rng(13);
+  for (int k = 0; k < kills; ++k) {
+    // Well after the taps (2.85 s of ten minutes) and well before the run's end.
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long>(
+        static_cast<long>(whole.count() * 0.3), static_cast<long>(whole.count() * 0.8))(rng));
+    {
+      ASSERT_TRUE(PlayerPrefs::Open(data.path()));
+      CPlayerPrefs::ResetCachesForTesting();
+      CPlayerPrefs::SetBool(Sound::kSettingKey, true);
+      CPlayerPrefs::SetBool(Music::kSettingKey, true);
+      CPlayerPrefs::Save();
+      PlayerPrefs::Close();
+    }
+    SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(delay.count()) + " us");
+    RunAndKill(run, delay);
+    ASSERT_EQ(Integrity(data.path() / PlayerPrefs::kFileName), "ok");
+    ASSERT_TRUE(PlayerPrefs::Open(data.path()));
+    CPlayerPrefs::ResetCachesForTesting();
+    EXPECT_FALSE(CPlayerPrefs::GetBool(Sound::kSettingKey, true)) << "the sound came back on";
+    EXPECT_FALSE(CPlayerPrefs::GetBool(Music::kSettingKey, true)) << "the music came back on";
+    PlayerPrefs::Close();
+    if (HasFailure()) break;
+  }
 }

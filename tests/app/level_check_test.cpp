@@ -129,7 +129,7 @@ TEST(LevelCheck, ASolutionThatWinsOnlyAtItsExactAimFailsAsNotRobust) {
       {"name": "Wall", "position": [2.5, -2.25], "components": [{"type": "TerrainBlock", "size": [0.8, 3.5], "look": "rock"}]},
       {"name": "Roof", "position": [4.6, 0.4], "components": [{"type": "TerrainBlock", "size": [3, 0.4], "look": "rock"}]},
       {"template": "Enemy", "name": "Enemy 1", "position": [3.5, -4]}]},
-    "attacks": [{"angel": 54, "force": 0.85, "delay": 0}]})";
+    "attacks": [{"angel": 50, "force": 0.96, "delay": 0}]})";
   Paths::SetAssetDir(copy.path() / "assets");
   Assets::ClearCache();
   std::FILE* out = std::tmpfile();
@@ -203,16 +203,18 @@ TEST(LevelCheck, AKitChangesWhatAnAttemptCanDoAndANewPlayerHasNone) {
     int grenadesLeft;
   };
   const Case cases[] = {
-      {43, {30, 0.8f, 0}, {}, false, 2}, {43, {30, 0.8f, 0}, {3, false}, true, 5},
-      {45, {35, 0.7f, 0}, {}, false, 2}, {45, {35, 0.7f, 0}, {0, true}, true, 2},
+      {43, {30, 0.8f, 0}, {}, false, 2},
+      {43, {30, 0.8f, 0}, {3, false}, true, 5},
+      {45, {38, 0.76f, 0}, {}, false, 2},
+      {45, {38, 0.76f, 0}, {0, true}, true, 2},
       {36, {72, 0.67f, 0}, {}, true, 2},
   };
   AttemptRunner runner;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.level) + " with '" + c.kit.Name() + "'");
     std::string error;
-    auto r =
-        runner.Run(c.level, {c.thrown}, 1, AttemptRunner::Stop::AtCompletionOrLoss, error, c.kit);
+    auto r = runner.Run(c.level, {c.thrown}, 1, AttemptRunner::Stop::AtCompletionOrLoss, error,
+                        c.kit);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->won, c.won);
     EXPECT_EQ(r->grenades_left, c.grenadesLeft);

@@ -261,7 +261,7 @@ TEST(Program, AGameKilledRightAfterALevelsEndKeepsItsRecords) {
   dir.Write("journey.txt",
             "1.3 down 640 336\n1.4 up 640 336\n"  // level 1 on the map
             // 45 degrees, length 0.6, once the intro is over
-            "3.6 down 312 393\n3.7 move 291 415\n3.8 move 270 436\n3.9 up 270 436\n"
+            "6.1 down 312 393\n6.2 move 291 415\n6.3 move 270 436\n6.4 up 270 436\n"
             "600 quit\n");
   const std::string journey = (dir.path() / "journey.txt").string();
   int pipeFds[2];

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "app/level_run.h"
+#include "bridge/service_hooks.h"
+#include "feedback/toast.h"
 #include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
 #include "platform/ui/ui.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
-#include "bridge/service_hooks.h"
-#include "support/harness.h"
 #include "state/currency.h"
+#include "state/progress.h"
+#include "support/harness.h"
 #include "feedback/toast.h"
+#include "platform/data/localization.h"
 
 namespace {
 class HudTest : public ::testing::Test {
@@ -31,7 +33,7 @@ class HudTest : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(HudTest, ClockLabelCountsDownThroughZeroAndBelow) {
+TEST_F(HudTest, ClockLabelCountsDownToZeroAndStopsThere) {
   MonoUtils* mono = MonoUtils::instance;
   EXPECT_EQ(MonoUtils::secondsToString(75), "01:15");
   EXPECT_EQ(MonoUtils::secondsToString(0), "00:00");
@@ -41,9 +43,10 @@ TEST_F(HudTest, ClockLabelCountsDownThroughZeroAndBelow) {
   mono->_time = 0.5f;
   game.Frame(0.02);
   EXPECT_EQ(mono->timeText->text, "Time : 00:00");
-  mono->_time = -0.99f;
-  game.Frames(2);
-  EXPECT_EQ(mono->timeText->text, "Time : 00:-01");
+  // Past zero the clock stands: no time is taken beyond what there was.
+  game.Seconds(3);
+  EXPECT_EQ(mono->_time, 0);
+  EXPECT_EQ(mono->timeText->text, "Time : 00:00");
 }
 
 TEST_F(HudTest, ScoreLabelCountsUpToThePoints) {
@@ -109,7 +112,8 @@ TEST_F(HudTest, MoreTimeVideoAddsAMinuteOncePerAttempt) {
     Tarnix::ServiceHooks::mediation = mediation;
     tap();
     EXPECT_TRUE(toast->isShowing);
-    EXPECT_EQ(toast->messageTransform->GetComponent<Text>()->text, Toast::kNoVideoMessage);
+    EXPECT_EQ(toast->messageTransform->GetComponent<Text>()->text,
+              Localization::Get(Toast::kNoVideoMessage));
     EXPECT_TRUE(button->activeInHierarchy());
     EXPECT_NEAR(mono->_time, 10, 0.1);
     Time::SetTimeScale(0);  // the toast runs on while the game is paused
@@ -185,6 +189,7 @@ TEST(HudGrenadeKinds, RunningOutSwitchesToTheHeroKindAndLocksTheEmptyOne) {
   std::string error;
   ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
   game.Frame();
+  ASSERT_TRUE(WaitForLevelShown(game.session()));
   MonoUtils* mono = MonoUtils::instance;
   ShootScripts* thrower = ShootScripts::instance;
   EXPECT_TRUE(mono->_grenadeSelect[1]._buttonGrenade->gameObject()->activeSelf());

@@ -10,7 +10,9 @@
 #include <map>
 #include <set>
 
-#include "state/progress.h"
+#include "bridge/service_hooks.h"
+#include "feedback/music.h"
+#include "feedback/toast.h"
 #include "platform/anim/animation.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
@@ -18,15 +20,13 @@
 #include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
-#include "bridge/service_hooks.h"
+#include "state/progress.h"
 #include "support/harness.h"
 #include "widgets/button_lurch_controller.h"
 #include "widgets/c_button.h"
 #include "widgets/dialog.h"
-#include "feedback/music.h"
-#include "widgets/screen_fader.h"
-#include "feedback/toast.h"
 #include "state/scenes.h"
+#include "widgets/screen_fader.h"
 
 namespace {
 constexpr int kMapScene = 1;
@@ -113,8 +113,9 @@ TEST_F(MapTest, AFreshInstallOpensOnLevelOneWithOneVideoLockPerBlockOfFiveFromLe
     EXPECT_EQ(b->level, level);
     EXPECT_EQ(b->levelText->text, std::to_string(level));
     auto* look = b->GetComponent<CButton>();
-    const bool video = locked.count(level) && b->shipped();
-    EXPECT_EQ(look->_buttonVideo->activeSelf(), video);
+    // A video badge only where watching would open the level: none before the player reaches
+    // a held-back level.
+    EXPECT_FALSE(look->_buttonVideo->activeSelf());
     EXPECT_EQ(look->isActive, level == 1);
     EXPECT_EQ(b->stars->activeSelf(), level == 1);
   }
@@ -248,11 +249,32 @@ TEST_F(MapTest, AVideoLiftsTheLockOnceAndTheLevelOpensWhenReached) {
   Button(8)->WactchVideo();  // nothing left to unlock: no second video
   EXPECT_EQ(ads.asked, 1);
 
-  // Above the unlocked level the video leaves a plain lock.
-  Button(10)->WactchVideo();
-  EXPECT_TRUE(LevelController::GetUnlockLevelQC(10));
-  EXPECT_FALSE(Button(10)->GetComponent<CButton>()->isActive);
+  // Above the unlocked level no video is offered: watching it would open nothing. The level
+  // looks locked like any other until the player reaches it, and then offers its video.
   EXPECT_FALSE(Button(10)->GetComponent<CButton>()->_buttonVideo->activeSelf());
+  Button(10)->WactchVideo();
+  EXPECT_EQ(ads.asked, 1);
+  EXPECT_FALSE(LevelController::GetUnlockLevelQC(10));
+  EXPECT_FALSE(Button(10)->GetComponent<CButton>()->isActive);
+  LevelController::SetUnlockLevel(10);
+  Button(10)->CheckAllMap();
+  EXPECT_TRUE(Button(10)->GetComponent<CButton>()->_buttonVideo->activeSelf());
+  EXPECT_FALSE(Button(10)->GetComponent<CButton>()->isActive);
+}
+
+TEST_F(MapTest, AWonLevelIsNeverShownLockedWhateverItsVideoMark) {
+  // A save from before wins lifted the mark: level 8 won with three stars, still marked.
+  LevelController::SetCheckQC(true);
+  LevelController::SetUnlockLevel(9);
+  LevelController::SetUnlockLevelQC(8, false);
+  LevelController::SetLevelPlayed(8, true);
+  LevelController::SetNumStar(8, 3);
+  OpenMap();
+  auto* look = Button(8)->GetComponent<CButton>();
+  EXPECT_TRUE(look->isActive);
+  EXPECT_FALSE(look->_buttonVideo->activeSelf());
+  EXPECT_TRUE(Button(8)->stars->activeSelf());
+  EXPECT_TRUE(LevelController::IsLevelOpen(8));
 }
 
 TEST_F(MapTest, AnOpenLevelOpensOnceALockedOneRefusesAndOneNotShippedIsComingSoon) {
@@ -290,19 +312,22 @@ TEST_F(MapTest, AnOpenLevelOpensOnceALockedOneRefusesAndOneNotShippedIsComingSoo
 }
 
 TEST_F(MapTest, APlayerPartWayThroughSeesStarsLocksAndAVideoBadge) {
-  // Levels 1-6 played with their stars, 7 reached, and the video lock of the block 6-10 drawn.
+  // Levels 1-6 played with their stars, 7 reached, and the video lock of the block 6-10 drawn
+  // on level 7: the player has reached it, so its video is offered.
   LevelController::SetCheckQC(true);
   LevelController::SetUnlockLevel(7);
   const int stars[] = {3, 2, 3, 1, 2, 3};
   for (int level = 1; level <= 6; ++level)
     LevelController::SetNumStar(level, stars[level - 1]);
-  LevelController::SetUnlockLevelQC(9, false);
+  LevelController::SetUnlockLevelQC(7, false);
   game.AttachRenderDevice();
   OpenMap();
   EXPECT_NEAR(SlotCentreX(7), 640, 0.5);
   EXPECT_TRUE(Button(6)->stars->activeSelf());
+  EXPECT_TRUE(Button(7)->GetComponent<CButton>()->_buttonVideo->activeSelf());
+  EXPECT_FALSE(Button(7)->GetComponent<CButton>()->isActive);
   EXPECT_FALSE(Button(8)->GetComponent<CButton>()->isActive);
-  EXPECT_TRUE(Button(9)->GetComponent<CButton>()->_buttonVideo->activeSelf());
+  EXPECT_FALSE(Button(8)->GetComponent<CButton>()->_buttonVideo->activeSelf());
   // The picture a player sees (kept for the documentation when GRENADIER_MAP_SHOT names a file).
   game.Snapshot();
   if (const char* file = std::getenv("GRENADIER_MAP_SHOT"); file && *file) {

@@ -8,8 +8,6 @@
 #include "app/level_run.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/core/scene_manager.h"
 #include "platform/data/prefs_store.h"
 #include "platform/physics/collider2d.h"
@@ -17,6 +15,8 @@
 #include "platform/ui/ui_canvas.h"
 #include "play/enemy.h"
 #include "play/thrower.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 #include "widgets/dialog.h"
 
@@ -140,6 +140,14 @@ TEST_F(GameSceneTest, AReplayLateInAnAttemptRunsAFreshClockToTheEnd) {
   const Vector2 at = replay->gameObject()->GetComponent<RectTransform>()->ScreenPosition();
   game.Press(at.x, at.y);
   game.Release(at.x, at.y);
+  // The replay asks first.
+  Settle();
+  ASSERT_TRUE(dialogs->IsDialogShowing(DialogType::YesNo));
+  Transform* yes = dialogs->current->transform()->Find("Window/Yes");
+  ASSERT_NE(yes, nullptr);
+  const Vector2 yesAt = yes->gameObject()->GetComponent<RectTransform>()->ScreenPosition();
+  game.Press(yesAt.x, yesAt.y);
+  game.Release(yesAt.x, yesAt.y);
   Ref<MonoUtils> old = MonoUtils::instance;
   ASSERT_TRUE(game.RunUntil([&] { return !old && MonoUtils::instance; }, 5));
   EXPECT_EQ(Time::timeScale(), 1);

@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "app/level_run.h"
+#include "feedback/toast.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
-#include "play/score_meter.h"
 #include "platform/core/tween.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
@@ -16,12 +15,13 @@
 #include "play/enemy.h"
 #include "play/grenade.h"
 #include "play/props.h"
+#include "play/score_meter.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
+#include "state/currency.h"
+#include "state/progress.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
-#include "state/currency.h"
-#include "feedback/toast.h"
 
 namespace {
 // World point -> reference pixels for the game camera (centre 0, half-height 6).
@@ -35,6 +35,8 @@ class ThrowerTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
     game.Frame();  // the thrower and the grenade in hand run their first frame
+    // The thrower takes no throw while the intro hides the level.
+    ASSERT_TRUE(WaitForLevelShown(game.session()));
     thrower = ShootScripts::instance;
     ASSERT_NE(thrower, nullptr);
     ASSERT_TRUE(thrower->slot._grenade);
@@ -113,6 +115,7 @@ TEST_F(ThrowerTest, ScriptedThrowsBelowTheMinimumLengthAreCancelled) {
     std::string error;
     ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
     game.Frame();
+    ASSERT_TRUE(WaitForLevelShown(game.session()));
     ShootScripts* t = ShootScripts::instance;
     PlayThrows(game.session(), {{60, c.length, 0}}, 2);
     EXPECT_EQ(t->_GrenadeCount, c.thrown ? 2 : 3);
@@ -196,6 +199,8 @@ TEST_F(ThrowerTest, ANewGrenadeIsHeldFromTheMomentItIsMade) {
   held("at level load");
   game.Frame();
   held("after the first physics steps");
+  ASSERT_TRUE(WaitForLevelShown(game.session()));
+  held("when the intro has shown the level");
 
   thrower->AimAt(45, 0.6f);
   thrower->Shooting();

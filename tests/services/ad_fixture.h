@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/ads/sandbox.h"
@@ -38,6 +39,20 @@ struct Counter {
     });
   }
 };
+
+// How many loads a format that never fills has asked for `seconds` after its first: the first
+// retry comes 30 s after a failure, each further one waits twice as long, up to 300 s, and
+// retries never stop.
+inline int LoadsOfAFormatThatNeverFills(double seconds) {
+  int loads = 1;
+  double at = 0, wait = 30;
+  while (at + wait <= seconds + 1e-6) {
+    at += wait;
+    ++loads;
+    wait = std::min(wait * 2, 300.0);
+  }
+  return loads;
+}
 
 class AdFixture : public ::testing::Test {
  protected:

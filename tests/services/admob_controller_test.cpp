@@ -130,33 +130,38 @@ TEST_F(AdmobTest, ARewardReportedTwicePaysOnceAndAStaleRewardPaysNothing) {
   EXPECT_EQ(closed2.count, 1);
 }
 
-TEST_F(AdmobTest, FailedLoadsRetryTenTimesInARowEveryThirtySeconds) {
+TEST_F(AdmobTest, FailedLoadsRetryLaterAndLaterAndNeverGiveUp) {
   net().settings().fill = AdSandbox::FillMode::Never;
   net().settings().latency = 0;
   net().settings().failureCode = -77;  // no code AdMob documents: a failure all the same
   Start(/*retry=*/true);
   Run(0.1);
   EXPECT_EQ(net().loadsRequested(Format::Interstitial), 1);
-  // The retry waits 30 s of game time.
-  Run(29.5, 0.25);
-  EXPECT_EQ(net().loadsRequested(Format::Interstitial), 1);
-  Run(1, 0.25);
-  EXPECT_EQ(net().loadsRequested(Format::Interstitial), 2);
-  EXPECT_EQ(net().loadsRequested(Format::Rewarded), 2);
-  // The first failure and the first nine retries each schedule one more: 1 + 10 loads in all.
-  Run(400, 0.25);
-  EXPECT_EQ(net().loadsRequested(Format::Interstitial), 11);
-  EXPECT_EQ(net().loadsRequested(Format::Rewarded), 11);
+  // Retries 30, 60, 120, 240 s apart, then every 300 s, for as long as the run lasts (each a
+  // frame or so late: the failure comes from the SDK's thread).
+  double t = 0.1;
+  for (double at : {29.0, 32.0, 88.0, 93.0, 207.0, 214.0, 447.0, 456.0, 1040.0, 1060.0, 3000.0}) {
+    Run(at - t, 0.25);
+    t = at;
+    SCOPED_TRACE(at);
+    EXPECT_EQ(net().loadsRequested(Format::Interstitial),
+              ads_test::LoadsOfAFormatThatNeverFills(at));
+    EXPECT_EQ(net().loadsRequested(Format::Rewarded), ads_test::LoadsOfAFormatThatNeverFills(at));
+  }
+  EXPECT_GT(net().loadsRequested(Format::Interstitial), 11) << "never given up";
 
-  // A load that fills starts the count again.
+  // The network fills again: the next retry finds an ad. A load that fills starts the wait again
+  // from 30 s.
   net().settings().fill = AdSandbox::FillMode::Always;
-  admob->LoadInterstitial();
-  Run(0.1);
+  Run(301, 0.25);
+  EXPECT_TRUE(admob->IsInterstitialAvailable());
+  EXPECT_TRUE(admob->IsRewardVideoAvailable());
   EXPECT_EQ(admob->retryInterstitialCount(), 0);
+  const int loads = net().loadsRequested(Format::Interstitial);
   net().settings().fill = AdSandbox::FillMode::Never;
   admob->LoadInterstitial();
   Run(31, 0.25);
-  EXPECT_EQ(net().loadsRequested(Format::Interstitial), 14);
+  EXPECT_EQ(net().loadsRequested(Format::Interstitial), loads + 2);
 }
 
 TEST_F(AdmobTest, WithoutRetriesAFailedLoadStaysFailed) {

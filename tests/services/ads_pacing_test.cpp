@@ -212,6 +212,26 @@ TEST_F(AdsPacingTest, MoneySpentLengthensEveryGap) {
   }
 }
 
+// However much was spent (an old save counted a local price's large numbers), purchases add at
+// most the configured bound to each gap, and interstitials go on.
+TEST_F(AdsPacingTest, WhatPurchasesAddIsBoundedByTheConfiguration) {
+  auto& config = *Tarnix::ServiceController::instance->s3Data;
+  ASSERT_EQ(config.timeIntersitialBonusMax, 120) << "the game's own configuration";
+  BridgeController::SetIsBuyProduct(true);
+  Apply({.mode = 1, .gapDefault = 45, .bonus = 20});
+  ads->SetMoney(69000);
+  EXPECT_FLOAT_EQ(AdsController::TimeShowAdDefault(), config.timeIntersitialDefault + 120);
+  EXPECT_FLOAT_EQ(AdsController::TimeShowAdNext(), config.timeIntersitialNext + 120);
+  EXPECT_FLOAT_EQ(AdsController::TimeShowAdReplay(), config.timeIntersitialReplay + 120);
+  Request(true);
+  Play(config.timeIntersitialDefault + 121);
+  EXPECT_TRUE(Request(true));
+
+  config.timeIntersitialBonusMax = 0;  // a configuration that gives payers nothing
+  ads->SetMoney(1);
+  EXPECT_FLOAT_EQ(AdsController::TimeShowAdDefault(), config.timeIntersitialDefault);
+}
+
 TEST_F(AdsPacingTest, TheFirstRequestOfARunShowsAtOnceOnlyWithOpenAdsOnAwake) {
   for (int openAdsOnAwake : {1, 0}) {
     SCOPED_TRACE(openAdsOnAwake);

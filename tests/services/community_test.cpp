@@ -15,7 +15,10 @@
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "bridge/bridge.h"
+#include "platform/data/localization.h"
+#include "platform/ui/ui.h"
 #include "support/harness.h"
+#include "feedback/toast.h"
 
 using Tarnix::CommunityController;
 using Tarnix::FacebookController;
@@ -98,7 +101,7 @@ TEST_F(CommunityTest, LoginAndShareLogTheirOutcome) {
     SCOPED_TRACE(std::string(c.setting) + " " + c.outcome);
     Settings::SetForTesting(c.setting, "\"" + std::string(c.outcome) + "\"");
     LogCapture log;
-    c.share ? facebook->Share() : facebook->Login();
+    c.share ? facebook->ShareLink() : facebook->Login();
     EXPECT_FALSE(log.Contains(c.logged)) << "answered on a later frame";
     game.Frame();
     EXPECT_TRUE(std::find(log.Lines().begin(), log.Lines().end(), c.logged) != log.Lines().end());
@@ -106,10 +109,40 @@ TEST_F(CommunityTest, LoginAndShareLogTheirOutcome) {
   Settings::SetForTesting("facebook.sandbox.share", "\"success\"");
   Settings::SetForTesting("facebook.sandbox.post_id", "\"post-9\"");
   LogCapture log;
-  facebook->Share();
+  facebook->ShareLink();
   game.Frame();
   EXPECT_TRUE(log.Contains("post-9"));
   EXPECT_FALSE(log.Contains("Share succeed"));
+}
+
+// The player's share (the level-complete dialog's button, through the bridge) logs the player
+// in first when nobody is, and says how it ended.
+TEST_F(CommunityTest, ThePlayersShareLogsInFirstAndTellsTheOutcome) {
+  const struct {
+    const char* login;
+    const char* share;
+    bool shared;  // the share was asked of the network
+    const char* told;
+  } cases[] = {
+      {"cancel", "success", false, "share.failed"},
+      {"success", "cancel", true, "share.failed"},
+      {"success", "success", true, "share.done"},
+      {"error", "success", true, "share.done"},  // logged in by the case before: no new login
+  };
+  StartServices();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.login) + " / " + c.share);
+    Settings::SetForTesting("facebook.sandbox.login", "\"" + std::string(c.login) + "\"");
+    Settings::SetForTesting("facebook.sandbox.share", "\"" + std::string(c.share) + "\"");
+    LogCapture log;
+    BridgeController::instance->ShareGame();
+    game.Frames(3);
+    EXPECT_EQ(log.Contains("Share succeed") || log.Contains("Share link Error"), c.shared);
+    ASSERT_NE(Toast::instance, nullptr);
+    EXPECT_EQ(Toast::instance->messageTransform.get()->GetComponent<Text>()->text,
+              Localization::Get(c.told));
+    game.Seconds(4);  // the toast goes
+  }
 }
 
 TEST_F(CommunityTest, TrackedEventsAreAppendedAsJsonLines) {

@@ -82,6 +82,39 @@ TEST_F(FanTest, EventsReportedTwiceFireOnce) {
   EXPECT_EQ(interClosed.count, 1);
 }
 
+// A close the SDK reports again after the next ad has loaded must leave that ad loaded (nothing
+// would reload it) and fire nothing.
+TEST_F(FanTest, ALateSecondCloseReportLeavesTheNextAdLoaded) {
+  net().settings().repeatEvents = true;
+  net().settings().repeatDelay = 2;  // the reload (0.5 s) answers first
+  net().settings().rewardedSeconds = 0.5;
+  Start();
+  Loaded();
+  for (bool rewarded : {true, false}) {
+    SCOPED_TRACE(rewarded ? "rewarded video" : "interstitial");
+    ads_test::Counter paid, closed;
+    ASSERT_TRUE(rewarded ? fan->ShowRewarded(paid.Event(), closed.Event())
+                         : fan->ShowIntersitial(closed.Event()));
+    Run(1);
+    AdSandbox::CloseFullScreen();
+    Run(1);
+    ASSERT_TRUE(rewarded ? fan->IsRewardVideoAvailable() : fan->IsInterstitialAvailable());
+    const int loads = net().loadsRequested(rewarded ? Format::Rewarded : Format::Interstitial);
+    Run(2);  // the late repeat
+    EXPECT_TRUE(rewarded ? fan->IsRewardVideoAvailable() : fan->IsInterstitialAvailable());
+    EXPECT_EQ(net().loadsRequested(rewarded ? Format::Rewarded : Format::Interstitial), loads);
+    EXPECT_EQ(closed.count, 1);
+    EXPECT_EQ(paid.count, rewarded ? 1 : 0);
+    // And it shows.
+    ads_test::Counter again;
+    EXPECT_TRUE(rewarded ? fan->ShowRewarded({}, again.Event())
+                         : fan->ShowIntersitial(again.Event()));
+    AdSandbox::CloseFullScreen();
+    Run(3);
+    EXPECT_EQ(again.count, 1);
+  }
+}
+
 TEST_F(FanTest, AHiddenBannerStillCountsAsAvailableButShowsNothing) {
   Start();
   EXPECT_FALSE(fan->ShowBanner());
@@ -104,34 +137,39 @@ TEST_F(FanTest, AHiddenBannerStillCountsAsAvailableButShowsNothing) {
   EXPECT_EQ(host.bannerFails, 1);
 }
 
-TEST_F(FanTest, RetriesAreScheduledThirtySecondsAfterAFailure) {
+TEST_F(FanTest, FailedLoadsRetryLaterAndLaterAndNeverGiveUp) {
   net().settings().fill = AdSandbox::FillMode::Never;
   net().settings().latency = 0;
   Start(true);
-  Run(29.5, 0.25);
-  EXPECT_EQ(net().loadsRequested(Format::Interstitial), 1);
-  Run(1, 0.25);
-  EXPECT_EQ(net().loadsRequested(Format::Interstitial), 2);
-  Run(400, 0.25);
-  EXPECT_EQ(net().loadsRequested(Format::Interstitial), 11);
+  double t = 0;
+  for (double at : {29.0, 32.0, 88.0, 93.0, 447.0, 455.0, 2000.0}) {
+    Run(at - t, 0.25);
+    t = at;
+    SCOPED_TRACE(at);
+    EXPECT_EQ(net().loadsRequested(Format::Interstitial),
+              ads_test::LoadsOfAFormatThatNeverFills(at));
+    EXPECT_EQ(net().loadsRequested(Format::Rewarded), ads_test::LoadsOfAFormatThatNeverFills(at));
+  }
 }
 
-// The rewarded retry count only grows: eleven failures with fills between them retry ten times.
-TEST_F(FanTest, RewardedRetriesAreTenPerRunEvenWithSuccessesBetween) {
+// A fill starts the wait again: eleven failures with fills between them are each retried 30 s
+// later, and the twelfth still is.
+TEST_F(FanTest, AFillBetweenFailuresStartsTheWaitAgain) {
   net().settings().latency = 0;
   Start(true);
   Run(0.1);
   ASSERT_TRUE(fan->IsRewardVideoAvailable());
-  for (int failure = 0; failure < 11; ++failure) {
+  for (int failure = 0; failure < 12; ++failure) {
     net().settings().fill = AdSandbox::FillMode::Never;
     fan->LoadRewardedVideo();
     Run(0.1);
     net().settings().fill = AdSandbox::FillMode::Always;
-    Run(31, 0.25);  // the retry, if one was scheduled, fills
+    Run(31, 0.25);  // the retry fills
+    ASSERT_TRUE(fan->IsRewardVideoAvailable()) << failure;
   }
-  // 1 first load, 11 failed loads, 10 retries.
-  EXPECT_EQ(net().loadsRequested(Format::Rewarded), 22);
-  EXPECT_EQ(fan->retryRewardedVideoCount(), 10);
+  // 1 first load, 12 failed loads, 12 retries.
+  EXPECT_EQ(net().loadsRequested(Format::Rewarded), 25);
+  EXPECT_EQ(fan->retryRewardedVideoCount(), 0);
 }
 
 TEST_F(FanTest, EventsAfterTheAdapterIsGoneAreDropped) {

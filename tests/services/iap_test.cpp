@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "state/secure_prefs.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
@@ -208,7 +209,68 @@ TEST_F(IAPTest, APurchaseLeftUnconfirmedByAnEarlierRunIsCreditedAtStart) {
   Buy("quelbox_coin_099");
   game.Seconds(1);
   ASSERT_EQ(store().KeptPurchases().size(), 1u);
-  EXPECT_EQ(store().KeptPurchases()[0].transactionID, "sandbox-8");
+  EXPECT_EQ(store().KeptPurchases()[0].transactionID.rfind("sandbox-8-", 0), 0u)
+      << store().KeptPurchases()[0].transactionID;
+}
+
+// The store's file is lost (a wiped folder, a new sandbox): its ids must not start again and
+// meet the marks of purchases credited before, or the next purchase is paid for and gives
+// nothing. Each round is a new run on the same save.
+TEST(IAPStoreFile, PurchasesAfterTheStoreFileIsLostAreCreditedEachTime) {
+  TempDir kept;  // the save carried from run to run; the store's file is not
+  std::vector<std::string> ids;
+  int coins = 0;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    GameHarness game;
+    ServiceHooks::Reset();
+    PlayerPrefs::Close();
+    if (run > 0)
+      fs::copy_file(kept.path() / PlayerPrefs::kFileName, game.dataDir() / PlayerPrefs::kFileName,
+                    fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(PlayerPrefs::Open(game.dataDir()));
+    CPlayerPrefs::ResetCachesForTesting();
+    ASSERT_FALSE(fs::exists(game.dataDir() / StoreSandbox::kLedgerFile));
+    Instantiate(Assets::LoadTemplate("Services"));
+    game.Seconds(1);
+    StoreSandbox::Get().SetOutcome(StoreSandbox::Outcome::Complete);
+    if (run == 0) coins = CurrencyController::GetBalance();  // what a new player starts with
+    EXPECT_EQ(CurrencyController::GetBalance(), coins);
+    BridgeController::instance->PurchaseProduct("quelbox_coin_299", {});
+    game.Seconds(1);
+    EXPECT_EQ(CurrencyController::GetBalance(), coins + 18000) << "paid, and nothing given";
+    coins = CurrencyController::GetBalance();
+    ASSERT_EQ(StoreSandbox::Get().History().size(), 1u);
+    ids.push_back(StoreSandbox::Get().History()[0].transactionID);
+    PlayerPrefs::Close();
+    fs::copy_file(game.dataDir() / PlayerPrefs::kFileName, kept.path() / PlayerPrefs::kFileName,
+                  fs::copy_options::overwrite_existing);
+    ServiceHooks::Reset();
+  }
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+  EXPECT_NE(ids[0], ids[2]);
+}
+
+TEST_F(IAPTest, ACreditedMarkNamesTheProductWithTheTransaction) {
+  StartServices();
+  auto* iap = static_cast<IAPController*>(ServiceHooks::purchases);
+  Store::Product purchase =
+      *IAPController::m_StoreController->products().WithID("quelbox_coin_099");
+  purchase.transactionID = "T-7";
+  const int before = CurrencyController::GetBalance();
+  iap->ProcessPurchase(purchase);
+  EXPECT_EQ(PlayerPrefs::GetInt(IAPController::CreditedMark("quelbox_coin_099", "T-7")), 1);
+  // The same id for another product is another purchase.
+  purchase = *IAPController::m_StoreController->products().WithID("quelbox_coin_599");
+  purchase.transactionID = "T-7";
+  iap->ProcessPurchase(purchase);
+  EXPECT_EQ(CurrencyController::GetBalance(), before + 5000 + 40000);
+  // A mark written by an earlier version (the id alone) still counts as credited.
+  PlayerPrefs::SetInt(std::string(IAPController::kCreditedPrefix) + "T-9", 1);
+  purchase.transactionID = "T-9";
+  EXPECT_EQ(iap->ProcessPurchase(purchase), Store::PurchaseProcessingResult::Complete);
+  EXPECT_EQ(CurrencyController::GetBalance(), before + 5000 + 40000);
 }
 
 TEST(IAPStoreFile, ADamagedStoreFileIsSetAsideAndPurchasesGoOn) {
@@ -247,7 +309,78 @@ TEST_F(IAPTest, FailuresBeforeThePurchaseOnlyLog) {
   EXPECT_TRUE(log.Contains("BuyProductID FAIL. Not initialized."));
   EXPECT_TRUE(log.Contains("RestorePurchases FAIL. Not initialized."));
   EXPECT_EQ(CurrencyController::GetBalance(), before);
-  EXPECT_EQ(ToastText(), Localization::Get("iap.unavailable"));
+  EXPECT_EQ(ToastText(), Localization::Get("iap.connecting"));
+}
+
+// A store that failed to start is asked again, later and later, and at once when the game comes
+// back to the foreground; a purchase tapped meanwhile says so and is not kept to go through by
+// itself once the store is there.
+void StoreAskedAgain(bool foreground) {
+  GameHarness run;
+  ServiceHooks::Reset();
+  Settings::SetForTesting("store.sandbox.init", "\"fail\"");
+  LogCapture log;
+  Instantiate(Assets::LoadTemplate("Services"));
+  run.Seconds(1);
+  ASSERT_FALSE(IAPController::IsInitialized());
+  // Failures in a row wait 5, then 10 s of real time.
+  run.Seconds(5);
+  EXPECT_EQ(log.Count("OnInitializeFailed"), 2);
+  run.Seconds(9);
+  EXPECT_EQ(log.Count("OnInitializeFailed"), 2);
+  run.Seconds(1.5);
+  EXPECT_EQ(log.Count("OnInitializeFailed"), 3);
+  EXPECT_TRUE(log.Contains("the store will be asked again in 20 s"));
+
+  std::vector<std::string> raised;
+  auto buy = [&] {
+    BridgeController::instance->PurchaseProduct(
+        "quelbox_coin_299",
+        UnityStringEvent([&raised](const std::string& id) { raised.push_back(id); }));
+  };
+  const int before = CurrencyController::GetBalance();
+  buy();
+  run.Frame();
+  ASSERT_NE(Toast::instance, nullptr);
+  EXPECT_EQ(Toast::instance->messageTransform.get()->GetComponent<Text>()->text,
+            Localization::Get("iap.connecting"));
+
+  // The network comes back.
+  Settings::SetForTesting("store.sandbox.init", "\"ok\"");
+  if (foreground) {
+    run.session().SetPaused(true);
+    run.Frame();
+    run.session().SetPaused(false);
+    run.Seconds(0.5);  // the store's round trip
+    EXPECT_TRUE(IAPController::IsInitialized()) << "asked at once";
+  } else {
+    run.Seconds(19);
+    EXPECT_FALSE(IAPController::IsInitialized());
+    run.Seconds(1.5);
+  }
+  ASSERT_TRUE(IAPController::IsInitialized());
+  EXPECT_FALSE(StoreSandbox::Get().OpenPurchase()) << "the tap made earlier went nowhere";
+  run.Seconds(1);
+  EXPECT_EQ(CurrencyController::GetBalance(), before);
+  EXPECT_TRUE(raised.empty());
+
+  StoreSandbox::Get().SetOutcome(StoreSandbox::Outcome::Complete);
+  buy();
+  run.Seconds(1);
+  EXPECT_EQ(CurrencyController::GetBalance(), before + 18000);
+  EXPECT_EQ(raised, std::vector<std::string>{"quelbox_coin_299"});
+  ServiceHooks::Reset();
+  Settings::Load();
+}
+
+// A store that failed to start is asked again, later and later, and at once when the game comes
+// back to the foreground; a purchase tapped meanwhile says so and is not kept to go through by
+// itself once the store is there.
+TEST(IAPStoreStart, AStoreThatFailedToStartIsAskedAgainLaterAndLater) {
+  StoreAskedAgain(false);
+}
+TEST(IAPStoreStart, AStoreThatFailedToStartIsAskedAgainBackInTheForeground) {
+  StoreAskedAgain(true);
 }
 
 TEST_F(IAPTest, UnknownProductsAreNotBoughtAndRestoreIsAppleOnly) {

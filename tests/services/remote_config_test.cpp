@@ -51,6 +51,9 @@ class LocalServer {
  public:
   LocalServer() {
     m_server.Get("/geo/json", [this](const httplib::Request&, httplib::Response& res) {
+      // A slow (or, past the client's timeout, hanging) lookup service.
+      for (int i = 0; i < geoDelayMs / 10 && !m_stopping; ++i)
+        std::this_thread::sleep_for(10ms);
       res.set_content(geoBody, "application/json");
     });
     m_server.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
@@ -105,6 +108,7 @@ class LocalServer {
   enum class Behaviour { Answer, Silent, Trickle, Flood };
   std::atomic<Behaviour> behaviour{Behaviour::Answer};
   std::atomic<int> status{200};
+  std::atomic<int> geoDelayMs{0};
   std::string configBody = kGood;  // set before a case starts, read by the server thread
   std::string geoBody = R"({"status": "success", "countryCode": "VN", "country": "Vietnam"})";
   int port = 0;
@@ -274,6 +278,56 @@ TEST_F(RemoteConfigTest, AGarbledGeolocationAnswerAppliesGlobalTwice) {
   }
   EXPECT_EQ(out.gap, 33);
   EXPECT_EQ(out.inter, "UnityAds-Admob");
+}
+
+// The country lookup is slow or hangs: the document is applied as soon as it arrives, with
+// "global", and again with the country's lists if the country comes after all.
+TEST_F(RemoteConfigTest, ASlowCountryLookupDoesNotHoldTheDocumentBack) {
+  const struct {
+    const char* what;
+    int geoDelayMs;
+    const char* finally;  // the interstitial list in the end
+  } cases[] = {
+      {"hangs past the timeout", 3000, "UnityAds-Admob"},
+      {"answers late", 700, "FacebookAudienceNetwork"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameHarness game;
+    server.geoDelayMs = c.geoDelayMs;
+    Limits();
+    Settings::SetForTesting("services.geolocation_address", "\"" + server.Address("/geo") + "\"");
+    Settings::SetForTesting("services.remote_config_address",
+                            "\"" + server.Address("/config") + "\"");
+    Instantiate(Assets::LoadTemplate("Services"));
+    ServiceController* services = ServiceController::instance;
+    ASSERT_NE(services, nullptr);
+    auto inter = [] {
+      std::string names;
+      for (auto* network : AdsController::instance->intersitialAds)
+        names += (names.empty() ? "" : "-") + dynamic_cast<Component*>(network)->gameObject()->name;
+      return names;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!services->ischeckS3 && std::chrono::steady_clock::now() - start < 5s) {
+      game.Frame();
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(services->ischeckS3);
+    EXPECT_EQ(services->geolocationState(), ServiceController::Lookup::Pending)
+        << "the document waited for the country";
+    EXPECT_EQ(services->s3Data->timeIntersitialDefault, 33) << "the remote document, at once";
+    EXPECT_EQ(inter(), "UnityAds-Admob");
+    while (services->geolocationState() == ServiceController::Lookup::Pending &&
+           std::chrono::steady_clock::now() - start < 5s) {
+      game.Frame();
+      std::this_thread::sleep_for(5ms);
+    }
+    game.Frames(2);
+    EXPECT_EQ(inter(), c.finally);
+    EXPECT_EQ(services->s3Data->timeIntersitialDefault, 33);
+  }
+  server.geoDelayMs = 0;
 }
 
 TEST_F(RemoteConfigTest, TheLastGoodConfigurationIsKeptAndServesTheNextStart) {
@@ -458,3 +512,27 @@ TEST(HttpClient, AMissingHttpLibraryFailsEachRequestWithAClearError) {
 }
 
 }  // namespace
+
+// The bound on what purchases add cannot be lifted by leaving it out, only set.
+TEST(RemoteConfigDocument, TheBonusBoundDefaultsWhenAbsentAndMayNotBeNegative) {
+  const struct {
+    const char* bound;  // the key's text, or null to leave it out
+    int read;           // -1: refused
+  } cases[] = {{nullptr, Tarnix::FileData::kDefaultBonusMax}, {"0", 0}, {"600", 600}, {"-5", -1}};
+  for (const auto& c : cases) {
+    const std::string doc =
+        std::string("{") +
+        (c.bound ? std::string("\"timeIntersitialBonusMax\": ") + c.bound + ", " : std::string()) +
+        R"("countries": [{"code": "global"}]})";
+    SCOPED_TRACE(doc);
+    std::string error;
+    const auto data = Tarnix::ParseFileData(doc, error);
+    if (c.read < 0) {
+      EXPECT_FALSE(data);
+      EXPECT_NE(error.find("timeIntersitialBonusMax"), std::string::npos);
+    } else {
+      ASSERT_TRUE(data) << error;
+      EXPECT_EQ(data->timeIntersitialBonusMax, c.read);
+    }
+  }
+}

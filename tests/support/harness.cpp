@@ -44,6 +44,9 @@ GameHarness::GameHarness(HarnessConfig config) {
   sc.dataDir = m_dataDir;
   sc.seed = config.seed;
   sc.startScene = config.scene;
+  // A first start speaks English whatever the machine's locale, so tests read the same texts
+  // everywhere.
+  sc.systemLocale = "en_US.UTF-8";
   if (!m_session.Start(sc, m_error)) ADD_FAILURE() << m_error;
 }
 

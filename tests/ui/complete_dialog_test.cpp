@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "app/level_run.h"
+#include "bridge/service_hooks.h"
+#include "feedback/toast.h"
 #include "level/button_next.h"
 #include "level/level_map.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/anim/skeleton_graphic.h"
+#include "platform/core/random.h"
 #include "platform/core/application.h"
 #include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
@@ -26,11 +27,11 @@
 #include "platform/render/sprites.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
-#include "bridge/service_hooks.h"
+#include "state/currency.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 #include "widgets/coin_take_controller.h"
-#include "state/currency.h"
-#include "feedback/toast.h"
 #include "widgets/utils.h"
 
 namespace {
@@ -81,8 +82,8 @@ class CompleteDialogTest : public ::testing::Test {
     }
     const LevelResult r = PlayThrows(game.session(), throws);
     EXPECT_TRUE(r.completed);
-    EXPECT_TRUE(game.RunUntil(
-        [] { return CompleteDialog::instance && CompleteDialog::instance->currentlevel != 0; }, 5));
+    EXPECT_TRUE(game.RunUntil([] { return CompleteDialog::instance != nullptr; }, 5));
+    game.Frame();  // the dialog's first frame
     t0 = Time::realtimeSinceStartupAsDouble();
     return CompleteDialog::instance;
   }
@@ -129,22 +130,25 @@ TEST_F(CompleteDialogTest, AFirstThreeStarWinRunsItsTimeLineAndStoresWhatItPays)
   EXPECT_EQ(d->skeletonAnimation->state().GetCurrent(0)->animationName(), "win");
   EXPECT_EQ(LevelController::GetHightScore(1, 0), 3000);  // the completion stored it
 
-  At(0.65);  // nothing decided yet
-  EXPECT_FALSE(Lit(d, 0));
-  EXPECT_FALSE(LevelController::GetLevelPlayed(1));
-  EXPECT_EQ(LevelController::GetNumStar(1, 0), 0);
-  EXPECT_EQ(CurrencyController::GetOwed(), 0);
-  EXPECT_FALSE(d->videoButton->interactable);
-
-  At(0.75);  // the reward is decided, marked and promised, not yet counted in
-  EXPECT_TRUE(Lit(d, 0));
-  EXPECT_FALSE(Lit(d, 1));
+  // What the win earns was decided, marked, promised and saved the moment the attempt
+  // completed, before the dialog's first frame: a player who quits now keeps all of it.
   EXPECT_TRUE(LevelController::GetLevelPlayed(1));
   EXPECT_EQ(LevelController::GetNumStar(1, 0), 3);
+  EXPECT_EQ(LevelController::GetUnlockLevel(), 2);
   const int reward = static_cast<int>(d->_coins);
   EXPECT_GE(reward, CompleteDialog::kReward3Min);
   EXPECT_LE(reward, CompleteDialog::kReward3Max);
   EXPECT_EQ(d->_coins, d->_coinsVsStar3);
+  EXPECT_EQ(CurrencyController::GetOwed(), reward);
+  EXPECT_EQ(CurrencyController::GetBalance(), kFresh);
+
+  At(0.65);  // nothing shown yet
+  EXPECT_FALSE(Lit(d, 0));
+  EXPECT_FALSE(d->videoButton->interactable);
+
+  At(0.75);  // the first star and the bonus offer show; the reward is not yet counted in
+  EXPECT_TRUE(Lit(d, 0));
+  EXPECT_FALSE(Lit(d, 1));
   EXPECT_EQ(CurrencyController::GetOwed(), reward);
   EXPECT_EQ(CurrencyController::GetBalance(), kFresh);
   EXPECT_EQ(d->coinsPlus, d->_coins);  // three stars: the video doubles the reward
@@ -185,7 +189,6 @@ TEST_F(CompleteDialogTest, AFirstThreeStarWinRunsItsTimeLineAndStoresWhatItPays)
   EXPECT_EQ(CurrencyController::GetBalance(), kFresh + reward);
   EXPECT_EQ(CurrencyController::GetOwed(), 0);
   EXPECT_TRUE(d->IsSettled());
-  EXPECT_EQ(LevelController::GetUnlockLevel(), 1);  // the next level opens on the way out
 }
 
 TEST_F(CompleteDialogTest, AReplayWithFewerStarsPaysATenthAndKeepsTheBestStarsAndScore) {
@@ -240,7 +243,7 @@ TEST(CompleteDialogReward, FollowsTheLevelsStateAndTheStarsEarned) {
   }
 }
 
-TEST_F(CompleteDialogTest, EachGrantedVideoPaysItsBonusOnceAndAMissingVideoSaysSo) {
+TEST_F(CompleteDialogTest, TheBonusVideoPaysOncePerWinAndAMissingVideoSaysSo) {
   CompleteDialog* d = Play(kThreeStars);
   ASSERT_NE(d, nullptr);
   At(0.8);
@@ -256,17 +259,25 @@ TEST_F(CompleteDialogTest, EachGrantedVideoPaysItsBonusOnceAndAMissingVideoSaysS
   EXPECT_EQ(CurrencyController::GetOwed(), reward + bonus);
   EXPECT_EQ(SettledBalance(), kFresh + reward + bonus);
 
-  d->WatchVideoX2();  // a second video, watched by choice, pays again
-  EXPECT_EQ(ads.videos, 2);
-  ads.reward.Invoke();
-  EXPECT_EQ(SettledBalance(), kFresh + reward + 2 * bonus);
+  // The prize of one win is multiplied once: the button goes with the video that paid, and
+  // nothing starts another.
+  EXPECT_FALSE(d->videoButton->gameObject()->activeInHierarchy());
+  d->WatchVideoX2();
+  EXPECT_EQ(ads.videos, 1);
+  EXPECT_EQ(SettledBalance(), kFresh + reward + bonus);
 
+  // The next win offers its own bonus; with no video to show, the tap says so.
+  const int before = SettledBalance();
+  d = Play(kThreeStars);
+  ASSERT_NE(d, nullptr);
+  At(0.8);
+  EXPECT_TRUE(d->videoButton->gameObject()->activeInHierarchy());
   ads.available = false;
   d->WatchVideoX2();
-  EXPECT_EQ(ads.videos, 2);
+  EXPECT_EQ(ads.videos, 1);
   ASSERT_NE(Toast::instance, nullptr);
   EXPECT_TRUE(Toast::instance->isShowing);
-  EXPECT_EQ(SettledBalance(), kFresh + reward + 2 * bonus);
+  EXPECT_EQ(SettledBalance(), before + static_cast<int>(d->_coins));
 }
 
 TEST_F(CompleteDialogTest, ABonusGrantedWhileTheRewardCoinFliesCountsBothOnce) {
@@ -383,6 +394,8 @@ TEST_F(CompleteDialogTest, KillCoinsPayDuringPlayAndNeverRecountTheDialogsReward
   EXPECT_EQ(CurrencyController::GetBalance(), kFresh + kill);
   EXPECT_EQ(CurrencyController::GetOwed(), 0);
 
+  // The throw's spin is random: the attempt is played from the seed the other cases use.
+  Random::InitState(1);
   CompleteDialog* d = Play(kThreeStars);
   ASSERT_NE(d, nullptr);
   At(3.3);

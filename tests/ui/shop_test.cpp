@@ -11,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
+#include "platform/data/localization.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
@@ -279,7 +280,7 @@ TEST_F(ShopTest, ATapWhileAPurchaseIsOpenStartsNoSecondOne) {
 TEST_F(ShopTest, WithNoVideoToShowTheShopSaysSoAndPaysNothing) {
   Boot(3000, 2);
   Tap(1100, kPackButtonY);
-  EXPECT_EQ(ToastText(), Toast::kNoVideoMessage);
+  EXPECT_EQ(ToastText(), Localization::Get(Toast::kNoVideoMessage));
   game->Seconds(3);
   EXPECT_EQ(CurrencyController::GetBalance(), 3000);
 }
@@ -345,7 +346,7 @@ TEST(ShopCharacterInPlay, AnEquippedCharacterBringsItsHeroGrenadesIntoTheLevel) 
     LevelController::SetCurrentLevel(1);
     CPlayerPrefs::Save();
     SceneManager::LoadScene(2);
-    game.Seconds(0.5);
+    game.Seconds(3.5);  // the intro has shown the level
     ASSERT_NE(ShootScripts::instance, nullptr);
     ASSERT_NE(MonoUtils::instance, nullptr);
     ShootScripts& thrower = *ShootScripts::instance;
@@ -374,7 +375,7 @@ TEST(ShopFromTheCompleteDialog, MovesTheLevelOnAndReturnsToTheMap) {
   LevelController::SetCurrentLevel(1);
   CPlayerPrefs::Save();
   SceneManager::LoadScene(2);
-  game.Seconds(1);
+  game.Seconds(3.5);  // the intro has shown the level
   game.Drag(312, 393, 270, 436);  // 45 degrees, 0.6: level 1's winning throw
   ASSERT_TRUE(game.RunUntil([] { return CompleteDialog::instance != nullptr; }, 20));
   game.Seconds(5);

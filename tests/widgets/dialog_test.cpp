@@ -347,7 +347,25 @@ TEST_F(DialogTest, PauseReplayWaitsForTheInterstitialThenReloads) {
   Ref<Dialog> pause = Show(DialogType::Pause, DialogShow::REPLACE_CURRENT);
   Settle();
   Ref<GameObject> marker = GameObject::Create("Marker");
-  Tap(pause, "Window/Replay");
+  // The replay asks first, over the pause dialog; "no" goes back to it with nothing lost.
+  for (const char* answer : {"Window/No", "Window/Yes"}) {
+    SCOPED_TRACE(answer);
+    Settle();
+    Tap(pause, "Window/Replay");
+    Settle();
+    ASSERT_EQ(controller->current.get()->GetComponent<YesNoDialog>() != nullptr, true);
+    Ref<Dialog> ask = controller->current.get();
+    ASSERT_NE(ask.get(), pause.get());
+    EXPECT_EQ(ask->transform()->Find("Window/Message")->gameObject()->GetComponent<Text>()->text,
+              Localization::Get("replay.confirm"));
+    EXPECT_EQ(ads.shown, 0);
+    Tap(ask, answer);
+    Settle();
+    EXPECT_FALSE(ask);
+    EXPECT_TRUE(marker);
+    EXPECT_TRUE(pause && pause->isShowing);
+    EXPECT_EQ(Time::timeScale(), 0) << "the level stays frozen";
+  }
   EXPECT_EQ(ads.shown, 1);
   Settle();
   EXPECT_TRUE(pause && pause->isShowing);  // open until the ad closes

@@ -39,12 +39,17 @@ StatePtr NewState(const std::string& placementId) {
   return state;
 }
 
+void RaiseOnce(const StatePtr& state, Handler AdState::*which) {
+  Handler handler = (*state).*which;  // a copy: the handler may replace itself
+  if (state->Listening() && handler) handler();
+}
+
 void Raise(const StatePtr& state, Handler AdState::*which) {
-  const int times = Net().settings().repeatEvents ? 2 : 1;
-  for (int i = 0; i < times; ++i) {
-    Handler handler = (*state).*which;  // a copy: the handler may replace itself
-    if (state->Listening() && handler) handler();
-  }
+  RaiseOnce(state, which);
+  const AdSandbox::NetworkSettings& s = Net().settings();
+  if (!s.repeatEvents) return;
+  if (s.repeatDelay <= 0) return RaiseOnce(state, which);
+  Net().Later(s.repeatDelay, [state, which] { RaiseOnce(state, which); });
 }
 
 void Load(const StatePtr& state, AdSandbox::Format format) {

@@ -35,6 +35,8 @@ struct Stage {
   double shownAt = 0;
   double rewardSeconds = 0;
   FullScreenHandlers handlers;
+  // The game's time held while this ad is in front.
+  bool holding = false;
 };
 
 struct Banner {
@@ -81,6 +83,7 @@ void Network::ReadSettings() {
   s.failureCode = static_cast<int>(Settings::GetInt(prefix + "failure_code", 3));
   s.rewardedSeconds = std::max(0.0, Settings::GetFloat(prefix + "rewarded_seconds", 5.0));
   s.repeatEvents = Settings::GetBool(prefix + "repeat_events", false);
+  s.repeatDelay = std::max(0.0, Settings::GetFloat(prefix + "repeat_delay", 0.0));
   m_settings = s;
   m_rng = s.seed;
 }
@@ -114,6 +117,10 @@ void Network::RequestLoad(Format format, std::function<void(const LoadResult&)> 
   m_pending.push_back({Now() + m_settings.latency, std::move(result), std::move(answer)});
 }
 
+void Network::Later(double seconds, std::function<void()> run) {
+  m_later.emplace_back(Now() + std::max(0.0, seconds), std::move(run));
+}
+
 void Network::Pump(double now) {
   // Answers may ask for new loads; those wait for a later pump.
   std::vector<Pending> due;
@@ -123,10 +130,19 @@ void Network::Pump(double now) {
   m_pending.erase(split, m_pending.end());
   for (Pending& p : due)
     p.answer(p.result);
+  std::vector<std::function<void()>> later;
+  auto rest = std::stable_partition(m_later.begin(), m_later.end(),
+                                    [now](const auto& l) { return l.first > now + 1e-9; });
+  for (auto it = rest; it != m_later.end(); ++it)
+    later.push_back(std::move(it->second));
+  m_later.erase(rest, m_later.end());
+  for (auto& run : later)
+    run();
 }
 
 void Network::Reset() {
   m_pending.clear();
+  m_later.clear();
   std::fill(std::begin(m_requested), std::end(m_requested), 0);
   ReadSettings();
 }
@@ -161,6 +177,10 @@ bool ShowFullScreen(const Network& network, Format format, FullScreenHandlers ha
   g_stage.ad.secondsLeft = g_stage.rewardSeconds;
   g_stage.ad.completed = format != Format::Rewarded;
   g_stage.handlers = std::move(handlers);
+  // A phone pauses the game under a full-screen ad: its clock and physics stand still until
+  // the ad closes, so an ad never costs the player play.
+  Time::Hold(true);
+  g_stage.holding = true;
   Debug::Log("ADS SANDBOX: showing " + network.name() + " " + FormatName(format));
   // A video with nothing to watch is earned at once.
   if (format == Format::Rewarded && g_stage.rewardSeconds <= 0) Pump(Now());
@@ -176,6 +196,8 @@ void CloseFullScreen() {
   if (!g_stage.showing) return;
   Stage closing = std::move(g_stage);
   g_stage = Stage{};
+  // The game runs again before anything waiting for the close hears of it.
+  if (closing.holding) Time::Hold(false);
   Debug::Log("ADS SANDBOX: closed " + closing.ad.network + " " + FormatName(closing.ad.format) +
              (closing.ad.completed ? "" : " before the end"));
   if (closing.handlers.onClosed) closing.handlers.onClosed(closing.ad.completed);
@@ -261,6 +283,7 @@ void Reset() {
   AdMob().Reset();
   AudienceNetwork().Reset();
   UnityAds().Reset();
+  if (g_stage.holding) Time::Hold(false);
   g_stage = Stage{};
   g_banners.clear();
 }

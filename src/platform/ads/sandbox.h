@@ -16,11 +16,14 @@
 //   rewarded_seconds  how long a rewarded video plays before the reward is earned
 //   repeat_events     true: every close and reward event is reported twice, as a faulty SDK
 //                     might, so the game's guards against paying twice can be seen working
+//   repeat_delay      real seconds between such a report and its repeat (0: right after it);
+//                     a late repeat arrives after the ad may have loaded again
 //
 // A full-screen ad (interstitial, rewarded video) covers the screen with a test ad naming its
 // network and format, and a close button; the rewarded one counts down and may be closed early,
-// which earns nothing. One full-screen ad shows at a time. Banners are strips at the bottom of
-// the screen. Everything here runs on the main thread; a network that calls back from another
+// which earns nothing. One full-screen ad shows at a time, and while it is in front the game's
+// time is held (Time::Hold), as a phone pauses the app under one. Banners are strips at the bottom
+// of the screen. Everything here runs on the main thread; a network that calls back from another
 // thread (the AdMob sandbox) hands its events to its own worker thread.
 
 #include <cstdint>
@@ -50,6 +53,8 @@ struct NetworkSettings {
   double rewardedSeconds = 5.0;
   /// Plays a faulty SDK that reports every close and reward event twice.
   bool repeatEvents = false;
+  /// Real seconds between a report and its repeat (0: at once).
+  double repeatDelay = 0;
 };
 
 /// The answer to one load.
@@ -82,6 +87,10 @@ class Network {
   /// Loads asked for since the last reset, per format.
   int loadsRequested(Format format) const { return m_requested[static_cast<int>(format)]; }
 
+  /// Runs `run` on the main thread in the first Pump at least `seconds` real seconds from now
+  /// (a report the network sends late).
+  void Later(double seconds, std::function<void()> run);
+
   /// Runs the answers that are due at real time `now`.
   void Pump(double now);
   void Reset();
@@ -99,6 +108,7 @@ class Network {
   NetworkSettings m_settings;
   uint64_t m_rng = 0;
   std::vector<Pending> m_pending;
+  std::vector<std::pair<double, std::function<void()>>> m_later;
   int m_requested[4] = {0, 0, 0, 0};
 };
 

@@ -85,7 +85,7 @@ void Engine::Frame() {
   Time::s_unscaledDeltaTime =
       static_cast<float>(std::min<double>(realDelta, Time::kMaximumDeltaTime));
   Time::s_unscaledTime += Time::s_unscaledDeltaTime;
-  Time::s_deltaTime = Time::s_unscaledDeltaTime * Time::s_timeScale;
+  Time::s_deltaTime = Time::held() ? 0 : Time::s_unscaledDeltaTime * Time::s_timeScale;
   Time::s_time += Time::s_deltaTime;
   ++Time::s_frameCount;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's clocks.
 //
-// Game time (`time`, `deltaTime`) runs at `timeScale` and stops at 0; real time
+// Game time (`time`, `deltaTime`) runs at `timeScale` and stops at 0, or while it is held (a
+// full-screen ad in front, as a phone pauses the app under one); real time
 // (`realtimeSinceStartup`, `unscaledDeltaTime`) always runs. All values are seconds. The source
 // of real time is injected: the wall clock in the app, a manual clock in tests and headless runs,
 // so a run with a fixed frame time is repeatable.
@@ -53,6 +54,15 @@ class Time {
   /// Real seconds as a double, for waits that must not lose precision over long runs.
   static double realtimeSinceStartupAsDouble() { return s_realtime; }
   static int64_t frameCount() { return s_frameCount; }
+  /// Holds game time from the next frame on: while held, game time, the fixed steps (physics)
+  /// and game-time waits stand still whatever the time scale is, and the time scale the game
+  /// sets meanwhile is kept for when the hold ends. Real time runs on. Holds nest: each
+  /// Hold(true) is undone by one Hold(false).
+  static void Hold(bool held) {
+    s_holds += held ? 1 : -1;
+    if (s_holds < 0) s_holds = 0;
+  }
+  static bool held() { return s_holds > 0; }
   /// True while the engine runs fixed steps (FixedUpdate, physics, fixed-step waits).
   static bool inFixedTimeStep() { return s_inFixedStep; }
 
@@ -68,6 +78,7 @@ class Time {
     s_timeScale = 1;
     s_frameCount = 0;
     s_inFixedStep = false;
+    s_holds = 0;
   }
   static inline double s_time = 0;
   static inline float s_deltaTime = 0;
@@ -77,4 +88,5 @@ class Time {
   static inline float s_timeScale = 1;
   static inline int64_t s_frameCount = 0;
   static inline bool s_inFixedStep = false;
+  static inline int s_holds = 0;
 };

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
@@ -198,6 +200,7 @@ void StoreSandbox::Answer(Outcome outcome) {
     case Outcome::Complete: {
       Kept kept{NewTransactionID(), product.definition.id, true};
       m_kept.push_back(kept);
+      m_history.push_back(kept);
       if (!SaveLedger()) Log("cannot record purchase " + kept.transactionID + " on disk");
       Log("paid: " + kept.productId + " as " + kept.transactionID);
       CrashPoint("delivered");
@@ -232,6 +235,7 @@ void StoreSandbox::Pay(const std::string& transactionID) {
   for (Kept& kept : m_kept) {
     if (kept.transactionID != transactionID || kept.paid) continue;
     kept.paid = true;
+    m_history.push_back(kept);
     SaveLedger();
     Log("payment came through: " + kept.productId + " as " + kept.transactionID);
     const Kept copy = kept;
@@ -277,11 +281,18 @@ void StoreSandbox::ConfirmPendingPurchase(const Store::Product& product) {
 }
 
 std::string StoreSandbox::NewTransactionID() {
-  return "sandbox-" + std::to_string(m_nextTransaction++);
+  // The counter keeps ids readable in order; the random part keeps them unique when the file
+  // with the counter is gone (a new install of the sandbox, a wiped folder).
+  static std::random_device device;
+  std::uniform_int_distribution<uint64_t> draw;
+  char random[17];
+  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(draw(device)));
+  return "sandbox-" + std::to_string(m_nextTransaction++) + "-" + random;
 }
 
 void StoreSandbox::LoadLedger() {
   m_kept.clear();
+  m_history.clear();
   std::error_code ec;
   if (!fs::exists(m_ledgerPath, ec)) return;
   try {
@@ -293,6 +304,11 @@ void StoreSandbox::LoadLedger() {
                 k.at("paid").get<bool>()};
       m_kept.push_back(std::move(kept));
     }
+    if (auto it = j.find("history"); it != j.end()) {
+      for (const auto& k : *it)
+        m_history.push_back(
+            Kept{k.at("transaction").get<std::string>(), k.at("product").get<std::string>(), true});
+    }
   } catch (const std::exception& e) {
     // A damaged file is set aside, not deleted: a real store would still know these purchases.
     const fs::path aside = m_ledgerPath.string() + ".unreadable";
@@ -300,6 +316,7 @@ void StoreSandbox::LoadLedger() {
     Debug::LogError("STORE: " + m_ledgerPath.string() + " is unreadable (" + e.what() +
                     "); moved to " + aside.filename().string());
     m_kept.clear();
+    m_history.clear();
   }
 }
 
@@ -308,7 +325,11 @@ bool StoreSandbox::SaveLedger() {
   for (const Kept& k : m_kept)
     purchases.push_back(
         {{"transaction", k.transactionID}, {"product", k.productId}, {"paid", k.paid}});
-  const nlohmann::json j = {{"next", m_nextTransaction}, {"purchases", purchases}};
+  nlohmann::json history = nlohmann::json::array();
+  for (const Kept& k : m_history)
+    history.push_back({{"transaction", k.transactionID}, {"product", k.productId}});
+  const nlohmann::json j = {
+      {"next", m_nextTransaction}, {"purchases", purchases}, {"history", history}};
   std::error_code ec;
   fs::create_directories(m_ledgerPath.parent_path(), ec);
   if (Files::WriteAtomically(m_ledgerPath, j.dump(1))) return true;

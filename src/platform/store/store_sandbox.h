@@ -15,7 +15,9 @@
 // Like the real stores, the sandbox keeps every purchase that went through until the game
 // confirms it, in store_sandbox.json in the data folder (written to a temporary file, synced and
 // renamed, so a kill leaves either the old or the new file), and hands those over again after
-// the next Initialize. Pending purchases are kept the same way.
+// the next Initialize. Pending purchases are kept the same way, and so is the order history
+// (every purchase it took payment for). Transaction ids never repeat, even once that file is
+// lost: each carries a random part drawn from the system, not from the game's seeded source.
 //
 // "store.sandbox.crash_at" kills the process with SIGKILL at one step of a purchase, for the
 // tests that prove no purchase is lost or paid twice: "delivered" (recorded as paid, before the
@@ -79,6 +81,8 @@ class StoreSandbox final : public EngineSystem,
   void RedeliverUnconfirmed();
   /// What the sandbox keeps, as read back from its file.
   std::vector<Kept> KeptPurchases() const { return m_kept; }
+  /// Every purchase it took payment for, oldest first (`paid` true), as in its file.
+  std::vector<Kept> History() const { return m_history; }
 
   void AfterLateUpdate() override;
   void OnSceneUnloaded() override {}
@@ -110,6 +114,7 @@ class StoreSandbox final : public EngineSystem,
   Ref<GameObject> m_sheet;
   int m_backHandler = 0;  // the back key cancels the sheet while it shows
   std::vector<Kept> m_kept;
+  std::vector<Kept> m_history;
   long long m_nextTransaction = 1;
   std::deque<Due> m_due;  // in order of `at`
   std::filesystem::path m_ledgerPath;

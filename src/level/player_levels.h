@@ -1,0 +1,46 @@
+#pragma once
+// Levels players make: ordinary level files (the shipped levels' format and validation), kept in
+// the data folder's levels/ folder as My_Level_N.json. A file that does not load is listed with
+// its error and left as it is (never rewritten or removed by the game), so a hand edit gone
+// wrong can be put right; an imported level is saved under a new number, never over another.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "play/attacks.h"
+
+namespace PlayerLevels {
+/// The largest player level file read (bytes); a larger one is listed as broken, unread.
+inline constexpr size_t kMaxFileBytes = 256 * 1024;
+
+struct Entry {
+  std::filesystem::path path;
+  /// The number in the file name (My_Level_N.json).
+  int number = 0;
+  /// Empty when the file loads; else what is wrong with it (file, JSON path, problem).
+  std::string error;
+};
+
+/// The data folder's levels/ folder.
+std::filesystem::path Dir();
+/// Every My_Level_N.json there, by number; other files are ignored.
+std::vector<Entry> List();
+
+/// A level record from a level file's text, validated as a shipped level is (every field's
+/// range, the layout's components and references). `file` names it in the error.
+std::optional<Attacks> Parse(const std::string& file, std::string_view text, std::string& error);
+/// Parse of a file on disk, refusing files over kMaxFileBytes and anything but a regular file.
+std::optional<Attacks> Load(const std::filesystem::path& path, std::string& error);
+
+/// Writes a level file's text (validated first) under the next free number; its path, or
+/// nullopt with the error.
+std::optional<std::filesystem::path> Save(std::string_view text, std::string& error);
+/// Saves the level a share text carries (LevelShare::Decode, then Save). On failure `error` is a
+/// string-table key ("share.error.*") when the text itself is bad, else the level's load error.
+std::optional<std::filesystem::path> Import(std::string_view shareText, std::string& error);
+/// The share text of a saved level; empty with the error when it cannot be read.
+std::string Export(const std::filesystem::path& path, std::string& error);
+}  // namespace PlayerLevels
