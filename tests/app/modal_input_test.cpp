@@ -98,7 +98,7 @@ TEST(ThrowGesture, AnAimReleasedOverAHudButtonStillThrows) {
   std::string error;
   ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
   ASSERT_TRUE(game.RunUntil(
-      [] { return ShootScripts::instance && ShootScripts::instance->isCanShoot; }, 10));
+      [] { return ShootScripts::instance && ShootScripts::instance->TakesThrows(); }, 10));
   game.Seconds(0.5);
   ShootScripts* thrower = ShootScripts::instance;
   const int grenades = thrower->_GrenadeCount;
