@@ -5,7 +5,10 @@
 #   3. clang (Debug) under the same sanitizers with libFuzzer's hooks: the tests again (a second
 #      compiler finds what the first lets through), then every fuzz target for a few seconds;
 #   4. the tests that use worker threads under ThreadSanitizer;
-#   5. the game built in the remaining build types with both compilers.
+#   5. the game built in the remaining build types with both compilers;
+#   6. the game and the tests built for ARM64 and run under qemu-user (scripts/cross-arm64.sh),
+#      the level check compared with step 1's, where the machine can install what it needs
+#      (root or sudo, apt); GRENADIER_ARM64=0 leaves it out, GRENADIER_ARM64=1 insists on it.
 # Usage: scripts/run-tests.sh [--no-sanitize]   (--no-sanitize: step 1 and 5 only)
 # With GRENADIER_CI_CLEAN=1 (.ci/run sets it) each build tree is removed once its step has passed,
 # so a run needs the disk of about one tree at a time rather than of all seven.
@@ -29,8 +32,11 @@ done_with() { if [ "${GRENADIER_CI_CLEAN:-}" = 1 ]; then rm -rf "$@"; fi; }
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRENADIER_WERROR=ON
 cmake --build build -j "$jobs"
 "${display[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
-# Every shipped level must still be won by its stored solution.
+# Every shipped level must still be won by its stored solution (kept for the ARM64 build's).
 ./build/grenadier --check-levels
+levels_json=$(mktemp)
+trap 'rm -f "$levels_json"' EXIT
+./build/grenadier --check-levels --json > "$levels_json" 2>/dev/null
 # Random attempts on every level: each must end, log no error and leave a store that opens.
 ./build/grenadier_soak --attempts 250 --seed 1
 done_with build
@@ -70,3 +76,17 @@ bash scripts/build-matrix.sh
 # package builds.
 bash scripts/check-install.sh --package
 done_with build-install
+
+# ARM64 under emulation: it installs its own packages, so only where that can be done.
+arm64=${GRENADIER_ARM64:-auto}
+if [ "$arm64" = auto ]; then
+  arm64=0
+  if command -v apt-get >/dev/null 2>&1 && { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }; then
+    arm64=1
+  else
+    echo "run-tests: ARM64 build skipped (installing its packages needs root or sudo and apt)"
+  fi
+fi
+if [ "$arm64" = 1 ]; then
+  bash scripts/cross-arm64.sh --compare "$levels_json"
+fi

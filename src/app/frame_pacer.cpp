@@ -39,8 +39,7 @@ void FramePacer::FramePresented() {
 }
 
 void FramePacer::WaitUntil(double deadline) {
-  for (double left = deadline - m_clock(); left > kSpin; left = deadline - m_clock())
-    m_sleep(left - kSpin);
-  while (m_clock() < deadline)
-    m_sleep(0);
+  // A sleep that woke early (a signal) sleeps again for the rest.
+  for (double left = deadline - m_clock(); left > 0; left = deadline - m_clock())
+    m_sleep(left);
 }

@@ -4,8 +4,10 @@
 // Where the renderer waits for the display's vertical sync, presenting a frame is the wait and
 // the pacer only checks that it happens: some drivers (virtual displays among them) accept the
 // request and never block, and then the pacer waits instead. Without vsync it waits for fixed
-// deadlines one period apart: a coarse sleep to just short of the deadline, then a short spin,
-// so frames neither drift with millisecond rounding nor burst to catch up after a slow one.
+// deadlines one period apart, asleep until the deadline (the system wakes a sleeper a few tens of
+// microseconds late, well inside a frame; spinning through the last stretch would cost a few
+// percent of a core for nothing), so frames neither drift with millisecond rounding nor burst
+// to catch up after a slow one.
 
 #include <functional>
 
@@ -13,13 +15,11 @@ class FramePacer {
  public:
   /// Seconds on a monotonic clock.
   using Clock = std::function<double()>;
-  /// Sleeps for about that many seconds (may wake early or late).
+  /// Sleeps for about that many seconds (> 0; may wake early or late).
   using Sleep = std::function<void(double)>;
 
   /// Frames presented before the pacer judges whether vsync really waits.
   static constexpr int kProbeFrames = 30;
-  /// Spin, rather than sleep, for the last stretch before a deadline (seconds).
-  static constexpr double kSpin = 0.0005;
 
   FramePacer(Clock clock, Sleep sleep);
 

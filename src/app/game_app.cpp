@@ -321,6 +321,10 @@ int RunWindow(const Options& options) {
     if (status == 0) {
       InputSystem& input = session.engine().GetSystem<InputSystem>();
       if (replay) input.PlayScript(std::move(script));
+      // Drawn on the CPU, a frame that shows what the last one showed is not drawn again; a GPU
+      // window keeps presenting, its vsync is what paces the loop.
+      if (device->DrawsInSoftware() && !shooting)
+        session.engine().GetSystem<RenderSystem>().SetSkipUnchanged(true);
       if (!options.recordFile.empty())
         input.SetRecorder([&recorder](const InputEvent& e) { recorder.Write(e); });
       bool closing = false;
@@ -334,10 +338,7 @@ int RunWindow(const Options& options) {
                 .count();
           },
           [](double seconds) {
-            if (seconds <= 0)
-              std::this_thread::yield();
-            else
-              std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
           });
       int pacedFps = 0;
       auto configurePacer = [&] {
@@ -350,6 +351,8 @@ int RunWindow(const Options& options) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
           if (const std::optional<bool> paused = PauseChangeOf(e)) session.SetPaused(*paused);
+          // Whatever happens to the window (shown, exposed, resized), it gets a fresh frame.
+          if (e.type == SDL_WINDOWEVENT) device->Invalidate();
           if (e.type == SDL_QUIT && !closing) {
             // Through the input step, so a recording ends where the player closed the window.
             closing = true;

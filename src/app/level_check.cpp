@@ -1,23 +1,35 @@
 #include "app/level_check.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/game_session.h"
 #include "level/main_controller.h"
+#include "level/mono_utils.h"
 #include "platform/core/paths.h"
 #include "platform/physics/rigidbody2d.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
+#include "play/score_meter.h"
 #include "play/thrower.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +89,13 @@ std::map<int, GridFigure> ReadFigures() {
       f.wins = v.at("wins").get<int>();
       f.cells = v.at("cells").get<int>();
       f.levelHash = std::stoull(v.at("level_hash").get<std::string>(), nullptr, 16);
+      if (v.contains("star_wins"))
+        for (int i = 0; i < 3; ++i)
+          f.starWins[i] = v.at("star_wins").at(i).get<int>();
+      if (v.contains("pairs")) {
+        f.pairWins = v.at("pairs").at("wins").get<int>();
+        f.pairTries = v.at("pairs").at("tries").get<int>();
+      }
       if (v.contains("with")) {
         for (auto& [kit, w] : v.at("with").items()) {
           GridFigure::WithKit k;
@@ -107,6 +126,13 @@ bool WriteFigures(const std::map<int, GridFigure>& figures, std::string& error) 
                                     {"cells", f.cells},
                                     {"share", std::round(f.share() * 10000) / 10000},
                                     {"level_hash", hex(f.levelHash)}};
+    // Three, two and one star wins among the winning cells (pairs, for a two-throw level).
+    entry["star_wins"] = {f.starWins[0], f.starWins[1], f.starWins[2]};
+    entry["three_star_share"] = std::round(f.starShare(3) * 10000) / 10000;
+    if (f.pairTries > 0)
+      entry["pairs"] = {{"wins", f.pairWins},
+                        {"tries", f.pairTries},
+                        {"share", std::round(f.pairShare() * 10000) / 10000}};
     for (auto& [kit, k] : f.with)
       entry["with"][kit] = {{"wins", k.wins},
                             {"cells", k.cells},
@@ -116,8 +142,10 @@ bool WriteFigures(const std::map<int, GridFigure>& figures, std::string& error) 
   }
   nlohmann::ordered_json j = {
       {"about",
-       "Share of the first-throw grid that wins each level by itself; written by grenadier "
-       "--grade-levels, read by --check-levels. level_hash is the level file it was measured on."},
+       "Share of the first-throw grid that wins each level by itself (and, for a level solved "
+       "in two throws, of sampled pairs of throws), with the three/two/one star split of those "
+       "wins; written by grenadier --grade-levels, read by --check-levels. level_hash is the "
+       "level file it was measured on."},
       {"levels", levels}};
   const fs::path path = Paths::AssetDir() / kFiguresFile;
   const fs::path tmp = path.string() + ".tmp";
@@ -146,6 +174,11 @@ void PrintFailure(bool json, std::FILE* out, int level, const std::string& error
   } else {
     std::fprintf(out, "level %d: does not load: %s\n", level, error.c_str());
   }
+}
+
+// "-" for a clumsy win the level's grenades do not allow, else the stars it earned (0: lost).
+std::string StarsText(int stars) {
+  return stars < 0 ? "-" : std::to_string(stars);
 }
 
 double Round4(double v) {
@@ -223,7 +256,17 @@ std::optional<LevelResult> AttemptRunner::Run(int level, const std::vector<Scrip
     };
   }
   LevelResult r = PlayThrows(session, throws, kMaxSeconds, {}, stop);
-  if (untilVerdict && MainController::instance) r.won = MainController::instance->isWin;
+  if (untilVerdict && MainController::instance) {
+    MainController* main = MainController::instance;
+    r.won = main->isWin;
+    // The stars the completion step will give: the score meter is final once the win is
+    // declared (the leftover grenades are added then), and so is the clock's band.
+    if (r.won && !r.completed && main->progress) {
+      const int clock = MonoUtils::instance ? MonoUtils::instance->time : 0;
+      r.stars = MainController::StarsFor(main->progress->GetReachedTarget(), clock, 0);
+      r.score = static_cast<int>(main->progress->Current());
+    }
+  }
   r.level = level;
   return r;
 }
@@ -273,14 +316,34 @@ std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_
       t.length = std::clamp(t.length + n.length, 0.0f, 1.0f);
       if (t.delay > 0) t.delay = std::max(0.0f, t.delay + n.delay);
     }
-    auto r = runner.Run(level, nudged, seed, AttemptRunner::Stop::AtVerdict, error);
-    ++report.aimTries;
-    if (r && r->won) ++report.aimWins;
+    for (int i = 0; i < LevelFigures::kNudgeSeeds; ++i) {
+      const uint64_t s = i == 0 ? seed : LevelFigures::SeedAt(LevelFigures::kSeedCount + i);
+      auto r = runner.Run(level, nudged, s, AttemptRunner::Stop::AtVerdict, error);
+      ++report.aimTries;
+      if (r && r->won) ++report.aimWins;
+    }
   }
-  for (uint64_t other : LevelFigures::kSeeds) {
-    auto r = runner.Run(level, solution, other, AttemptRunner::Stop::AtVerdict, error);
+  for (int i = 0; i < LevelFigures::kSeedCount; ++i) {
+    auto r =
+        runner.Run(level, solution, LevelFigures::SeedAt(i), AttemptRunner::Stop::AtVerdict, error);
     ++report.seedTries;
     if (r && r->won) ++report.seedWins;
+  }
+  // The same solution after one and two wasted throws, while grenades last: what a clumsier
+  // win earns.
+  ScriptedThrow miss = LevelFigures::kWastedThrow;
+  if (attacks->watchRight) miss.angle = 180 - miss.angle;
+  std::vector<ScriptedThrow> clumsy = solution;
+  for (int& stars : report.starsAfterMiss) {
+    // The throw after a miss waits for its blast at the thrower's feet to pass.
+    clumsy.front().delay = std::max(clumsy.front().delay, 2.0f);
+    clumsy.insert(clumsy.begin(), miss);
+    if (static_cast<int>(clumsy.size()) > attacks->GrenadeCount) {
+      stars = -1;
+      continue;
+    }
+    auto r = runner.Run(level, clumsy, seed, AttemptRunner::Stop::AtVerdict, error);
+    stars = r && r->won ? r->stars : 0;
   }
   const auto figures = ReadFigures();
   if (auto it = figures.find(level); it != figures.end()) {
@@ -309,6 +372,11 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
     j["grid_share"] =
         report->grid ? nlohmann::json(Round4(report->grid->share())) : nlohmann::json();
     j["grid_stale"] = report->gridStale;
+    j["stars_after_miss"] = {report->starsAfterMiss[0], report->starsAfterMiss[1]};
+    if (report->grid) {
+      j["three_star_share"] = Round4(report->grid->starShare(3));
+      if (report->grid->pairTries > 0) j["pair_share"] = Round4(report->grid->pairShare());
+    }
     if (report->grid && !report->grid->with.empty()) {
       const uint64_t hash = LevelFileHash(level);
       for (auto& [kit, k] : report->grid->with)
@@ -319,39 +387,133 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
     std::string grid = "grid not measured";
     if (report->grid) {
       char text[96];
-      std::snprintf(text, sizeof text, "grid %.1f%%%s", report->grid->share() * 100,
-                    report->gridStale ? " (stale: level changed since)" : "");
+      std::snprintf(text, sizeof text, "grid %.1f%%", report->grid->share() * 100);
       grid = text;
+      if (report->grid->pairTries > 0) {
+        std::snprintf(text, sizeof text, ", pairs %.1f%%", report->grid->pairShare() * 100);
+        grid += text;
+      }
+      std::snprintf(text, sizeof text, ", 3 stars in %.0f%% of wins%s",
+                    report->grid->starShare(3) * 100,
+                    report->gridStale ? " (stale: level changed since)" : "");
+      grid += text;
       for (auto& [kit, k] : report->grid->with) {
         std::snprintf(text, sizeof text, ", with %s %.1f%%", kit.c_str(), k.share() * 100);
         grid += text;
       }
     }
     std::fprintf(out,
-                 "level %d: %s, %d stars, score %d (%zu throws); nudged aim %d/%d, seeds %d/%d%s; "
-                 "%s\n",
+                 "level %d: %s, %d stars, score %d (%zu throws); after a miss %s stars, after two "
+                 "%s; nudged aim %d/%d, seeds %d/%d%s; %s\n",
                  level, result.won ? "won" : "NOT WON", result.stars, result.score, report->throws,
-                 report->aimWins, report->aimTries, report->seedWins, report->seedTries,
-                 report->robust() ? "" : " NOT ROBUST", grid.c_str());
+                 StarsText(report->starsAfterMiss[0]).c_str(),
+                 StarsText(report->starsAfterMiss[1]).c_str(), report->aimWins, report->aimTries,
+                 report->seedWins, report->seedTries, report->robust() ? "" : " NOT ROBUST",
+                 grid.c_str());
   }
   return report->ok();
 }
 }  // namespace
 
-int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> only) {
-  AttemptRunner runner;
-  int checked = 0;
+namespace {
+// A process with other threads cannot safely fork (a lock one of them holds stays held in the
+// child forever), so spreading the work is for a process that has only its main thread.
+bool SingleThreaded() {
+#if defined(__linux__)
+  std::error_code ec;
+  int threads = 0;
+  for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+    ++threads;
+  return !ec && threads == 1;
+#else
+  return false;
+#endif
+}
+
+// How many processes the levels are spread over: the machine's cores, one left for the rest of
+// the system, no more than there are levels.
+int WorkersFor(size_t levels) {
+  if (!SingleThreaded()) return 1;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp<size_t>(cores > 2 ? cores - 1 : 1, 1, levels));
+}
+
+// Runs `check(level, out)` for every level, spread over worker processes (each with its own
+// engine, store and globals: the game keeps much of its state in statics), and prints what each
+// level printed in level order, as one process would. True when every check returned true.
+bool CheckInParallel(const std::vector<int>& levels, std::FILE* out,
+                     const std::function<bool(int, std::FILE*)>& check) {
+  const int workers = WorkersFor(levels.size());
+#if defined(__unix__) || defined(__APPLE__)
+  if (workers > 1) {
+    std::vector<std::FILE*> outputs;
+    for (size_t i = 0; i < levels.size(); ++i)
+      outputs.push_back(std::tmpfile());
+    const bool files = std::all_of(outputs.begin(), outputs.end(), [](std::FILE* f) { return f; });
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (int w = 0; files && w < workers; ++w) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        bool ok = true;
+        for (size_t i = static_cast<size_t>(w); i < levels.size(); i += workers) {
+          ok = check(levels[i], outputs[i]) && ok;
+          std::fflush(outputs[i]);
+        }
+        std::fflush(nullptr);
+        // Straight out: the parent's atexit handlers and static destructors are its own.
+        _exit(ok ? 0 : 1);
+      }
+      if (pid < 0) break;
+      children.push_back(pid);
+    }
+    if (files && static_cast<int>(children.size()) == workers) {
+      bool ok = true;
+      for (pid_t child : children) {
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+          ok = false;
+      }
+      for (std::FILE* f : outputs) {
+        std::rewind(f);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+          std::fwrite(buffer, 1, n, out);
+        std::fclose(f);
+      }
+      std::fflush(out);
+      return ok;
+    }
+    // No files or no processes to spare: whatever started finishes, then one process does all.
+    for (pid_t child : children)
+      waitpid(child, nullptr, 0);
+    for (std::FILE* f : outputs)
+      if (f) std::fclose(f);
+  }
+#endif
   bool ok = true;
-  for (int level = 1; Attacks::Exists(level); ++level) {
-    if (only && level != *only) continue;
-    ok = CheckOne(runner, level, json, seed, out) && ok;
-    ++checked;
+  for (int level : levels) {
+    ok = check(level, out) && ok;
     std::fflush(out);
   }
-  if (checked == 0) {
+  return ok;
+}
+}  // namespace
+
+int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> only) {
+  std::vector<int> levels;
+  for (int level = 1; Attacks::Exists(level); ++level)
+    if (!only || level == *only) levels.push_back(level);
+  if (levels.empty()) {
     std::fprintf(out, "no levels in %s\n", (Paths::AssetDir() / "levels").string().c_str());
     return 1;
   }
+  // A runner per process, made where it runs.
+  std::unique_ptr<AttemptRunner> runner;
+  const bool ok = CheckInParallel(levels, out, [&](int level, std::FILE* to) {
+    if (!runner) runner = std::make_unique<AttemptRunner>();
+    return CheckOne(*runner, level, json, seed, to);
+  });
   return ok ? 0 : 1;
 }
 
@@ -373,23 +535,53 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out, const
     }
     GridFigure f;
     f.levelHash = LevelFileHash(level);
-    for (const ScriptedThrow& cell : LevelFigures::GridCells(attacks->watchRight)) {
+    auto countStars = [&f](const LevelResult& r) {
+      if (r.stars >= 1 && r.stars <= 3) ++f.starWins[3 - r.stars];
+    };
+    const std::vector<ScriptedThrow> cells = LevelFigures::GridCells(attacks->watchRight);
+    const bool byPairs = attacks->attacks.size() >= 2 && kit.empty();
+    for (const ScriptedThrow& cell : cells) {
       auto result = runner.Run(level, {cell}, 1, AttemptRunner::Stop::AtVerdict, error, kit);
       ++f.cells;
-      if (result && result->won) ++f.wins;
+      if (result && result->won) {
+        ++f.wins;
+        if (!byPairs) countStars(*result);
+      }
+    }
+    if (byPairs) {
+      // A fixed draw, so a regrade of an unchanged level gives the same figure.
+      std::mt19937 draw(static_cast<uint32_t>(level) * 2654435761u);
+      std::uniform_int_distribution<size_t> pick(0, cells.size() - 1);
+      for (int i = 0; i < LevelFigures::kPairSamples; ++i) {
+        const ScriptedThrow first = cells[pick(draw)], second = cells[pick(draw)];
+        auto result =
+            runner.Run(level, {first, second}, 1, AttemptRunner::Stop::AtVerdict, error, kit);
+        ++f.pairTries;
+        if (result && result->won) {
+          ++f.pairWins;
+          countStars(*result);
+        }
+      }
     }
     measured[level] = f;
     if (json) {
       nlohmann::json j = {{"level", level},
                           {"grid_wins", f.wins},
                           {"grid_cells", f.cells},
-                          {"grid_share", Round4(f.share())}};
+                          {"grid_share", Round4(f.share())},
+                          {"three_star_share", Round4(f.starShare(3))}};
+      if (f.pairTries > 0) j["pair_share"] = Round4(f.pairShare());
       if (!kit.empty()) j["with"] = kit.Name();
       std::fprintf(out, "%s\n", j.dump().c_str());
     } else {
-      std::fprintf(out, "level %d%s%s: %d of %d first throws win (%.1f%%)\n", level,
+      std::fprintf(out, "level %d%s%s: %d of %d first throws win (%.1f%%)", level,
                    kit.empty() ? "" : " with ", kit.Name().c_str(), f.wins, f.cells,
                    f.share() * 100);
+      if (f.pairTries > 0)
+        std::fprintf(out, ", %d of %d pairs (%.1f%%)", f.pairWins, f.pairTries,
+                     f.pairShare() * 100);
+      std::fprintf(out, "; wins with 3/2/1 stars: %d/%d/%d\n", f.starWins[0], f.starWins[1],
+                   f.starWins[2]);
     }
     std::fflush(out);
   }

@@ -31,12 +31,24 @@ inline constexpr Nudge kNudges[] = {{-1, 0, -0.1f},     {1, 0, 0.1f},       {0, 
                                     {0, 0.02f, -0.1f},  {-1, -0.02f, 0.1f}, {1, 0.02f, -0.1f},
                                     {-1, 0.02f, -0.1f}, {1, -0.02f, 0.1f}};
 /// Seeds of the random source (the throw's spin, effects) the exact solution is replayed under,
-/// besides the check's own seed. Eight keep the check within a minute for fifty levels and still
-/// catch a solution that wins on one bounce in a few.
-inline constexpr uint64_t kSeeds[] = {2, 3, 5, 8, 13, 21, 34, 55};
-/// A solution is robust when at least these shares of the nudged throws and of the seeds win.
+/// besides the check's own seed: fifty, so a solution that wins nine times in ten is told from
+/// one that wins seven in ten (eight seeds pass a 70 % solution about half the time). Each
+/// replay stops at its verdict, a few milliseconds, so the whole pack still checks in seconds.
+inline constexpr int kSeedCount = 50;
+inline constexpr uint64_t SeedAt(int i) {
+  return 2 + static_cast<uint64_t>(i) * 7919;
+}
+/// Each nudged solution is played under this many seeds (the check's own first, then others).
+/// More than one makes the aim figure finer, but several shipped solutions are not yet robust
+/// enough for it.
+inline constexpr int kNudgeSeeds = 1;
+/// A solution is robust when at least these shares of the nudged throws and of the seeds win:
+/// one a player finds, repeats, and that survives the next change to the physics.
 inline constexpr double kMinAimShare = 0.75;
 inline constexpr double kMinSeedShare = 0.75;
+/// A wasted throw: backwards at the thrower's feet, angle for a thrower facing right. The check
+/// wins the level after one and after two of them to show what a clumsier win earns.
+inline constexpr ScriptedThrow kWastedThrow{180, 0.1f, 0};
 
 /// The grid of first throws: every 3 degrees from 15 below the horizontal to straight up, on the
 /// side the thrower faces (every level puts its targets there, and a throw behind the thrower
@@ -46,6 +58,10 @@ inline constexpr double kMinSeedShare = 0.75;
 inline constexpr int kGridAngleFrom = -15, kGridAngleTo = 90, kGridAngleStep = 3;
 inline constexpr int kGridLengthSteps = 19;  // 0.10, 0.15, ..., 1.00
 std::vector<ScriptedThrow> GridCells(bool watchRight);
+/// A level whose solution takes two throws is graded by pairs: this many pairs of grid cells,
+/// drawn with a fixed seed, each thrown one after the other (the second after the reload). The
+/// first-throw grid grades such a level 0 % whatever its difficulty.
+inline constexpr int kPairSamples = 1200;
 }  // namespace LevelFigures
 
 /// The stored grid figure of each level (assets/levels/difficulty.json), with the hash of the
@@ -55,6 +71,21 @@ struct GridFigure {
   int cells = 0;
   uint64_t levelHash = 0;
   double share() const { return cells > 0 ? static_cast<double>(wins) / cells : 0.0; }
+  /// Of the winning cells (or pairs), how many earned three, two and one stars.
+  int starWins[3] = {0, 0, 0};  // [0] three stars, [1] two, [2] one
+  double starShare(int stars) const {
+    const int all = starWins[0] + starWins[1] + starWins[2];
+    return all > 0 && stars >= 1 && stars <= 3 ? static_cast<double>(starWins[3 - stars]) / all
+                                               : 0.0;
+  }
+  /// Two-throw levels: the share of sampled pairs that win (pairTries 0 when not graded so).
+  int pairWins = 0;
+  int pairTries = 0;
+  double pairShare() const {
+    return pairTries > 0 ? static_cast<double>(pairWins) / pairTries : 0.0;
+  }
+  /// The level's difficulty figure: the pair share for a level graded by pairs, else the grid.
+  double figure() const { return pairTries > 0 ? pairShare() : share(); }
   /// The same grid played with a kit the level is built around (a hero grenade, the magnet),
   /// by the kit's name: how much the kit makes the level easier.
   struct WithKit {
@@ -100,6 +131,8 @@ struct LevelReport {
   LevelResult result;  // the stored solution under the check's seed, to its completion
   size_t throws = 0;
   int aimWins = 0, aimTries = 0, seedWins = 0, seedTries = 0;
+  /// Stars of a win after one and after two wasted throws (0: lost, -1: no grenade for it).
+  int starsAfterMiss[2] = {0, 0};
   std::optional<GridFigure> grid;  // the stored grid figure, if measured
   bool gridStale = false;          // the level changed since the grid was measured
   double aimShare() const { return aimTries ? static_cast<double>(aimWins) / aimTries : 0; }

@@ -10,8 +10,12 @@ namespace {
 struct FakeTime {
   double now = 100.0;
   double oversleep = 0.0002;
+  int sleeps = 0;
   FramePacer pacer{[this] { return now; },
-                   [this](double s) { now += s > 0 ? s + oversleep : 0.00001; }};
+                   [this](double s) {
+                     ++sleeps;
+                     now += s > 0 ? s + oversleep : 0.00001;
+                   }};
 };
 }  // namespace
 
@@ -35,11 +39,13 @@ TEST(FramePacer, WithoutVsyncFramesStartOnAFixedBeatWhateverTheyCost) {
       t.now += w;
       t.pacer.FramePresented();
     }
-    // Whole-millisecond sleeps would give 16 or 17 ms; the beat stays within the spin's
-    // precision, and the rounding never adds up.
+    // Whole-millisecond sleeps would give 16 or 17 ms; the beat stays within a sleep's
+    // lateness, and the rounding never adds up.
     for (size_t i = 2; i < starts.size(); ++i)
       EXPECT_NEAR(starts[i] - starts[i - 1], period, 0.0003) << "frame " << i;
     EXPECT_NEAR(starts.back() - starts[1], period * (starts.size() - 2), 0.0003);
+    // One sleep to each deadline: nothing spins through the end of a frame.
+    EXPECT_LE(t.sleeps, static_cast<int>(c.work.size()));
   }
 }
 

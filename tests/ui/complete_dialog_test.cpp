@@ -38,8 +38,8 @@ namespace {
 constexpr int kFresh = CurrencyController::DEFAULT_CURRENCY;
 // Level 1's stored solution wins with two grenades left: three stars, score 3000.
 const std::vector<ScriptedThrow> kThreeStars = {{45, 0.6f, 0}};
-// Two grenades wasted first: won with none left, two stars, score 1000.
-const std::vector<ScriptedThrow> kTwoStars = {{90, 0.1f, 0}, {90, 0.1f, 3}, {45, 0.6f, 3}};
+// One grenade wasted first: won with one left, two stars, score 2000.
+const std::vector<ScriptedThrow> kTwoStars = {{90, 0.1f, 0}, {45, 0.6f, 3}};
 const std::vector<ScriptedThrow> kNoHit = {{90, 0.1f, 0}, {90, 0.1f, 3}, {90, 0.1f, 3}};
 
 // Ads the test controls: interstitials close at once; rewarded videos wait for Grant().
@@ -197,7 +197,7 @@ TEST_F(CompleteDialogTest, AReplayWithFewerStarsPaysATenthAndKeepsTheBestStarsAn
   CompleteDialog* d = Play(kTwoStars);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->numStars, 2);
-  EXPECT_EQ(d->score, 1000);
+  EXPECT_EQ(d->score, 2000);
   const int paid = SettledBalance() - afterFirst;
   EXPECT_EQ(paid, static_cast<int>(d->_coinsVsStar2 * 0.1f));
   EXPECT_EQ(d->coinsPlus, 2 * d->_coins);

@@ -107,6 +107,8 @@ std::unique_ptr<RenderDevice> RenderDevice::OpenWindow(int width, int height, bo
   }
   device->m_renderer.reset(renderer);
   if (!device->Setup()) return nullptr;
+  // A window shows every frame: new pictures are painted a few a frame, never all in one.
+  if (device->m_atlas) device->m_atlas->SetPaintBudget(SpriteAtlas::kWindowPaintBudget);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) == 0) {
     std::string pixels;
@@ -233,6 +235,9 @@ SDL_Texture* RenderDevice::PictureTexture(const TextureRef& picture) {
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
   SDL_Texture* raw = texture.get();
+  if (it != m_pictures.end()) m_pictureOfTexture.erase(it->second.texture.get());
+  ++m_picturesMade;
+  m_pictureOfTexture[raw] = picture;
   m_pictures[picture.get()] = PictureEntry{picture, std::move(texture)};
   return raw;
 }
@@ -243,8 +248,40 @@ void RenderDevice::SetReferenceWidth(int width) {
   if (m_renderer) SDL_RenderSetLogicalSize(m_renderer.get(), m_referenceWidth, kReferenceHeight);
 }
 
+void RenderDevice::Sum(const void* bytes, size_t size) {
+  // Eight bytes a step, each step mixed through a multiply (the constants of a 64-bit
+  // multiplicative hash): a frame's few hundred kilobytes of vertices take a small share of it.
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  uint64_t h = m_signature ^ (size * kMul);
+  for (; size >= 8; size -= 8, p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, size);
+  h = (h ^ tail) * kMul;
+  m_signature = h ^ (h >> 32);
+}
+
 void RenderDevice::BeginFrame(Rgba clear) {
-  std::erase_if(m_pictures, [](const auto& entry) { return entry.second.picture.expired(); });
+  m_signature = 0;
+  SumValue(clear);
+  SumValue(OutputWidth());
+  SumValue(OutputHeight());
+  if (m_dryRun) {
+    // Pictures the frame shows are still placed (and painted) as the frame is summed up.
+    if (m_atlas) m_atlas->BeginFrame(OutputScale());
+    m_inFrame = true;
+    return;
+  }
+  std::erase_if(m_pictures, [this](const auto& entry) {
+    if (!entry.second.picture.expired()) return false;
+    m_pictureOfTexture.erase(entry.second.texture.get());
+    return true;
+  });
   SDL_Renderer* renderer = m_renderer.get();
   SDL_RenderSetClipRect(renderer, nullptr);
   SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, clear.a);
@@ -307,11 +344,22 @@ void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
                                  std::span<const int> indices, SDL_Texture* texture) {
   const int count = static_cast<int>(indices.size() / 3 * 3);
   if (count == 0 || vertices.empty()) return;
+  SumValue(texture);
+  Sum(vertices.data(), vertices.size_bytes());
+  Sum(indices.data(), static_cast<size_t>(count) * sizeof(int));
+  if (m_dryRun) return;
   SoftwareFrame frame;
   const bool direct = m_software && SoftwareTarget(frame);
   if (texture && direct && m_atlas) {
     if (const uint8_t* page = m_atlas->PagePixels(texture)) {
       DrawAtlasQuads(vertices, indices.first(static_cast<size_t>(count)), texture, page, frame);
+      return;
+    }
+  }
+  if (texture && direct) {
+    if (const TextureRef picture = PictureOf(texture)) {
+      DrawPictureTriangles(vertices, indices.first(static_cast<size_t>(count)), texture, *picture,
+                           frame);
       return;
     }
   }
@@ -349,10 +397,16 @@ void RenderDevice::DrawTriangles(std::span<const RenderVertex> vertices,
     int end = start + 3;
     while (end < count && opaque(end) == runOpaque)
       end += 3;
-    if (runOpaque && direct) {
+    if (direct) {
+      // Translucent runs are blended as SDL blends them through its white texel.
       SDL_RenderFlush(renderer);
-      FillTriangles(frame.target, vertices, indices.data() + start, end - start, frame.scale,
-                    frame.originX, frame.originY);
+      if (runOpaque) {
+        FillTriangles(frame.target, vertices, indices.data() + start, end - start, frame.scale,
+                      frame.originX, frame.originY);
+      } else {
+        BlendTriangles(frame.target, nullptr, vertices, indices.data() + start, end - start,
+                       frame.scale, frame.originX, frame.originY);
+      }
     } else {
       m_runVertices.clear();
       for (int i = start; i < end; ++i)
@@ -398,6 +452,91 @@ void RenderDevice::DrawAtlasQuads(std::span<const RenderVertex> vertices,
   }
 }
 
+TextureRef RenderDevice::PictureOf(const SDL_Texture* texture) const {
+  auto it = m_pictureOfTexture.find(texture);
+  return it == m_pictureOfTexture.end() ? nullptr : it->second.lock();
+}
+
+namespace {
+// Whether SDL's software renderer draws the triangle `next`, following `prev`, together with it
+// as one rectangle (a copy of the texture's rectangle, or a filled rect) instead of as two
+// triangles: the two share exactly two indices, make an axis-aligned rectangle and have one
+// colour. The same comparisons as SDL makes, on the same floats.
+bool SdlDrawsAsRect(std::span<const RenderVertex> v, const int* prev, const int* next) {
+  int shared = 0;
+  for (int j = 0; j < 3; ++j)
+    shared += (prev[j] == next[0] || prev[j] == next[1] || prev[j] == next[2]) ? 1 : 0;
+  if (shared != 2) return false;
+  const int k0 = next[0], k1 = next[1], k2 = next[2];
+  const auto x = [&](int k) { return v[static_cast<size_t>(k)].position.x; };
+  const auto y = [&](int k) { return v[static_cast<size_t>(k)].position.y; };
+  int a, b;
+  if (x(k0) <= x(k1) && y(k0) <= y(k1)) {
+    a = (x(k0) <= x(k2) && y(k0) <= y(k2)) ? k0 : k2;
+  } else {
+    a = (x(k1) <= x(k2) && y(k1) <= y(k2)) ? k1 : k2;
+  }
+  if (x(k0) >= x(k1) && y(k0) >= y(k1)) {
+    b = (x(k0) >= x(k2) && y(k0) >= y(k2)) ? k0 : k2;
+  } else {
+    b = (x(k1) >= x(k2) && y(k1) >= y(k2)) ? k1 : k2;
+  }
+  const int c = (k0 != a && k0 != b) ? k0 : (k1 != a && k1 != b) ? k1 : k2;
+  const int c2 = (prev[0] != a && prev[0] != b)   ? prev[0]
+                 : (prev[1] != a && prev[1] != b) ? prev[1]
+                                                  : prev[2];
+  auto rectangle = [&](int third) {
+    return (x(a) == x(third) && y(b) == y(third)) || (y(a) == y(third) && x(b) == x(third));
+  };
+  if (!rectangle(c) || !rectangle(c2)) return false;
+  const auto colour = [&](int k) { return v[static_cast<size_t>(k)].color; };
+  return colour(a) == colour(b) && colour(a) == colour(c) && colour(a) == colour(c2);
+}
+}  // namespace
+
+void RenderDevice::DrawPictureTriangles(std::span<const RenderVertex> vertices,
+                                        std::span<const int> indices, SDL_Texture* texture,
+                                        const Texture2D& picture, const SoftwareFrame& frame) {
+  // SDL refuses the whole call when a uv or an index is out of range; let it say so.
+  const bool valid =
+      std::all_of(vertices.begin(), vertices.end(),
+                  [](const RenderVertex& v) {
+                    return !(v.uv.x < 0.0f || v.uv.y < 0.0f || v.uv.x > 1.0f || v.uv.y > 1.0f);
+                  }) &&
+      std::all_of(indices.begin(), indices.end(),
+                  [&](int i) { return i >= 0 && static_cast<size_t>(i) < vertices.size(); });
+  if (!valid || vertices.size() < 3) {
+    Submit(vertices, indices.data(), static_cast<int>(indices.size()), texture);
+    return;
+  }
+  SDL_Renderer* renderer = m_renderer.get();
+  SDL_RenderFlush(renderer);
+  const TexelImage image{picture.rgba.data(), picture.width, picture.height, picture.width * 4};
+  auto blend = [&](const int* triangle) {
+    BlendTriangles(frame.target, &image, vertices, triangle, 3, frame.scale, frame.originX,
+                   frame.originY);
+  };
+  // Triangles pair up as SDL pairs them: those it would copy as a rectangle (scaled by its own
+  // filter) it still draws; the rest are blended here.
+  const int* prev = nullptr;
+  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const int* next = &indices[t];
+    if (!prev) {
+      prev = next;
+      continue;
+    }
+    if (SdlDrawsAsRect(vertices, prev, next)) {
+      Submit(vertices, prev, 6, texture);
+      SDL_RenderFlush(renderer);
+      prev = nullptr;
+    } else {
+      blend(prev);
+      prev = next;
+    }
+  }
+  if (prev) blend(prev);
+}
+
 SDL_Surface* RenderDevice::FrameSurface() const {
   if (m_surface) return m_surface.get();
   if (!m_software || !m_window) return nullptr;
@@ -412,6 +551,16 @@ void RenderDevice::DrawBatch(const TriangleBatch& batch, SDL_Texture* texture) {
 }
 
 void RenderDevice::DrawText(std::string_view utf8, Float2 anchor, const TextStyle& style) {
+  Sum(utf8.data(), utf8.size());
+  SumValue(anchor);
+  SumValue(style.size);
+  SumValue(style.color);
+  SumValue(style.bold);
+  SumValue(style.align);
+  SumValue(style.valign);
+  SumValue(style.outline);
+  SumValue(style.outlineColor);
+  if (m_dryRun) return;
   m_text->Draw(utf8, anchor, style);
 }
 
@@ -422,15 +571,29 @@ void RenderDevice::SetClipRect(const PixelRect& rect) {
   const int x1 = static_cast<int>(std::ceil(rect.x + rect.w));
   const int y1 = static_cast<int>(std::ceil(rect.y + rect.h));
   const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  SumValue(r);
+  if (m_dryRun) return;
   SDL_RenderSetClipRect(m_renderer.get(), &r);
 }
 
 void RenderDevice::ClearClipRect() {
+  SumValue(-1);
+  if (m_dryRun) return;
   SDL_RenderSetClipRect(m_renderer.get(), nullptr);
 }
 
 void RenderDevice::EndFrame() {
   if (!m_inFrame) return;
+  // What textures hold is summed up by how many were made: a frame that makes none shows what
+  // the last one showed through the same textures.
+  SumValue(m_atlas ? m_atlas->PaintedCount() : 0);
+  SumValue(m_text->TexturesMade());
+  SumValue(m_picturesMade);
+  if (m_dryRun) {
+    m_inFrame = false;
+    return;
+  }
+  m_invalid = false;
   if (m_window && m_keepFrames) {
     // Presenting leaves the back buffer undefined, so the copy has to be taken first.
     if (!ReadRenderer(m_lastFrame)) m_lastFrame = {};

@@ -130,6 +130,18 @@ class RenderDevice {
   /// Finishes the frame and shows it in the window (a no-op present for headless).
   void EndFrame();
 
+  /// A frame that changes nothing need not be drawn. Every frame is summed up as it is asked for
+  /// (clear colour, output size, each call's vertices, indices, texture, text and clip, and the
+  /// pictures and text textures made so far, whose pixels textures carry), and FrameSignature()
+  /// returns the sum of the last frame begun. While a dry run is set, frames are only summed
+  /// up: nothing is drawn, and EndFrame presents nothing, so the window keeps the frame before.
+  void SetDryRun(bool dry) { m_dryRun = dry; }
+  uint64_t FrameSignature() const { return m_signature; }
+  /// The window's pixels were lost or changed under the game (it was resized, exposed, shown):
+  /// NeedsRedraw() holds until a frame has been drawn and presented.
+  void Invalidate() { m_invalid = true; }
+  bool NeedsRedraw() const { return m_invalid; }
+
   /// When set, a window device keeps a copy of each finished frame so ReadFrame and SavePng work
   /// after EndFrame (a read back per frame: only for screenshot runs). Headless devices always can.
   void SetKeepFrames(bool keep) { m_keepFrames = keep; }
@@ -196,6 +208,12 @@ class RenderDevice {
   bool SoftwareTarget(SoftwareFrame& out);
   void DrawAtlasQuads(std::span<const RenderVertex> vertices, std::span<const int> indices,
                       SDL_Texture* texture, const uint8_t* page, const SoftwareFrame& frame);
+  // The picture behind a texture PictureTexture made; null for any other texture.
+  TextureRef PictureOf(const SDL_Texture* texture) const;
+  // Textured triangles of a picture drawn straight into the frame, as SDL would draw them.
+  void DrawPictureTriangles(std::span<const RenderVertex> vertices, std::span<const int> indices,
+                            SDL_Texture* texture, const Texture2D& picture,
+                            const SoftwareFrame& frame);
   // The pixels a software renderer paints into: the headless surface or the window's own; null
   // for a GPU renderer.
   SDL_Surface* FrameSurface() const;
@@ -217,6 +235,16 @@ class RenderDevice {
     std::unique_ptr<SDL_Texture, TextureDeleter> texture;
   };
   std::map<const Texture2D*, PictureEntry> m_pictures;
+  std::map<const SDL_Texture*, std::weak_ptr<const Texture2D>> m_pictureOfTexture;
+  void Sum(const void* bytes, size_t size);
+  template <typename T>
+  void SumValue(const T& value) {
+    Sum(&value, sizeof(value));
+  }
+  bool m_dryRun = false;
+  bool m_invalid = true;
+  uint64_t m_signature = 0;
+  int64_t m_picturesMade = 0;
   bool m_software = false;  // SDL's software rasteriser (always headless; a window's last resort)
   int m_referenceWidth = kReferenceWidth;
   bool m_inFrame = false;

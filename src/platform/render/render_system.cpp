@@ -142,6 +142,24 @@ void RenderSystem::RenderFrame() {
     ++m_framesDrawn;
     return;
   }
+  if (m_skipUnchanged && m_unchanged > 0 && !m_device->NeedsRedraw()) {
+    // The picture has been still: sum this frame up first, and draw it only if it differs.
+    m_device->SetDryRun(true);
+    DrawFrame();
+    m_device->SetDryRun(false);
+    if (m_device->FrameSignature() == m_lastSignature) {
+      ++m_framesSkipped;
+      return;
+    }
+  }
+  DrawFrame();
+  ++m_framesDrawn;
+  const uint64_t signature = m_device->FrameSignature();
+  m_unchanged = signature == m_lastSignature ? m_unchanged + 1 : 0;
+  m_lastSignature = signature;
+}
+
+void RenderSystem::DrawFrame() {
   Camera* camera = Camera::main();
   // The whole output takes the bar colour; the view is then filled with the background, so a
   // sky-blue background does not run on under the ground in the bars.
@@ -158,7 +176,6 @@ void RenderSystem::RenderFrame() {
   if (camera) DrawPass(RenderPass::World, camera->WorldToReference());
   DrawPass(RenderPass::Screen, Affine2::Identity());
   m_device->EndFrame();
-  ++m_framesDrawn;
 }
 
 void RenderSystem::DrawPass(RenderPass pass, const Affine2& worldToScreen) {

@@ -100,6 +100,14 @@ class RenderSystem final : public EngineSystem {
   /// Frames drawn so far.
   int64_t framesDrawn() const { return m_framesDrawn; }
 
+  /// Off by default. On (a window): once a frame has come out the same as the one before, later
+  /// frames are first only summed up (RenderDevice::SetDryRun) and not drawn while they stay the
+  /// same, so the window is not redrawn while nothing on it changes; the first frame that
+  /// differs, or that the window needs (RenderDevice::NeedsRedraw), is drawn at once.
+  void SetSkipUnchanged(bool skip) { m_skipUnchanged = skip; }
+  /// Frames that RenderFrame left undrawn because nothing had changed.
+  int64_t framesSkipped() const { return m_framesSkipped; }
+
   /// The game's sprites, loaded from assets/sprites.json on first use. One library for the whole
   /// process: templates keep pointers to its sprites across engines.
   static SpriteLibrary& sprites();
@@ -117,10 +125,15 @@ class RenderSystem final : public EngineSystem {
 
  private:
   void DrawPass(RenderPass pass, const Affine2& worldToScreen);
+  void DrawFrame();
 
   RenderDevice* m_device = nullptr;
   bool m_everyFrame = true;
   int64_t m_framesDrawn = 0;
+  bool m_skipUnchanged = false;
+  int64_t m_framesSkipped = 0;
+  int m_unchanged = 0;  // frames in a row that came out as the one before
+  uint64_t m_lastSignature = 0;
   std::vector<Drawable*> m_drawables;
   std::vector<Drawable*> m_scratch;
   std::vector<Camera*> m_cameras;

@@ -9,6 +9,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define GRENADIER_RASTER_SSE2 1
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#define GRENADIER_RASTER_NEON 1
 #endif
 
 namespace {
@@ -37,6 +40,19 @@ inline uint32_t Pack(int r, int g, int b, int a, bool bgra) {
 }
 
 // --- Triangles ----------------------------------------------------------------------------------
+
+// A run of one pixel value: most of a frame's pixels are filled this way (the sky, the ground,
+// panels), four at a time where the processor can.
+inline void FillRun(uint32_t* out, int n, uint32_t value) {
+  int k = 0;
+#if GRENADIER_RASTER_SSE2
+  const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+  for (; k + 3 < n; k += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), four);
+#endif
+  for (; k < n; ++k)
+    out[k] = value;
+}
 
 // Positions in half pixels, as SDL's rasteriser holds them: pixel centres are odd numbers.
 struct HalfPoint {
@@ -165,7 +181,7 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
     uint32_t* out = row + x0 + lo;
     const int n = static_cast<int>(hi - lo);
     if (uniform) {
-      std::fill_n(out, n, flat);
+      FillRun(out, n, flat);
       continue;
     }
     for (int k = 0; k < 4; ++k) {
@@ -175,9 +191,9 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
       ch[k].Start(numerator, area);
     }
     if (constant) {
-      std::fill_n(out, n,
-                  Pack(static_cast<int>(ch[0].q), static_cast<int>(ch[1].q),
-                       static_cast<int>(ch[2].q), static_cast<int>(ch[3].q), target.bgra));
+      FillRun(out, n,
+              Pack(static_cast<int>(ch[0].q), static_cast<int>(ch[1].q), static_cast<int>(ch[2].q),
+                   static_cast<int>(ch[3].q), target.bgra));
       continue;
     }
     for (int k = 0; k < n; ++k) {
@@ -514,6 +530,8 @@ template <bool kWhite, bool kBgra>
 void CopyRowOf(uint8_t* d, int n, const uint8_t* s, const TintFactors& tint) {
   CopyRowSse2<kWhite, kBgra>(d, n, s, FactorsSse2(tint));
 }
+#elif GRENADIER_RASTER_NEON
+#include "platform/render/software_raster_neon.inl"
 #else
 template <bool kWhite, bool kBgra>
 void BilinearRowOf(uint8_t* d, int n, int fu, int fv, int du, int dv, const TexelPage& page,
@@ -539,6 +557,16 @@ CopyRowFn PickCopyRow(bool white, bool bgra) {
   return bgra ? CopyRowOf<false, true> : CopyRowOf<false, false>;
 }
 }  // namespace
+
+const char* PictureLoopKind() {
+#if GRENADIER_RASTER_SSE2
+  return "sse2";
+#elif GRENADIER_RASTER_NEON
+  return "neon";
+#else
+  return "plain";
+#endif
+}
 
 void FillTriangles(const RasterTarget& target, std::span<const RenderVertex> vertices,
                    const int* indices, int count, Float2 scale, int offsetX, int offsetY) {
@@ -704,5 +732,282 @@ void DrawPictureQuad(const RasterTarget& target, const TexelPage& page, const Fl
     bilinearRow(pixelAt(lo, y), hi - lo, static_cast<int>(s.fu + (lo - xa) * du),
                 static_cast<int>(s.fv + (lo - xa) * dv), static_cast<int>(du), static_cast<int>(dv),
                 page, factors);
+  }
+}
+
+// --- Blended triangles, as SDL's software renderer blends them
+// ------------------------------------
+
+namespace {
+// floor(x / 255) for 0 <= x <= 65534, in operations that also fit 16-bit lanes.
+inline int Div255(int x) {
+  return (x + 1 + ((x + 1) >> 8)) >> 8;
+}
+
+// What SDL's blend leaves of a pixel: s (premultiplied, alpha last) over d, channel by channel,
+// with keep = 255 - the source's alpha.
+inline uint8_t OverChannel(int s, int d, int keep) {
+  return static_cast<uint8_t>(s + Div255(keep * d));
+}
+
+// One colour laid over `n` pixels (the source premultiplied and already in the target's byte
+// order): fades and the translucent fringes of plain meshes.
+void BlendSpanConstant(uint8_t* d, int n, const int s[4], int keep) {
+  int k = 0;
+#if GRENADIER_RASTER_SSE2
+  const __m128i src = _mm_setr_epi16(static_cast<int16_t>(s[0]), static_cast<int16_t>(s[1]),
+                                     static_cast<int16_t>(s[2]), static_cast<int16_t>(s[3]),
+                                     static_cast<int16_t>(s[0]), static_cast<int16_t>(s[1]),
+                                     static_cast<int16_t>(s[2]), static_cast<int16_t>(s[3]));
+  const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(keep));
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i zero = _mm_setzero_si128();
+  auto blend = [&](__m128i under) {  // 16-bit lanes
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(under, factor), one);
+    return _mm_add_epi16(src, _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8));
+  };
+  for (; k + 3 < n; k += 4, d += 16) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i lo = blend(_mm_unpacklo_epi8(four, zero));
+    const __m128i hi = blend(_mm_unpackhi_epi8(four, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; k < n; ++k, d += 4) {
+    for (int c = 0; c < 4; ++c)
+      d[c] = OverChannel(s[c], d[c], keep);
+  }
+}
+
+void BlendTriangle(const RasterTarget& target, const TexelImage* image,
+                   const RenderVertex* const v[3], Float2 scale, int offsetX, int offsetY) {
+  HalfPoint d[3];
+  for (int i = 0; i < 3; ++i) {
+    d[i] = {(WholePixel(v[i]->position.x * scale.x) + offsetX) * 2,
+            (WholePixel(v[i]->position.y * scale.y) + offsetY) * 2};
+  }
+  int64_t area = Cross(d[0], d[1], d[2].x, d[2].y);
+  if (area == 0) return;
+  // Texel indices of the corners; the interpolation reaches them, so the far edge of their
+  // rectangle is pulled in by one to stay inside the texels.
+  int64_t su[3] = {0, 0, 0};
+  int64_t sv[3] = {0, 0, 0};
+  if (image) {
+    for (int i = 0; i < 3; ++i) {
+      su[i] = static_cast<int>(v[i]->uv.x * static_cast<float>(image->width));
+      sv[i] = static_cast<int>(v[i]->uv.y * static_cast<float>(image->height));
+    }
+    for (int64_t* s : {su, sv}) {
+      const int64_t lo = std::min({s[0], s[1], s[2]});
+      const int64_t hi = std::max({s[0], s[1], s[2]});
+      if (hi > lo) {
+        for (int i = 0; i < 3; ++i)
+          if (s[i] == hi) --s[i];
+      }
+    }
+  }
+  const int64_t minX = std::min({d[0].x, d[1].x, d[2].x});
+  const int64_t maxX = std::max({d[0].x, d[1].x, d[2].x});
+  const int64_t minY = std::min({d[0].y, d[1].y, d[2].y});
+  const int64_t maxY = std::max({d[0].y, d[1].y, d[2].y});
+  const int x0 = static_cast<int>(std::max<int64_t>(target.clipX0, minX / 2));
+  const int x1 = static_cast<int>(std::min<int64_t>(target.clipX1, maxX / 2));
+  const int y0 = static_cast<int>(std::max<int64_t>(target.clipY0, minY / 2));
+  const int y1 = static_cast<int>(std::min<int64_t>(target.clipY1, maxY / 2));
+  if (x0 >= x1 || y0 >= y1) return;
+
+  const bool clockwise = area > 0;
+  const int64_t sign = clockwise ? 1 : -1;
+  area *= sign;
+  struct Edge {
+    HalfPoint a;
+    HalfPoint b;
+    int64_t stepX;
+    int64_t bias;
+  } e[3];
+  for (int i = 0; i < 3; ++i) {
+    const HalfPoint a = d[(i + 1) % 3];
+    const HalfPoint b = d[(i + 2) % 3];
+    e[i] = {a, b, -(b.y - a.y) * 2 * sign, TopLeft(a, b, clockwise) ? 0 : -1};
+  }
+  const Rgba c[3] = {v[0]->color, v[1]->color, v[2]->color};
+  const bool uniform = c[0] == c[1] && c[1] == c[2];
+  bool modulateColour = false;
+  bool modulateAlpha = false;
+  for (const Rgba& x : c) {
+    modulateColour = modulateColour || x.r != 255 || x.g != 255 || x.b != 255;
+    modulateAlpha = modulateAlpha || x.a != 255;
+  }
+  const int red = target.bgra ? 2 : 0;  // where the target keeps red and blue
+  const int blue = 2 - red;
+
+  // Interpolated per pixel: the texel indices (0, 1) and, unless the corners agree, the
+  // modulating colour (2..5).
+  int64_t corner[6][3];
+  int channels = image ? 2 : 0;
+  const int firstColour = channels;
+  for (int i = 0; i < 3; ++i) {
+    corner[0][i] = su[i];
+    corner[1][i] = sv[i];
+  }
+  if (!uniform) {
+    for (int i = 0; i < 3; ++i) {
+      corner[firstColour][i] = c[i].r;
+      corner[firstColour + 1][i] = c[i].g;
+      corner[firstColour + 2][i] = c[i].b;
+      corner[firstColour + 3][i] = c[i].a;
+    }
+    channels += 4;
+  }
+  ChannelStep ch[6];
+  for (int k = 0; k < channels; ++k) {
+    int64_t step = 0;
+    for (int i = 0; i < 3; ++i)
+      step += e[i].stepX * corner[k][i];
+    ch[k].SetStep(step, area);
+  }
+
+  // With one colour and no texels the source is the same at every pixel.
+  int flat[4] = {};
+  int flatKeep = 255;
+  if (!image && uniform) {
+    int s[4] = {255, 255, 255, 255};
+    if (modulateColour) {
+      s[0] = Div255(s[0] * c[0].r);
+      s[1] = Div255(s[1] * c[0].g);
+      s[2] = Div255(s[2] * c[0].b);
+    }
+    if (modulateAlpha) s[3] = Div255(s[3] * c[0].a);
+    if (s[3] < 255) {
+      for (int k = 0; k < 3; ++k)
+        s[k] = Div255(s[k] * s[3]);
+    }
+    if (s[3] == 0) return;  // covers nothing
+    flat[red] = s[0];
+    flat[1] = s[1];
+    flat[blue] = s[2];
+    flat[3] = s[3];
+    flatKeep = 255 - s[3];
+  }
+  static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+
+  for (int y = y0; y < y1; ++y) {
+    int64_t w[3];
+    int64_t lo = 0;
+    int64_t hi = x1 - x0;
+    for (int i = 0; i < 3; ++i) {
+      w[i] =
+          Cross(e[i].a, e[i].b, 2 * static_cast<int64_t>(x0) + 1, 2 * static_cast<int64_t>(y) + 1) *
+          sign;
+      const int64_t at = w[i] + e[i].bias;
+      if (e[i].stepX > 0) {
+        lo = std::max(lo, CeilDiv(-at, e[i].stepX));
+      } else if (e[i].stepX < 0) {
+        hi = std::min(hi, FloorDiv(at, -e[i].stepX) + 1);
+      } else if (at < 0) {
+        hi = lo;
+      }
+    }
+    if (lo >= hi) continue;
+    uint8_t* out = target.pixels + static_cast<size_t>(y) * target.pitch +
+                   (static_cast<size_t>(x0) + static_cast<size_t>(lo)) * 4;
+    const int n = static_cast<int>(hi - lo);
+    if (!image && uniform) {
+      BlendSpanConstant(out, n, flat, flatKeep);
+      continue;
+    }
+    if (!image) {
+      // A colour running across the triangle changes by whole steps: between them the pixels
+      // take one colour, laid over as a run.
+      int64_t at[4];
+      int64_t step[4];
+      for (int k = 0; k < 4; ++k) {
+        at[k] = 0;
+        step[k] = 0;
+        for (int i = 0; i < 3; ++i) {
+          at[k] += (w[i] + e[i].stepX * lo) * corner[k][i];
+          step[k] += e[i].stepX * corner[k][i];
+        }
+      }
+      for (int x = 0; x < n;) {
+        int64_t run = n - x;
+        int src[4];
+        for (int k = 0; k < 4; ++k) {
+          const int64_t q = at[k] / area;
+          const int64_t r = at[k] - q * area;
+          src[k] = static_cast<int>(q);
+          if (step[k] > 0) {
+            run = std::min(run, CeilDiv(area - r, step[k]));
+          } else if (step[k] < 0) {
+            run = std::min(run, r / -step[k] + 1);
+          }
+        }
+        int sc[4] = {255, 255, 255, 255};
+        if (modulateColour) {
+          for (int k = 0; k < 3; ++k)
+            sc[k] = Div255(255 * src[k]);
+        }
+        if (modulateAlpha) sc[3] = Div255(255 * src[3]);
+        if (sc[3] < 255) {
+          for (int k = 0; k < 3; ++k)
+            sc[k] = Div255(sc[k] * sc[3]);
+        }
+        const int ordered[4] = {target.bgra ? sc[2] : sc[0], sc[1], target.bgra ? sc[0] : sc[2],
+                                sc[3]};
+        if (sc[3] > 0) BlendSpanConstant(out, static_cast<int>(run), ordered, 255 - sc[3]);
+        out += run * 4;
+        x += static_cast<int>(run);
+        for (int k = 0; k < 4; ++k)
+          at[k] += run * step[k];
+      }
+      continue;
+    }
+    for (int k = 0; k < channels; ++k) {
+      int64_t numerator = 0;
+      for (int i = 0; i < 3; ++i)
+        numerator += (w[i] + e[i].stepX * lo) * corner[k][i];
+      ch[k].Start(numerator, area);
+    }
+    int m[4] = {c[0].r, c[0].g, c[0].b, c[0].a};
+    for (int x = 0; x < n; ++x, out += 4) {
+      const uint8_t* t = image ? image->rgba + static_cast<size_t>(ch[1].q) * image->pitch +
+                                     static_cast<size_t>(ch[0].q) * 4
+                               : kWhite;
+      if (!uniform) {
+        for (int k = 0; k < 4; ++k)
+          m[k] = static_cast<int>(ch[firstColour + k].q);
+      }
+      for (int k = 0; k < channels; ++k)
+        ch[k].Next(area);
+      int s[4] = {t[0], t[1], t[2], t[3]};
+      if (modulateColour) {
+        for (int k = 0; k < 3; ++k)
+          s[k] = Div255(s[k] * m[k]);
+      }
+      if (modulateAlpha) s[3] = Div255(s[3] * m[3]);
+      if (s[3] < 255) {
+        for (int k = 0; k < 3; ++k)
+          s[k] = Div255(s[k] * s[3]);
+      }
+      const int keep = 255 - s[3];
+      out[red] = OverChannel(s[0], out[red], keep);
+      out[1] = OverChannel(s[1], out[1], keep);
+      out[blue] = OverChannel(s[2], out[blue], keep);
+      out[3] = OverChannel(s[3], out[3], keep);
+    }
+  }
+}
+}  // namespace
+
+void BlendTriangles(const RasterTarget& target, const TexelImage* image,
+                    std::span<const RenderVertex> vertices, const int* indices, int count,
+                    Float2 scale, int offsetX, int offsetY) {
+  if (target.clipX0 >= target.clipX1 || target.clipY0 >= target.clipY1) return;
+  if (image && (!image->rgba || image->width <= 0 || image->height <= 0)) return;
+  for (int t = 0; t + 2 < count; t += 3) {
+    const RenderVertex* v[3] = {&vertices[static_cast<size_t>(indices[t])],
+                                &vertices[static_cast<size_t>(indices[t + 1])],
+                                &vertices[static_cast<size_t>(indices[t + 2])]};
+    BlendTriangle(target, image, v, scale, offsetX, offsetY);
   }
 }

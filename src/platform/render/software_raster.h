@@ -9,6 +9,11 @@
 //  - DrawPictureQuad draws a picture of the sprite atlas as a turned, stretched or mirrored quad,
 //    bilinear on premultiplied texels, skipping what lies outside the picture's visible outline.
 //
+//  - BlendTriangles blends textured or plain translucent triangles the way SDL's software
+//    renderer blends them (nearest texels, its roundings), so the meshes that are no picture of
+//    the atlas (anti-aliasing fringes, fades, loose pictures) need not go through SDL's generic
+//    per-pixel path, which divides several times for every pixel.
+//
 // Nothing here knows SDL: a target is a block of 32-bit pixels.
 
 #include <cstdint>
@@ -74,3 +79,28 @@ void Premultiply(const uint8_t* rgba, int count, uint8_t* out);
 void DrawPictureQuad(const RasterTarget& target, const TexelPage& page, const Float2 corners[4],
                      const Float2 uv[4], Rgba tint, const PictureOutline* outline,
                      bool reference = false);
+
+/// Straight-alpha RGBA texels (R G B A byte order), `pitch` bytes per row, as BlendTriangles
+/// samples them.
+struct TexelImage {
+  const uint8_t* rgba = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+};
+
+/// Blends `count` / 3 triangles over the target as SDL's software renderer draws textured
+/// geometry with alpha blending, pixel for pixel: positions are placed as FillTriangles places
+/// them; each corner's uv picks texel (int)(u * width), (int)(v * height) (pulled in by one where
+/// it lies on the far edge of the triangles' texel rectangle), and a pixel takes the texel at its
+/// barycentric mix of those, rounded down; the vertex colours (interpolated the same way unless
+/// all three are equal) modulate it, and it is laid "over" the target with SDL's roundings
+/// (products divided by 255, rounded down). With no `image`, every texel is opaque white and the
+/// uvs are not read (plain translucent triangles drawn through one white texel).
+void BlendTriangles(const RasterTarget& target, const TexelImage* image,
+                    std::span<const RenderVertex> vertices, const int* indices, int count,
+                    Float2 scale, int offsetX, int offsetY);
+
+/// Which vector instructions DrawPictureQuad's loop uses on this build: "sse2" (x86-64),
+/// "neon" (ARM64) or "plain" (one pixel at a time, as `reference`).
+const char* PictureLoopKind();

@@ -165,6 +165,7 @@ void SpriteAtlas::BeginFrame(float outputScale) {
   if (outputScale != m_outputScale || m_full) Clear();
   m_outputScale = outputScale;
   m_full = false;
+  m_paintedThisFrame = 0;
 }
 
 void SpriteAtlas::Clear() {
@@ -264,6 +265,11 @@ const SpriteAtlas::Entry* SpriteAtlas::FindOrPaint(const Mesh& mesh, float kx, f
   if (w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPictureArea) {
     e.w = static_cast<int>(w);
     e.h = static_cast<int>(h);
+    // Over this frame's budget: triangles for now, a picture in a later frame.
+    const int64_t area = static_cast<int64_t>(e.w) * e.h;
+    if (m_paintBudget > 0 && m_paintedThisFrame > 0 && m_paintedThisFrame + area > m_paintBudget)
+      return nullptr;
+    m_paintedThisFrame += area;
     if (!Allocate(e)) return nullptr;  // not remembered: it may fit after the next clear
     PaintMeshPicture(mesh, Affine2{kx, 0.0f, 0.0f, -ky, e.origin.x + m_shift, e.origin.y + m_shift},
                      fringe, e.w, e.h, m_scratch);

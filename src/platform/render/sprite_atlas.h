@@ -55,6 +55,8 @@ class SpriteAtlas {
   /// picture do not all fall on the same few lines of the processor's cache (turned pictures are
   /// read down their columns as much as along their rows).
   static constexpr int kPixelStride = kPageSize + 16;
+  /// The paint budget of a window's frames (SetPaintBudget): about two of the largest pictures.
+  static constexpr int64_t kWindowPaintBudget = 2 * kMaxPictureArea;
 
   /// `keepPixels`: also hold each page's pixels in memory, for a device that draws the quads
   /// itself (PagePixels). `shift`: output pixels by which pictures are painted off the exact
@@ -85,6 +87,12 @@ class SpriteAtlas {
   /// The visible outline of the picture whose top left texel is (`x`, `y`) on the page behind
   /// `texture`; null when there is none there or pixels are not kept.
   const PictureOutline* OutlineAt(const SDL_Texture* texture, int x, int y) const;
+
+  /// At most about `pixels` picture pixels painted per frame (0, the default: no limit): a frame
+  /// that shows many new pictures at once (a dialog coming up, a scale animation, the pages just
+  /// emptied) draws the rest as triangles and paints them over the next frames, rather than
+  /// taking many times a frame's time. At least one picture is painted in any frame.
+  void SetPaintBudget(int64_t pixels) { m_paintBudget = pixels; }
 
   /// Drops every picture (the pages stay).
   void Clear();
@@ -137,5 +145,7 @@ class SpriteAtlas {
   std::vector<Page> m_pages;
   std::size_t m_pictures = 0;
   int64_t m_painted = 0;
+  int64_t m_paintBudget = 0;
+  int64_t m_paintedThisFrame = 0;
   MeshPicture m_scratch;
 };

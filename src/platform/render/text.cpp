@@ -256,6 +256,7 @@ const TextTexture* TextRenderer::Render(std::string_view line, const TextStyle& 
     return nullptr;
   }
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  ++m_made;
 
   Entry entry;
   entry.key = key;

@@ -90,6 +90,8 @@ class TextRenderer {
   const TextTexture* Render(std::string_view line, const TextStyle& style);
 
   std::size_t CachedTextures() const { return m_entries.size(); }
+  /// Textures made since the renderer was made (a steady frame makes none).
+  int64_t TexturesMade() const { return m_made; }
   std::size_t CacheCapacity() const { return m_capacity; }
   void ClearCache();
 
@@ -122,6 +124,7 @@ class TextRenderer {
 
   SDL_Renderer* m_renderer;
   std::size_t m_capacity;
+  int64_t m_made = 0;
   bool m_ok = false;
   bool m_ttfInitialised = false;
   bool m_renderErrorLogged = false;

@@ -189,6 +189,38 @@ TEST(RenderSystem, HeadlessFramesAreDrawnOnlyWhenAskedOrEveryFrame) {
   EXPECT_EQ(render.framesDrawn(), 3);
 }
 
+TEST(RenderSystem, AStillPictureIsNotDrawnAgainUntilSomethingChanges) {
+  GameHarness game;
+  SpawnCamera();
+  GameObject* red = Spawn(Square("#ff0000", 0, 0));
+  RenderSystem& render = game.engine().GetSystem<RenderSystem>();
+  RenderDevice& device = game.AttachRenderDevice();
+  render.SetSkipUnchanged(true);
+  game.Frames(5);
+  // The first frame, and the second, which shows the picture has been still.
+  EXPECT_EQ(render.framesDrawn(), 2);
+  EXPECT_EQ(render.framesSkipped(), 3);
+
+  red->transform()->SetLocalPosition({1.0f, 0.0f, 0.0f});
+  game.Frame();
+  EXPECT_EQ(render.framesDrawn(), 3) << "a moved square is drawn at once";
+  FrameImage frame;
+  ASSERT_TRUE(device.ReadFrame(frame));
+  EXPECT_TRUE(Near(frame.At(730, 360), {255, 0, 0, 255})) << Str(frame.At(730, 360));
+  game.Frames(3);
+  // One frame shows it is still again; the other two are not drawn.
+  const int64_t drawn = render.framesDrawn();
+  EXPECT_EQ(drawn, 4);
+  EXPECT_EQ(render.framesSkipped(), 5);
+
+  device.Invalidate();
+  game.Frame();
+  EXPECT_EQ(render.framesDrawn(), drawn + 1) << "a window that lost its pixels is drawn";
+  EXPECT_FALSE(device.NeedsRedraw());
+  ASSERT_TRUE(device.ReadFrame(frame));
+  EXPECT_TRUE(Near(frame.At(730, 360), {255, 0, 0, 255})) << Str(frame.At(730, 360));
+}
+
 TEST(SpriteRenderer, DrawsItsSpriteTintedFlippedAndSorted) {
   GameHarness game;
   SpawnCamera();

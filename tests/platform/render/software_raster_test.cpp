@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/render/render_device.h"
+#include "platform/render/texture2d.h"
 
 namespace {
 constexpr Rgba kClear{40, 60, 80, 255};
@@ -165,6 +166,18 @@ struct Page {
   }
 };
 
+// The pixel-for-pixel check below compares the vector loop with the plain one; it checks nothing
+// on a CPU whose build quietly fell back to the plain loop.
+TEST(SoftwareRaster, PicturesAreDrawnByTheVectorLoopOfThisCpu) {
+#if defined(__x86_64__) || defined(_M_X64)
+  EXPECT_STREQ(PictureLoopKind(), "sse2");
+#elif defined(__aarch64__)
+  EXPECT_STREQ(PictureLoopKind(), "neon");
+#else
+  GTEST_SKIP() << "no vector loop for this CPU; pictures are drawn by " << PictureLoopKind();
+#endif
+}
+
 TEST(SoftwareRaster, SkippingWhatAPictureLeavesEmptyChangesNoPixel) {
   Page page;
   ASSERT_FALSE(page.outline.empty);
@@ -241,6 +254,167 @@ TEST(SoftwareRaster, SkippingWhatAPictureLeavesEmptyChangesNoPixel) {
       if (std::memcmp(&reference[i], &fast[i], 4) != 0) ++differing;
     }
     EXPECT_GT(changed, c.clipped ? 50u : 150u);
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+// Translucent and textured triangles as a frame has them: fringes and fades of plain meshes
+// (one colour, or alpha running across them), and a loose picture drawn tinted, turned, mirrored,
+// as a gradient and as axis-aligned quads (which SDL copies as rectangles).
+struct BlendScene {
+  std::vector<RenderVertex> plain;  // every three make a triangle
+  std::vector<RenderVertex> pictureVertices;
+  std::vector<int> pictureIndices;
+  std::shared_ptr<Texture2D> picture = std::make_shared<Texture2D>();
+
+  BlendScene() {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> x(-100.0f, 1380.0f);
+    std::uniform_real_distribution<float> y(-100.0f, 820.0f);
+    std::uniform_real_distribution<float> near(-60.0f, 60.0f);
+    std::uniform_int_distribution<int> channel(0, 255);
+    auto byte = [&] { return static_cast<uint8_t>(channel(random)); };
+    for (int t = 0; t < 90; ++t) {
+      const Float2 a{x(random), y(random)};
+      const Rgba c{byte(), byte(), byte(), static_cast<uint8_t>(t % 5 == 0 ? 0 : byte())};
+      for (int i = 0; i < 3; ++i) {
+        const Float2 p = i == 0  ? a
+                         : t % 2 ? a + Float2{near(random), near(random)}
+                                 : Float2{x(random), y(random)};
+        plain.push_back({p, t % 3 == 0 ? Rgba{byte(), byte(), byte(), byte()} : c, {}});
+      }
+    }
+    // A fade over the whole screen.
+    const Rgba fade{0, 0, 0, 137};
+    for (Float2 p : {Float2{0, 0}, Float2{1280, 0}, Float2{1280, 720}, Float2{0, 0},
+                     Float2{1280, 720}, Float2{0, 720}})
+      plain.push_back({p, fade, {}});
+
+    picture->width = 37;
+    picture->height = 23;
+    for (int py = 0; py < picture->height; ++py)
+      for (int px = 0; px < picture->width; ++px)
+        for (uint8_t c : {static_cast<uint8_t>(px * 7), static_cast<uint8_t>(py * 11),
+                          static_cast<uint8_t>(90 + px), static_cast<uint8_t>((px * py) % 256)})
+          picture->rgba.push_back(c);
+    auto quad = [&](Float2 centre, float degrees, Float2 size, Rgba tint, bool mirrored,
+                    const Rgba* corners) {
+      const float turn = degrees * 3.14159265f / 180.0f;
+      const Float2 ax{std::cos(turn) * size.x, std::sin(turn) * size.x};
+      const Float2 ay{-std::sin(turn) * size.y, std::cos(turn) * size.y};
+      const int base = static_cast<int>(pictureVertices.size());
+      const Float2 local[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+      const Float2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      for (int i = 0; i < 4; ++i) {
+        Float2 u = uv[i];
+        if (mirrored) u.x = 1.0f - u.x;
+        pictureVertices.push_back(
+            {centre + ax * local[i].x + ay * local[i].y, corners ? corners[i] : tint, u});
+      }
+      for (int i : {0, 1, 2, 0, 2, 3})
+        pictureIndices.push_back(base + i);
+    };
+    const Rgba white{};
+    const Rgba gradient[4] = {{255, 0, 0, 255}, {0, 255, 0, 200}, {0, 0, 255, 90}, white};
+    quad({300.4f, 200.7f}, 17.0f, {180, 110}, white, false, nullptr);
+    quad({700.0f, 300.0f}, 200.0f, {90, 300}, {220, 140, 255, 170}, true, nullptr);
+    quad({1000.2f, 500.9f}, 63.0f, {250, 250}, white, false, gradient);
+    quad({500.0f, 600.0f}, 0.0f, {120, 80}, {255, 255, 255, 128}, false, nullptr);  // a copy
+    quad({1250.0f, 30.0f}, 301.0f, {160, 140}, white, true, nullptr);  // half off the screen
+  }
+};
+
+// What the device drew before it blended these itself: translucent plain triangles through SDL's
+// white texel one at a time, opaque ones filled, and pictures through SDL's geometry call.
+FrameImage BlendedBySdl(int width, int height, const BlendScene& scene, const SDL_Rect* clip) {
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  SDL_RenderSetLogicalSize(renderer, kReferenceWidth, kReferenceHeight);
+  SDL_SetRenderDrawColor(renderer, kClear.r, kClear.g, kClear.b, 200);
+  SDL_RenderClear(renderer);
+  if (clip) SDL_RenderSetClipRect(renderer, clip);
+  SDL_Texture* white =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+  const uint32_t texel = 0xffffffffu;
+  SDL_UpdateTexture(white, nullptr, &texel, 4);
+  SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+  const float zero[2] = {0, 0};
+  for (size_t t = 0; t + 2 < scene.plain.size(); t += 3) {
+    const RenderVertex* v = &scene.plain[t];
+    const bool opaque = v[0].color.a == 255 && v[1].color.a == 255 && v[2].color.a == 255;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometryRaw(renderer, opaque ? nullptr : white, &v->position.x, sizeof(RenderVertex),
+                          reinterpret_cast<const SDL_Color*>(&v->color), sizeof(RenderVertex),
+                          opaque ? nullptr : zero, 0, 3, nullptr, 0, 0);
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_Texture* picture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                        scene.picture->width, scene.picture->height);
+  SDL_UpdateTexture(picture, nullptr, scene.picture->rgba.data(), scene.picture->width * 4);
+  SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
+  const RenderVertex* v = scene.pictureVertices.data();
+  SDL_RenderGeometryRaw(renderer, picture, &v->position.x, sizeof(RenderVertex),
+                        reinterpret_cast<const SDL_Color*>(&v->color), sizeof(RenderVertex),
+                        &v->uv.x, sizeof(RenderVertex),
+                        static_cast<int>(scene.pictureVertices.size()), scene.pictureIndices.data(),
+                        static_cast<int>(scene.pictureIndices.size()), sizeof(int));
+  SDL_RenderFlush(renderer);
+  FrameImage out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(static_cast<size_t>(width) * height * 4);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(&out.rgba[static_cast<size_t>(row) * width * 4],
+                static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(row) * surface->pitch,
+                static_cast<size_t>(width) * 4);
+  SDL_DestroyTexture(picture);
+  SDL_DestroyTexture(white);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+  return out;
+}
+
+TEST(SoftwareRaster, BlendedTrianglesMatchSdlsPixelForPixel) {
+  const BlendScene scene;
+  std::vector<int> plainIndices(scene.plain.size());
+  for (size_t i = 0; i < plainIndices.size(); ++i)
+    plainIndices[i] = static_cast<int>(i);
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"the reference size", 1280, 720, false},
+      {"smaller, letterboxed and clipped", 1000, 700, true},
+      {"larger, pillarboxed", 1900, 900, false},
+  };
+  const SDL_Rect clip{113, 57, 901, 433};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto device = RenderDevice::CreateHeadless(c.width, c.height);
+    ASSERT_TRUE(device);
+    device->BeginFrame(kClear.WithAlpha(200));
+    if (c.clipped) {
+      device->SetClipRect({static_cast<float>(clip.x), static_cast<float>(clip.y),
+                           static_cast<float>(clip.w), static_cast<float>(clip.h)});
+    }
+    device->DrawTriangles(scene.plain, plainIndices);
+    const TextureRef picture = scene.picture;
+    device->DrawTriangles(scene.pictureVertices, scene.pictureIndices,
+                          device->PictureTexture(picture));
+    FrameImage ours;
+    ASSERT_TRUE(device->ReadFrame(ours));
+    device->EndFrame();
+    const FrameImage sdl = BlendedBySdl(c.width, c.height, scene, c.clipped ? &clip : nullptr);
+    ASSERT_EQ(ours.rgba.size(), sdl.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < ours.rgba.size(); i += 4)
+      if (std::memcmp(&ours.rgba[i], &sdl.rgba[i], 4) != 0) ++differing;
     EXPECT_EQ(differing, 0u);
   }
 }
