@@ -105,6 +105,12 @@ std::string Usage() {
   --renderer R                     how the window draws: gpu, software (the CPU, as headless
                                    runs draw), or auto (default: software where the machine
                                    has no GPU)
+  --window WxH                     the window's size in pixels, or with --headless the size of
+                                   the screen drawn (screenshots come out at it), e.g. 2400x1080;
+                                   the view is 720 reference pixels high at that shape
+  --safe-area L,T,R,B              the screen's safe-area insets in pixels (left, top, right,
+                                   bottom; a phone's notch or system bars), kept clear by the
+                                   interface, e.g. 90,0,0,0
   --language L                     show this run in language L without storing it: en, fr,
                                    it, de, zh, ru, ja, or pseudo (every text accented and 40 %
                                    longer; also: GRENADIER_LANGUAGE)
@@ -253,6 +259,47 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         error = "--renderer needs auto, gpu or software, not '" + out.renderer + "'";
         return false;
       }
+    } else if (flag == "--window") {
+      if (!value(v)) return false;
+      const size_t x = v.find('x');
+      int w = 0;
+      int h = 0;
+      if (x == std::string::npos || !ParseInteger(v.substr(0, x), w) ||
+          !ParseInteger(v.substr(x + 1), h) || w < 1 || h < 1 || w > kMaxWindowSide ||
+          h > kMaxWindowSide) {
+        error = "--window needs a size like 2400x1080 (1 to " + std::to_string(kMaxWindowSide) +
+                " pixels a side), not '" + v + "'";
+        return false;
+      }
+      out.windowWidth = w;
+      out.windowHeight = h;
+    } else if (flag == "--safe-area") {
+      if (!value(v)) return false;
+      double parts[4];
+      size_t start = 0;
+      int n = 0;
+      bool ok = true;
+      while (ok && n < 4) {
+        const size_t comma = v.find(',', start);
+        const std::string part =
+            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        ok = ParseDouble(part, parts[n]) && parts[n] >= 0 && parts[n] <= kMaxWindowSide;
+        ++n;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+        if (n == 4) ok = false;  // a fifth value
+      }
+      if (!ok || n != 4) {
+        error =
+            "--safe-area needs four insets in pixels, left,top,right,bottom (like 90,0,0,0), "
+            "not '" +
+            v + "'";
+        return false;
+      }
+      out.safeLeft = static_cast<float>(parts[0]);
+      out.safeTop = static_cast<float>(parts[1]);
+      out.safeRight = static_cast<float>(parts[2]);
+      out.safeBottom = static_cast<float>(parts[3]);
     } else {
       error = "unknown option '" + flag + "'";
       return false;
@@ -299,6 +346,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
   }
   if (out.seconds && !out.headless) {
     error = "--seconds needs --headless";
+    return false;
+  }
+  if (out.seconds && out.level) {
+    // A level run ends when its attempt completes; a time limit on it would be quietly ignored.
+    error = "--seconds runs the start scene; a --level run ends when its attempt completes";
     return false;
   }
   if (!out.screenshotAt.empty() && out.screenshot.empty()) {

@@ -81,6 +81,9 @@ SessionConfig MakeConfig(const Options& options, bool headless, RenderDevice* de
   config.dataDir = options.dataDir;
   config.seed = options.seed.value_or(kDefaultSeed);
   config.device = device;
+  config.screenWidth = options.windowWidth;
+  config.screenHeight = options.windowHeight;
+  config.safeArea = {options.safeLeft, options.safeTop, options.safeRight, options.safeBottom};
   config.language = options.language;
   return config;
 }
@@ -119,7 +122,10 @@ struct HeadlessRun {
     if (replay && !LoadInputFile(options.inputFile, script, error)) return false;
     shooting = !options.screenshot.empty();
     if (shooting) {
-      device = RenderDevice::CreateHeadless();
+      // Screenshots come out at the screen's size.
+      device = options.windowWidth > 0
+                   ? RenderDevice::CreateHeadless(options.windowWidth, options.windowHeight)
+                   : RenderDevice::CreateHeadless();
       if (!device) {
         error = "cannot create the headless renderer";
         return false;
@@ -254,7 +260,7 @@ class Recorder {
     m_out.open(path, std::ios::binary | std::ios::trunc);
     if (!m_out) return false;
     m_out << "# grenadier input: TIME KIND ARGS; seconds since start, reference pixels "
-             "(1280 x 720, origin top left)\n";
+             "(720 high, origin top left; 1280 wide on a 16:9 screen)\n";
     m_out.flush();
     return true;
   }
@@ -289,11 +295,12 @@ int RunWindow(const Options& options) {
   }
   int status = 0;
   {
-    std::unique_ptr<RenderDevice> device =
-        RenderDevice::OpenWindow(kReferenceWidth, kReferenceHeight, true,
-                                 options.renderer == "gpu"        ? WindowRenderer::Gpu
-                                 : options.renderer == "software" ? WindowRenderer::Software
-                                                                  : WindowRenderer::Auto);
+    std::unique_ptr<RenderDevice> device = RenderDevice::OpenWindow(
+        options.windowWidth > 0 ? options.windowWidth : kReferenceWidth,
+        options.windowHeight > 0 ? options.windowHeight : kReferenceHeight, true,
+        options.renderer == "gpu"        ? WindowRenderer::Gpu
+        : options.renderer == "software" ? WindowRenderer::Software
+                                         : WindowRenderer::Auto);
     if (!device) {
       SDL_Quit();
       return Fail("cannot open the window (" + std::string(SDL_GetError()) + ")");
