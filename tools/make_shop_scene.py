@@ -242,6 +242,9 @@ def main():
         "name": "Shop",
         "components": [
             {"type": "Canvas", "sortingOrder": 100},
+            # The card rows are laid out for 16:9 and the full height; a 4:3 tablet, a notch or a
+            # banner shows them whole, smaller.
+            {"type": "CanvasScaler", "minWidth": 1280, "minHeight": 720},
             {"type": "ShopController", "sceneName": "Shop", "music": "Main1",
              "donotDestroyOnLoad": "Services", "_coinsText": "Shop/PackContent/FreeCoins/Amount",
              "_balanceText": "Shop/Balance/Label", "coinAdd": "CoinAdd"},

@@ -23,6 +23,38 @@ bool ParseGameTime(const std::string& s, double& out) {
   return ParseDouble(s, out) && out >= 0 && out <= kMaxGameSeconds;
 }
 
+// An input the program reads must be a regular file: a folder reads as nothing, a FIFO blocks
+// for ever, a device such as /dev/zero never ends. One that does not exist is reported when it
+// is opened.
+bool ReadableFile(const std::string& flag, const std::string& file, std::string& error) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(file, ec);
+  if (ec || st.type() == std::filesystem::file_type::not_found) return true;
+  if (st.type() == std::filesystem::file_type::regular) return true;
+  error = flag + " needs a file, not " +
+          (st.type() == std::filesystem::file_type::directory ? "the folder '" : "the non-file '") +
+          file + "'";
+  return false;
+}
+
+// An output file: its folder must exist (checked before minutes of drawing, not after) and
+// whatever is there already must be a regular file.
+bool WritableFile(const std::string& flag, const std::string& file, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path parent = fs::path(file).parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, ec)) {
+    error = flag + ": there is no folder '" + parent.string() + "' to write '" + file + "' into";
+    return false;
+  }
+  const auto st = fs::status(file, ec);
+  if (!ec && st.type() != fs::file_type::not_found && st.type() != fs::file_type::regular) {
+    error = flag + ": '" + file + "' is not a regular file; it is left alone";
+    return false;
+  }
+  return true;
+}
+
 template <class T>
 bool ParseInteger(const std::string& s, T& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -73,6 +105,12 @@ std::string Usage() {
   --renderer R                     how the window draws: gpu, software (the CPU, as headless
                                    runs draw), or auto (default: software where the machine
                                    has no GPU)
+  --window WxH                     the window's size in pixels, or with --headless the size of
+                                   the screen drawn (screenshots come out at it), e.g. 2400x1080;
+                                   the view is 720 reference pixels high at that shape
+  --safe-area L,T,R,B              the screen's safe-area insets in pixels (left, top, right,
+                                   bottom; a phone's notch or system bars), kept clear by the
+                                   interface, e.g. 90,0,0,0
   --language L                     show this run in language L without storing it: en, fr,
                                    it, de, zh, ru, ja, or pseudo (every text accented and 40 %
                                    longer; also: GRENADIER_LANGUAGE)
@@ -102,6 +140,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       v = argv[++i];
+      // "--data-dir --json" means a forgotten value, not a folder named "--json".
+      if (v.rfind("--", 0) == 0 && v.size() > 2) {
+        error = flag + " needs a value, not the option '" + v + "'";
+        return false;
+      }
       return true;
     };
     // A file or folder argument; an empty one would quietly turn the feature off.
@@ -129,7 +172,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     } else if (flag == "--grade-levels") {
       out.gradeLevels = true;
     } else if (flag == "--attempts") {
-      if (!value(out.attemptsFile)) return false;
+      if (!path(out.attemptsFile)) return false;
+      if (out.attemptsFile != "-" && !ReadableFile(flag, out.attemptsFile, error)) return false;
     } else if (flag == "--character") {
       if (!value(v)) return false;
       if (!ParseInteger(v, out.character) || out.character < 0 || out.character > 3) {
@@ -139,7 +183,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     } else if (flag == "--magnet") {
       out.magnet = true;
     } else if (flag == "--contact-sheet") {
-      if (!value(out.contactSheet)) return false;
+      if (!path(out.contactSheet) || !WritableFile(flag, out.contactSheet, error)) return false;
     } else if (flag == "--level") {
       int n;
       if (!value(v)) return false;
@@ -169,7 +213,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       }
       out.seconds = s;
     } else if (flag == "--screenshot") {
-      if (!path(out.screenshot)) return false;
+      if (!path(out.screenshot) || !WritableFile(flag, out.screenshot, error)) return false;
     } else if (flag == "--screenshot-at") {
       if (!value(v)) return false;
       size_t start = 0;
@@ -196,6 +240,7 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         error = "--input needs an input file, not the folder '" + out.inputFile + "'";
         return false;
       }
+      if (!ReadableFile(flag, out.inputFile, error)) return false;
     } else if (flag == "--record") {
       if (!path(out.recordFile)) return false;
     } else if (flag == "--log") {
@@ -214,6 +259,47 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         error = "--renderer needs auto, gpu or software, not '" + out.renderer + "'";
         return false;
       }
+    } else if (flag == "--window") {
+      if (!value(v)) return false;
+      const size_t x = v.find('x');
+      int w = 0;
+      int h = 0;
+      if (x == std::string::npos || !ParseInteger(v.substr(0, x), w) ||
+          !ParseInteger(v.substr(x + 1), h) || w < 1 || h < 1 || w > kMaxWindowSide ||
+          h > kMaxWindowSide) {
+        error = "--window needs a size like 2400x1080 (1 to " + std::to_string(kMaxWindowSide) +
+                " pixels a side), not '" + v + "'";
+        return false;
+      }
+      out.windowWidth = w;
+      out.windowHeight = h;
+    } else if (flag == "--safe-area") {
+      if (!value(v)) return false;
+      double parts[4];
+      size_t start = 0;
+      int n = 0;
+      bool ok = true;
+      while (ok && n < 4) {
+        const size_t comma = v.find(',', start);
+        const std::string part =
+            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        ok = ParseDouble(part, parts[n]) && parts[n] >= 0 && parts[n] <= kMaxWindowSide;
+        ++n;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+        if (n == 4) ok = false;  // a fifth value
+      }
+      if (!ok || n != 4) {
+        error =
+            "--safe-area needs four insets in pixels, left,top,right,bottom (like 90,0,0,0), "
+            "not '" +
+            v + "'";
+        return false;
+      }
+      out.safeLeft = static_cast<float>(parts[0]);
+      out.safeTop = static_cast<float>(parts[1]);
+      out.safeRight = static_cast<float>(parts[2]);
+      out.safeBottom = static_cast<float>(parts[3]);
     } else {
       error = "unknown option '" + flag + "'";
       return false;
@@ -244,6 +330,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     error = "--throws needs --headless and --level";
     return false;
   }
+  if (out.throws && !out.inputFile.empty()) {
+    error = "--throws and --input both drive the level; give one of them";
+    return false;
+  }
   if ((out.character != 0 || out.magnet) && !out.gradeLevels && out.attemptsFile.empty() &&
       !(out.headless && out.level)) {
     error = std::string(out.magnet ? "--magnet" : "--character") +
@@ -256,6 +346,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
   }
   if (out.seconds && !out.headless) {
     error = "--seconds needs --headless";
+    return false;
+  }
+  if (out.seconds && out.level) {
+    // A level run ends when its attempt completes; a time limit on it would be quietly ignored.
+    error = "--seconds runs the start scene; a --level run ends when its attempt completes";
     return false;
   }
   if (!out.screenshotAt.empty() && out.screenshot.empty()) {

@@ -37,10 +37,18 @@ struct Options {
   bool reportStart = false;
   std::string assetsDir;          // --assets DIR: empty, looked for (see Paths::FindAssetDir)
   std::string renderer = "auto";  // --renderer auto|gpu|software: how the window draws
+  /// --window WxH: the window's size, or a headless run's screen (and screenshots); 0 = default.
+  int windowWidth = 0;
+  int windowHeight = 0;
+  /// --safe-area L,T,R,B: the screen's safe-area insets, real pixels (a notch, system bars).
+  float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
   /// --language CODE (or GRENADIER_LANGUAGE): this run's language, not stored as the player's
   /// choice; "pseudo" shows every text accented and longer.
   std::string language;
 };
+
+/// The largest window side --window takes, pixels.
+inline constexpr int kMaxWindowSide = 8192;
 
 /// Fills `out` from argv. False with a one-line reason in `error` for an unknown flag, a missing
 /// or bad value, or flags that do not go together.

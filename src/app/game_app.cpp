@@ -16,10 +16,12 @@
 #include "app/game_session.h"
 #include "app/level_check.h"
 #include "app/level_run.h"
+#include "app/load_error_screen.h"
 #include "app/screenshots.h"
 #include "level/main_controller.h"
 #include "platform/audio/audio.h"
 #include "platform/core/application.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
@@ -64,14 +66,13 @@ int Fail(const std::string& message) {
 }
 
 bool LoadInputFile(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "INPUT: cannot read " + path;
+  std::string why;
+  const std::optional<std::string> text = Files::ReadBounded(path, why);
+  if (!text) {
+    error = "INPUT: cannot read " + path + " (" + why + ")";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseInputScript(text.str(), path, events, error);
+  return ParseInputScript(*text, path, events, error);
 }
 
 SessionConfig MakeConfig(const Options& options, bool headless, RenderDevice* device) {
@@ -80,6 +81,9 @@ SessionConfig MakeConfig(const Options& options, bool headless, RenderDevice* de
   config.dataDir = options.dataDir;
   config.seed = options.seed.value_or(kDefaultSeed);
   config.device = device;
+  config.screenWidth = options.windowWidth;
+  config.screenHeight = options.windowHeight;
+  config.safeArea = {options.safeLeft, options.safeTop, options.safeRight, options.safeBottom};
   config.language = options.language;
   return config;
 }
@@ -118,7 +122,10 @@ struct HeadlessRun {
     if (replay && !LoadInputFile(options.inputFile, script, error)) return false;
     shooting = !options.screenshot.empty();
     if (shooting) {
-      device = RenderDevice::CreateHeadless();
+      // Screenshots come out at the screen's size.
+      device = options.windowWidth > 0
+                   ? RenderDevice::CreateHeadless(options.windowWidth, options.windowHeight)
+                   : RenderDevice::CreateHeadless();
       if (!device) {
         error = "cannot create the headless renderer";
         return false;
@@ -170,6 +177,9 @@ int RunHeadless(const Options& options) {
     if (Time::realtimeSinceStartupAsDouble() > realLimit) break;
     run.session.Step();
     ++frames;
+    // A screen that cannot load never comes: the run has failed, whatever it was waiting for.
+    if (!SceneManager::LoadFailure().empty())
+      return Fail("a scene did not load: " + SceneManager::LoadFailure());
     if (!run.SaveDueShots(shots, options.screenshot)) return 1;
   }
   if (run.shooting) {
@@ -201,10 +211,11 @@ int RunLevelHeadless(const Options& options) {
     return 2;
   }
   if (!OpenLevel(run.session, *options.level, error, {options.character, options.magnet})) {
-    // The game scene logs why its level does not load; say it once.
+    // The game scene logs why its level does not load; say it once. A level file that does not
+    // load is a bad asset, not bad usage.
     const bool logged = MainController::instance && MainController::instance->levelFailed();
     if (!logged || !options.logFile.empty()) std::fprintf(stderr, "grenadier: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   ScreenshotSchedule shots(options.screenshotAt);
   bool saved = true;
@@ -249,7 +260,7 @@ class Recorder {
     m_out.open(path, std::ios::binary | std::ios::trunc);
     if (!m_out) return false;
     m_out << "# grenadier input: TIME KIND ARGS; seconds since start, reference pixels "
-             "(1280 x 720, origin top left)\n";
+             "(720 high, origin top left; 1280 wide on a 16:9 screen)\n";
     m_out.flush();
     return true;
   }
@@ -284,11 +295,12 @@ int RunWindow(const Options& options) {
   }
   int status = 0;
   {
-    std::unique_ptr<RenderDevice> device =
-        RenderDevice::OpenWindow(kReferenceWidth, kReferenceHeight, true,
-                                 options.renderer == "gpu"        ? WindowRenderer::Gpu
-                                 : options.renderer == "software" ? WindowRenderer::Software
-                                                                  : WindowRenderer::Auto);
+    std::unique_ptr<RenderDevice> device = RenderDevice::OpenWindow(
+        options.windowWidth > 0 ? options.windowWidth : kReferenceWidth,
+        options.windowHeight > 0 ? options.windowHeight : kReferenceHeight, true,
+        options.renderer == "gpu"        ? WindowRenderer::Gpu
+        : options.renderer == "software" ? WindowRenderer::Software
+                                         : WindowRenderer::Auto);
     if (!device) {
       SDL_Quit();
       return Fail("cannot open the window (" + std::string(SDL_GetError()) + ")");
@@ -356,6 +368,10 @@ int RunWindow(const Options& options) {
         }
         if (replay && ReplayDone(input)) break;
         session.Step();
+        if (!SceneManager::LoadFailure().empty()) {
+          ShowLoadErrorScreen();
+          status = 1;
+        }
         if (options.reportStart && ReadyForInput()) {
           ReportReady();
           break;

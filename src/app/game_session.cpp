@@ -1,7 +1,7 @@
 #include "app/game_session.h"
 
-#include "state/secure_prefs.h"
 #include "state/currency.h"
+#include "state/secure_prefs.h"
 #include "state/progress.h"
 
 #include "platform/ads/sandbox.h"
@@ -14,6 +14,7 @@
 #include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
 #include "platform/render/render_system.h"
+#include "platform/render/screen.h"
 #include "platform/ui/input.h"
 #include "widgets/dialog.h"
 
@@ -77,6 +78,9 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   m_engine->GetSystem<InputSystem>();
   RenderSystem& render = m_engine->GetSystem<RenderSystem>();
   render.SetDevice(config.device);
+  if (config.headless && config.screenWidth > 0 && config.screenHeight > 0)
+    Screen::SetResolution(config.screenWidth, config.screenHeight, false);
+  Screen::SetSafeAreaInsets(config.safeArea);
   SceneManager::LoadRegistry();
   if (config.startScene < 0) return true;
   return SceneManager::LoadSceneNow(config.startScene, error);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/render/screen.h"
 
 class RenderDevice;
 
@@ -21,6 +22,12 @@ struct SessionConfig {
   /// Where frames are drawn (a window or a headless device; null: nowhere). Borrowed: it must
   /// outlive the session. Attached before the start scene loads, so the scene sees its screen.
   RenderDevice* device = nullptr;
+  /// Headless: the size of the virtual screen, pixels (0: the 1280 x 720 default). A window's
+  /// screen is the window itself.
+  int screenWidth = 0;
+  int screenHeight = 0;
+  /// The screen's safe-area insets, real pixels (a phone's notch and bars; zero on a desktop).
+  Insets safeArea;
   /// The device's language as a POSIX locale ("ja_JP.UTF-8"), which picks the language of a
   /// first start; unset: read from the environment.
   std::optional<std::string> systemLocale;

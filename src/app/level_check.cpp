@@ -25,6 +25,7 @@
 #include "app/game_session.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
+#include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/physics/rigidbody2d.h"
 #include "play/attacks.h"
@@ -148,23 +149,12 @@ bool WriteFigures(const std::map<int, GridFigure>& figures, std::string& error) 
        "level file it was measured on."},
       {"levels", levels}};
   const fs::path path = Paths::AssetDir() / kFiguresFile;
-  const fs::path tmp = path.string() + ".tmp";
-  {
-    std::ofstream out(tmp);
-    if (!out) {
-      error = "cannot write " + tmp.string();
-      return false;
-    }
-    out << j.dump(1) << "\n";
-    if (!out) {
-      error = "cannot write " + tmp.string();
-      return false;
-    }
+  std::string why;
+  if (!Files::WriteAtomically(path, j.dump(1) + "\n", &why)) {
+    error = "cannot replace " + path.string() + ": " + why;
+    return false;
   }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) error = "cannot replace " + path.string() + ": " + ec.message();
-  return !ec;
+  return true;
 }
 
 void PrintFailure(bool json, std::FILE* out, int level, const std::string& error) {
@@ -377,6 +367,10 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
       j["three_star_share"] = Round4(report->grid->starShare(3));
       if (report->grid->pairTries > 0) j["pair_share"] = Round4(report->grid->pairShare());
     }
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(result.bodies_hash));
+    j["bodies_hash"] = hash;
     if (report->grid && !report->grid->with.empty()) {
       const uint64_t hash = LevelFileHash(level);
       for (auto& [kit, k] : report->grid->with)

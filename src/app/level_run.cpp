@@ -1,8 +1,10 @@
 #include "app/level_run.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "level/boosters.h"
@@ -11,6 +13,7 @@
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
+#include "platform/physics/rigidbody2d.h"
 #include "play/attacks.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
@@ -169,12 +172,30 @@ LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& t
   size_t next = 0;
   double readySince = -1;
   const double start = Time::timeAsDouble();
+  // Game time alone is no bound: a layout that opens a pause dialog holds the game clock for
+  // ever. The unscaled clock (the manual clock, headless) and the wall clock also end the run;
+  // both leave room for slow motion and for a slow (sanitizer) build.
+  const double unscaledStart = Time::realtimeSinceStartupAsDouble();
+  const double unscaledLimit = maxSeconds * 2 + 10;
+  const auto wallEnd = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(kMaxWallSeconds));
   auto completed = [] {
     return MainController::instance &&
            MainController::instance->status == MainController::Status::Completed;
   };
+  auto outOfTime = [&] {
+    const double unscaled = Time::realtimeSinceStartupAsDouble() - unscaledStart;
+    if (unscaled < unscaledLimit && std::chrono::steady_clock::now() < wallEnd) return false;
+    Debug::LogWarning("LEVEL: the attempt was stopped after " +
+                      std::to_string(static_cast<int>(unscaled)) + " s with " +
+                      std::to_string(static_cast<int>(Time::timeAsDouble() - start)) +
+                      " s of game time (is the game clock held, time scale " +
+                      std::to_string(Time::timeScale()) + "?)");
+    return true;
+  };
   while (!completed() && Time::timeAsDouble() - start < maxSeconds && !(stop && stop()) &&
-         !Application::isQuitting()) {
+         !Application::isQuitting() && !outOfTime()) {
     if (next < throws.size() && ReadyToThrow()) {
       if (readySince < 0) readySince = Time::timeAsDouble();
       if (Time::timeAsDouble() - readySince + 1e-9 >= throws[next].delay) {
@@ -191,6 +212,7 @@ LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& t
     if (onFrame) onFrame();
   }
   LevelResult r;
+  r.bodies_hash = BodiesHash();
   r.completed = completed();
   r.game_seconds = Time::timeAsDouble() - start;
   if (MainController* main = MainController::instance) {
@@ -205,6 +227,25 @@ LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& t
   }
   if (MonoUtils::instance) r.time_left = MonoUtils::instance->time;
   return r;
+}
+
+uint64_t BodiesHash() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 4; ++i) {
+      h ^= (bits >> (8 * i)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  };
+  for (Rigidbody2D* body : FindObjectsOfType<Rigidbody2D>(true)) {
+    const Vector3 p = body->transform()->position();
+    mix(p.x);
+    mix(p.y);
+    mix(body->transform()->eulerZ());
+  }
+  return h;
 }
 
 bool SettleCompletion(GameSession& session, LevelResult& result, int balanceBefore,

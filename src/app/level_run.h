@@ -2,6 +2,7 @@
 // Playing one level attempt from a script of throws: the headless --level runs, the level check
 // and tests all go through here.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct LevelResult {
   int balance = 0;
   int stars_stored = 0;
   int best_score = 0;
+  /// BodiesHash() when the attempt ended: pins the physics result bit for bit.
+  uint64_t bodies_hash = 0;
 
   /// {"level":..,"won":..,...} on one line.
   std::string ToJson() const;
@@ -66,15 +69,23 @@ bool SettleCompletion(GameSession& session, LevelResult& result, int balanceBefo
 /// open). False with a message naming the file and field when the level does not load.
 bool OpenLevel(GameSession& session, int level, std::string& error, const AttemptKit& kit = {});
 
+/// FNV-1a of the position and rotation bits of every physics body in the scene, in the order
+/// the objects were made: two runs of one attempt that agree on it moved every body alike.
+uint64_t BodiesHash();
+
+/// Seconds of wall-clock time any one attempt may take, whatever its clocks say.
+inline constexpr double kMaxWallSeconds = 600;
+
 /// Steps frames of 1/60 s until the open level's intro has shown it and the thrower takes
 /// throws (about 3 s), at most `maxSeconds` of real time. False if it did not.
 bool WaitForLevelShown(GameSession& session, double maxSeconds = 10);
 
 /// Plays the open level: makes each throw when a grenade is in hand (by a touch's rules: one
 /// shorter than ShootScripts::kMinThrowLength is cancelled and throws nothing), and steps frames of
-/// 1/60 s until the completion step ran or `maxSeconds` of game time passed. `onFrame` runs after
-/// every frame (screenshots). `stop` ends the run early when it returns true (a replayed input file
-/// that is over).
+/// 1/60 s until the completion step ran or `maxSeconds` of game time passed (or, with the game
+/// clock held, twice that and 10 s more of unscaled time, or kMaxWallSeconds of wall time).
+/// `onFrame` runs after every frame (screenshots). `stop` ends the run early when it returns true
+/// (a replayed input file that is over).
 LevelResult PlayThrows(GameSession& session, const std::vector<ScriptedThrow>& throws,
                        double maxSeconds = 200, const std::function<void()>& onFrame = {},
                        const std::function<bool()>& stop = {});

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "state/secure_prefs.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -15,10 +14,11 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "state/currency.h"
+#include "state/scenes.h"
+#include "state/secure_prefs.h"
 #include "widgets/dialog.h"
 #include "widgets/screen_fader.h"
 #include "widgets/utils.h"
-#include "state/scenes.h"
 
 REGISTER_COMPONENT(Loading);
 REGISTER_COMPONENT(FirstSceneController);
@@ -141,13 +141,25 @@ void DevelopmentOnly::Bind(Binder<DevelopmentOnly>& b) {
 
 void DevelopmentOnly::Start() {
   const bool coins = setCoin || Settings::GetBool("dev.setCoin");
-  const int amount =
-      Settings::Has("dev.coins") ? static_cast<int>(Settings::GetInt("dev.coins")) : Coins;
-  if (coins) {
-    Debug::Log("DEV: coin balance set to " + std::to_string(amount));
-    CurrencyController::SetBalance(amount);
+  const bool clear = clearAllPrefs || Settings::GetBool("dev.clearAllPrefs");
+  if (!kBuiltIn) {
+    if (coins || clear)
+      Debug::LogWarning(
+          "DEV: this build has no development switches; dev.setCoin and "
+          "dev.clearAllPrefs do nothing");
+    return;
   }
-  if (clearAllPrefs || Settings::GetBool("dev.clearAllPrefs")) {
+  if (coins) {
+    const int64_t amount = Settings::Has("dev.coins") ? Settings::GetInt("dev.coins") : Coins;
+    if (amount < 0 || amount > CurrencyController::kMaxBalance) {
+      Debug::LogError("DEV: dev.coins " + std::to_string(amount) + " is not a balance (0 to " +
+                      std::to_string(CurrencyController::kMaxBalance) + "); the coins are kept");
+    } else {
+      Debug::Log("DEV: coin balance set to " + std::to_string(amount));
+      CurrencyController::SetBalance(static_cast<int>(amount));
+    }
+  }
+  if (clear) {
     Debug::Log("DEV: every saved entry deleted");
     PlayerPrefs::DeleteAll();
     PlayerPrefs::Save();

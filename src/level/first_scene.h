@@ -83,9 +83,14 @@ void AskToQuitOnBackKey();
 
 /// A development switchboard: sets the coin balance and/or wipes every saved entry when the
 /// scene starts. Off in the shipped scenes; the settings "dev.setCoin", "dev.coins" and
-/// "dev.clearAllPrefs" switch it on without editing a scene.
+/// "dev.clearAllPrefs" switch it on without editing a scene. Only development builds have it
+/// (the GRENADIER_DEV_SWITCHES build option, off in Release and the package): elsewhere a switch
+/// that is on is logged and does nothing, so no settings file can reach a player's saved data.
+/// A coin amount outside 0..kMaxBalance is refused with a log line.
 class DevelopmentOnly : public Component {
  public:
+  static constexpr bool kBuiltIn = GRENADIER_DEV_SWITCHES != 0;
+
   bool setCoin = false;
   int Coins = 0;
   bool clearAllPrefs = false;

@@ -1,6 +1,7 @@
 #include "level/main_controller.h"
 
 #include "feedback/sound.h"
+#include "feedback/toast.h"
 #include "level/attempt_result.h"
 #include "level/level_intro.h"
 #include "level/mono_utils.h"
@@ -9,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/localization.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
@@ -19,10 +21,10 @@
 #include "play/thrower.h"
 #include "state/currency.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "widgets/dialog.h"
 #include "widgets/utils.h"
-#include "state/scenes.h"
 
 REGISTER_COMPONENT(HomeController);
 REGISTER_COMPONENT(DonotDestroyOnLoad);
@@ -44,6 +46,13 @@ void BaseController::Awake() {
 void BaseController::Start() {
   CPlayerPrefs::Save();
   if (Music::instance) Music::instance->Play(music);
+  // Saved data that could not be read has been set aside and reset: the player hears of it
+  // once, on the next screen that opens.
+  if (CPlayerPrefs::TakeDamageNotice()) {
+    if (!Toast::instance)
+      if (const Template* tmpl = Assets::LoadTemplate("Toast")) Instantiate(tmpl);
+    if (Toast::instance) Toast::instance->ShowMessage(Localization::Get("save.damaged"), 3, 30);
+  }
 }
 
 void BaseController::OnApplicationPause(bool) {

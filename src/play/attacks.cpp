@@ -37,7 +37,7 @@ void Attacks::Bind(Binder<Attacks>& b) {
   b.Custom("playerPosition", WorldPosition(&Attacks::playerPosition));
   b.Field("topographic", &Attacks::topographic);
   b.Custom("score", IntegerIn(&Attacks::score, 0, kMaxLevelScore));
-  b.Field("delayEnd", &Attacks::delayEnd);
+  b.Field("delayEnd", &Attacks::delayEnd, {0, kMaxThrowDelay, "seconds"});
   b.Field("watchRight", &Attacks::watchRight);
   b.Field("attacks", &Attacks::attacks);
 }
@@ -69,6 +69,17 @@ bool Stamp(const std::filesystem::path& path, std::uintmax_t& size,
   return !ec;
 }
 
+// Enemies a node brings: its own EliminateScripts and those of the templates it instances, with
+// their children's.
+int CountEnemies(const TemplateNode& node) {
+  int n = node.instanceOf ? CountEnemies(node.instanceOf->root()) : 0;
+  for (const auto& c : node.components)
+    if (c.type && c.type->name == "EliminateScript") ++n;
+  for (const auto& child : node.children)
+    n += CountEnemies(child);
+  return n;
+}
+
 std::optional<Attacks> Parse(int level, std::string& error) {
   auto record = Assets::LoadRecord<Attacks>(LevelAsset(level), error);
   if (!record) return record;
@@ -78,6 +89,12 @@ std::optional<Attacks> Parse(int level, std::string& error) {
     return std::nullopt;
   };
   if (!record->topographic) return fail("topographic", "a level needs its layout");
+  // Every enemy watches the blasts and the others each step; a layout of hundreds would make an
+  // attempt last minutes. The counter already stops at kMaxLevelEnemies, and so does the layout.
+  const int enemies = CountEnemies(record->topographic->root());
+  if (enemies > kMaxLevelEnemies)
+    return fail("topographic", "a level holds at most " + std::to_string(kMaxLevelEnemies) +
+                                   " enemies, this one " + std::to_string(enemies));
   return record;
 }
 }  // namespace

@@ -244,7 +244,7 @@ void Missile(Vector2 centre, float circle, LayerMask mask, std::vector<Ref<Rigid
 }  // namespace Blast
 
 void Explosion::Bind(Binder<Explosion>& b) {
-  b.Field("radius", &Explosion::radius);
+  b.Field("radius", &Explosion::radius, kBlastRadius);
   b.Field("layer_taget", &Explosion::layer_taget);
   b.Field("_explosionBomb", &Explosion::_explosionBomb);
 }

@@ -43,7 +43,7 @@ std::vector<Collider2D*> getAllCollider2D(const std::vector<GameObject*>& list, 
 void EliminateScript::Bind(Binder<EliminateScript>& b) {
   b.Field("IdEnemy", &EliminateScript::IdEnemy);
   b.Field("skeletonAnimation", &EliminateScript::skeletonAnimation);
-  b.Field("radius", &EliminateScript::radius);
+  b.Field("radius", &EliminateScript::radius, kBlastRadius);
   b.Field("layer_taget", &EliminateScript::layer_taget);
 }
 

@@ -46,7 +46,7 @@ bool GrenadeScripts::AnyThrown() {
 
 void GrenadeScripts::Bind(Binder<GrenadeScripts>& b) {
   b.Field("ID", &GrenadeScripts::ID);
-  b.Field("radius", &GrenadeScripts::radius);
+  b.Field("radius", &GrenadeScripts::radius, kBlastRadius);
   b.Field("layer_taget", &GrenadeScripts::layer_taget);
   b.Field("shakeAmount", &GrenadeScripts::shakeAmount);
   b.Field("shakeDuration", &GrenadeScripts::shakeDuration);

@@ -37,7 +37,7 @@ void DoorScripts::Bind(Binder<DoorScripts>& b) {
   b.Field("doorType", &DoorScripts::type);
   b.Field("angel", &DoorScripts::angel);
   b.Custom("PosEnd", WorldPosition(&DoorScripts::PosEnd));
-  b.Field("speed", &DoorScripts::speed);
+  b.Field("speed", &DoorScripts::speed, {-100, 100});
 }
 
 void DoorScripts::Awake() {
@@ -156,7 +156,7 @@ void WoodScripts::OnTriggerExit2D(Collider2D* other) {
 // --- Fans ------------------------------------------------------------------------------------
 
 void AirScripts::Bind(Binder<AirScripts>& b) {
-  b.Field("force", &AirScripts::force);
+  b.Field("force", &AirScripts::force, {-10000, 10000});
 }
 
 void AirScripts::OnTriggerStay2D(Collider2D* other) {

@@ -33,9 +33,9 @@ void Shake(const Ref<GameObject>& cam, float amount, float duration) {
 // --- Arrow box -------------------------------------------------------------------------------
 
 void ExplosionArrow::Bind(Binder<ExplosionArrow>& b) {
-  b.Field("radius", &ExplosionArrow::radius);
+  b.Field("radius", &ExplosionArrow::radius, kBlastRadius);
   b.Field("layer_taget", &ExplosionArrow::layer_taget);
-  b.Field("time", &ExplosionArrow::time);
+  b.Field("time", &ExplosionArrow::time, kLevelSeconds);
   b.Field("shakeAmount", &ExplosionArrow::shakeAmount);
   b.Field("shakeDuration", &ExplosionArrow::shakeDuration);
 }
@@ -89,7 +89,7 @@ Coroutine ExplosionArrow::_destroy(Ref<GameObject> item) {
 // --- Bomb ------------------------------------------------------------------------------------
 
 void ExplosionBomb::Bind(Binder<ExplosionBomb>& b) {
-  b.Field("radius", &ExplosionBomb::radius);
+  b.Field("radius", &ExplosionBomb::radius, kBlastRadius);
   b.Field("layer_taget", &ExplosionBomb::layer_taget);
   b.Field("shakeAmount", &ExplosionBomb::shakeAmount);
   b.Field("shakeDuration", &ExplosionBomb::shakeDuration);
@@ -136,7 +136,7 @@ Coroutine ExplosionBomb::_destroy(Ref<GameObject> item) {
 // --- Rocket ----------------------------------------------------------------------------------
 
 void MissileScripts::Bind(Binder<MissileScripts>& b) {
-  b.Field("circle", &MissileScripts::circle);
+  b.Field("circle", &MissileScripts::circle, kBlastRadius);
   b.Field("layer_taget", &MissileScripts::layer_taget);
   b.Field("shakeAmount", &MissileScripts::shakeAmount);
   b.Field("shakeDuration", &MissileScripts::shakeDuration);

@@ -49,7 +49,9 @@ float Side(float v, const char* which, const std::string& name) {
 }  // namespace
 
 void TerrainBlock::Bind(Binder<TerrainBlock>& b) {
-  b.Field("size", &TerrainBlock::size);
+  // Past a kilometre a block no longer fits a level, and its seams and rivets would be
+  // thousands of pieces.
+  b.Field("size", &TerrainBlock::size, {0, kMaxSide, "world units"});
   b.Field("look", &TerrainBlock::look);
   b.Field("solid", &TerrainBlock::solid);
 }
@@ -65,17 +67,24 @@ void TerrainBlock::AddDetail(float w, float h, int order) {
   switch (look) {
     case TerrainLook::Wood: {
       // Plank seams across the block, one every board's width.
+      // Counted in whole boards (a float stepped down a tall block stops moving long before
+      // it reaches the bottom), and a very tall block gets wider boards rather than more.
       constexpr float kBoard = 0.42f, kSeam = 0.035f;
-      for (float top = y - kBoard; top > -y + kBoard * 0.5f; top -= kBoard)
+      const int fit = static_cast<int>(std::floor((h - kBoard * 1.5f) / kBoard)) + 1;
+      const int seams = std::clamp(fit, 0, kMaxDetails);
+      const float board = seams < fit ? (h - kBoard * 1.5f) / seams : kBoard;
+      for (int i = 0; i < seams; ++i) {
+        const float top = y - kBoard - board * static_cast<float>(i);
         rect(-x + 0.05f, top - kSeam * 0.5f, x - 0.05f, top + kSeam * 0.5f, Hex(0x7a4b2a));
+      }
       break;
     }
     case TerrainLook::Metal: {
       // A rivet a little in from each corner, and along long edges.
       constexpr float kRivet = 0.06f, kIn = 0.16f, kSpacing = 1.2f;
       if (w < kIn * 3 || h < kIn * 3) break;
-      const int across = std::max(1, static_cast<int>((w - 2 * kIn) / kSpacing));
-      const int down = std::max(1, static_cast<int>((h - 2 * kIn) / kSpacing));
+      const int across = std::clamp(static_cast<int>((w - 2 * kIn) / kSpacing), 1, kMaxDetails);
+      const int down = std::clamp(static_cast<int>((h - 2 * kIn) / kSpacing), 1, kMaxDetails);
       auto rivet = [&](float cx, float cy) {
         rect(cx - kRivet, cy - kRivet, cx + kRivet, cy + kRivet, Hex(0x47525c));
       };

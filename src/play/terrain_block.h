@@ -37,6 +37,10 @@ class TerrainBlock : public Component {
   static constexpr float kFriction = 0.9f;
   /// A side shorter than this (or not a number) is raised to it: a block always has area.
   static constexpr float kMinSide = 0.05f;
+  /// The longest side a block may have, world units.
+  static constexpr float kMaxSide = 1000;
+  /// Seams or rivets along one side at most; longer blocks space them out.
+  static constexpr int kMaxDetails = 48;
 
   /// Width and height, world units.
   Vector2 size{1, 1};

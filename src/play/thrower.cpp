@@ -35,7 +35,7 @@ void SetText(Text* label, int value) {
 
 void ShootScripts::Bind(Binder<ShootScripts>& b) {
   b.Field("skeletonAnimation", &ShootScripts::skeletonAnimation);
-  b.Field("power", &ShootScripts::power);
+  b.Field("power", &ShootScripts::power, {0, 1000});
   b.Field("slot", &ShootScripts::slot);
   b.Field("direction", &ShootScripts::direction);
   b.Field("cooldown", &ShootScripts::cooldown);
@@ -120,13 +120,18 @@ void ShootScripts::SpawnItem(int countGrenade) {
 
 // --- Input -------------------------------------------------------------------------------------
 
-bool ShootScripts::ReadTouch(PendingTouch& out) const {
+bool ShootScripts::ReadTouch(PendingTouch& out) {
   if (Input::touchCount() == 0) return false;
   const Touch touch = Input::GetTouch(0);
+  if (touch.phase == TouchPhase::Canceled) m_touchIsAim = false;
   if (touch.phase != TouchPhase::Began && touch.phase != TouchPhase::Moved &&
       touch.phase != TouchPhase::Ended)
     return false;
-  if (EventSystem::IsPointerOverGameObject()) return false;
+  // Whether a touch aims is decided where it goes down: on a button it is the button's, off the
+  // interface it is an aim to its end, wherever the finger slips to.
+  if (touch.phase == TouchPhase::Began) m_touchIsAim = !EventSystem::IsPointerOverGameObject();
+  if (!m_touchIsAim) return false;
+  if (touch.phase == TouchPhase::Ended) m_touchIsAim = false;
   Camera* cam = Camera::main();
   if (!cam) return false;
   out.phase = touch.phase;

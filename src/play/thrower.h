@@ -135,9 +135,12 @@ class ShootScripts : public Component {
     TouchPhase phase;
     Vector2 world;
   };
-  bool ReadTouch(PendingTouch& out) const;
+  bool ReadTouch(PendingTouch& out);
   void HandleTouch(const PendingTouch& t);
   std::vector<PendingTouch> m_pending;
+  /// The held touch began off the interface: it is an aim wherever it moves or is let go, over
+  /// a HUD button too (a drag that slips onto a button still throws).
+  bool m_touchIsAim = false;
   int64_t m_lastPolledFrame = -1;
   // A touch that went down while the level was hidden: not an aim, ignored to its end.
   bool m_touchBeforeShown = false;

@@ -1,8 +1,15 @@
 #include "state/currency.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "state/secure_prefs.h"
+
+namespace {
+int Saturated(int64_t coins) {
+  return static_cast<int>(std::clamp<int64_t>(coins, 0, CurrencyController::kMaxBalance));
+}
+}  // namespace
 
 int CurrencyController::GetBalance() {
   return CPlayerPrefs::GetInt(PrefKeys::CURRENCY, DEFAULT_CURRENCY);
@@ -14,8 +21,8 @@ void CurrencyController::SetBalance(int value) {
 }
 
 void CurrencyController::CreditBalance(int value) {
-  // Wrapping keeps an absurd credit from being undefined behaviour; callers check prices first.
-  SetBalance(static_cast<int>(static_cast<uint32_t>(GetBalance()) + static_cast<uint32_t>(value)));
+  // A balance at the top stays there: wrapping would turn a rich player's coins negative.
+  SetBalance(Saturated(static_cast<int64_t>(GetBalance()) + value));
   onBalanceChanged.Invoke();
   onBallanceIncreased.Invoke(value);
 }
@@ -34,7 +41,8 @@ int CurrencyController::GetOwed() {
 
 void CurrencyController::Owe(int amount) {
   if (amount <= 0) return;
-  CPlayerPrefs::SetInt(PrefKeys::CURRENCY_OWED, GetOwed() + amount);
+  CPlayerPrefs::SetInt(PrefKeys::CURRENCY_OWED,
+                       Saturated(static_cast<int64_t>(GetOwed()) + amount));
   CPlayerPrefs::Save();
 }
 
@@ -60,7 +68,8 @@ void CurrencyController::SetTabShop(int value) {
   CPlayerPrefs::SetInt(PrefKeys::CURRENCY_TAB, value);
 }
 
-Coroutine CurrencyController::CountIn(float delay, int total, std::function<void(int step)> credit) {
+Coroutine CurrencyController::CountIn(float delay, int total,
+                                      std::function<void(int step)> credit) {
   co_await WaitForSecondsRealtime{delay};
   const int step = std::max(1, total / 10);
   for (int counted = 0; counted < total;) {

@@ -3,8 +3,8 @@
 // and the shop tab to open next ("tab"). Every coin change goes through here; screens that show
 // the balance listen to onBalanceChanged.
 
-#include "platform/core/assets.h"
 #include <functional>
+#include "platform/core/assets.h"
 
 #include "platform/core/callback.h"
 #include "platform/core/coroutine.h"
@@ -13,6 +13,8 @@
 class CurrencyController {
  public:
   static constexpr int DEFAULT_CURRENCY = 3000;
+  /// Credits stop here (and a credit never takes the balance below 0): the balance saturates.
+  static constexpr int kMaxBalance = 2147483647;
 
   /// Raised after every credit and every successful debit.
   static inline Callback<> onBalanceChanged;
@@ -22,7 +24,8 @@ class CurrencyController {
   static int GetBalance();
   /// Stores the balance and flushes the store to disk at once; raises nothing.
   static void SetBalance(int value);
-  /// Adds `value` (negative spends, unchecked), then raises both notifications.
+  /// Adds `value` (negative spends, unchecked), saturating at 0 and kMaxBalance, then raises
+  /// both notifications.
   static void CreditBalance(int value);
   /// Spends `value` unless the balance would go below 0; true when it did.
   static bool DebitBalance(int value);
@@ -48,10 +51,9 @@ class CurrencyController {
   /// each step handed to `credit` (by default CreditOwed: the coins were promised with Owe).
   /// A screen starts it on itself, so that it ends with the screen; whatever it has not counted
   /// by then is still owed, and SettleOwed pays it.
-  static Coroutine CountIn(float delay, int total,
-                           std::function<void(int step)> credit = [](int step) {
-                             CreditOwed(step);
-                           });
+  static Coroutine CountIn(
+      float delay, int total,
+      std::function<void(int step)> credit = [](int step) { CreditOwed(step); });
 
   static int GetTabShop();
   static void SetTabShop(int value);

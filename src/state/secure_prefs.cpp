@@ -1,13 +1,21 @@
 #include "state/secure_prefs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <set>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/data/crypto.h"
 #include "platform/data/prefs_store.h"
@@ -31,6 +39,7 @@ struct State {
   // Derivations started ahead (DeriveAhead), by password; taken into `ciphers` when first used.
   std::map<std::string, std::future<Crypto::Bytes>, std::less<>> derivingAhead;
   std::set<std::string, std::less<>> reported;  // keys already logged as unreadable
+  bool damageUntold = false;  // an entry was set aside and the player has not been told
 };
 
 State& S() {
@@ -51,12 +60,48 @@ State& S() {
   return state;
 }
 
+// Keeps the bytes of an entry that cannot be read before anything can write over it: the next
+// save of that key (the coins after a level) would otherwise lose them for good. One JSON line
+// per entry in the data folder's kAsideFile: the stored key, why it was set aside, when, and the
+// entry as it was (Base64 of a text entry's bytes, the number of another).
+bool SetAside(std::string_view key, const char* asked, const std::string& reason) {
+  const PrefType type = PlayerPrefs::GetType(key);
+  if (type == PrefType::None) return false;
+  nlohmann::json line = {
+      {"key", std::string(key)},
+      {"reason", "cannot be read as " + std::string(asked) + " (" + reason + ")"},
+      {"time", static_cast<int64_t>(std::time(nullptr))}};
+  if (type == PrefType::String) {
+    const std::string bytes = PlayerPrefs::GetString(key);
+    line["text_base64"] =
+        Crypto::Base64Encode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  } else if (type == PrefType::Int) {
+    line["int"] = PlayerPrefs::GetInt(key);
+  } else {
+    line["float"] = PlayerPrefs::GetFloat(key);
+  }
+  const std::string text = line.dump() + "\n";
+  const std::filesystem::path file = Paths::DataDir() / CPlayerPrefs::kAsideFile;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool kept = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) kept = ::fsync(fd) == 0 && kept;
+  if (fd >= 0) ::close(fd);
+  if (!kept)
+    Debug::LogError("PREFS: entry '" + std::string(key) + "' could not be set aside in " +
+                    file.string());
+  return kept;
+}
+
 void Unreadable(std::string_view key, const char* asked, const std::string& reason) {
   State& s = S();
   if (s.reported.contains(key)) return;
   s.reported.emplace(key);
+  const bool aside = SetAside(key, asked, reason);
+  if (aside) s.damageUntold = true;
   Debug::LogWarning("PREFS: entry '" + std::string(key) + "' cannot be read as " + asked + " (" +
-                    reason + "); using the default");
+                    reason + "); using the default" +
+                    (aside ? std::string("; its old bytes are kept in ") + CPlayerPrefs::kAsideFile
+                           : std::string()));
 }
 
 // Shortest round-trip digits and decimal exponent of a finite, non-zero value, from the
@@ -316,6 +361,13 @@ void CPlayerPrefs::DeleteAll() {
   PlayerPrefs::DeleteAll();
 }
 
+bool CPlayerPrefs::TakeDamageNotice() {
+  State& s = S();
+  const bool untold = s.damageUntold;
+  s.damageUntold = false;
+  return untold;
+}
+
 void CPlayerPrefs::Save() {
   PlayerPrefs::Save();
 }
@@ -457,7 +509,12 @@ void CPlayerPrefs::DeriveAhead(std::initializer_list<std::string_view> keys) {
     std::string password = getEncryptionPassword(hashedKey(key));
     if (s.ciphers.contains(password) || s.derivingAhead.contains(password)) continue;
     // The worker gets copies only: it touches nothing of the store's.
-    auto derivation = std::async(std::launch::async, DeriveKeyAndIv, password, s.pbkdf2Salt);
+    auto derivation = std::async(std::launch::async, [password, salt = s.pbkdf2Salt] {
+      Crypto::Bytes bytes = DeriveKeyAndIv(password, salt);
+      // The worker's libcrypto state goes with the worker, not with the process's exit.
+      Crypto::ReleaseThreadState();
+      return bytes;
+    });
     s.derivingAhead.emplace(std::move(password), std::move(derivation));
   }
 }

@@ -17,8 +17,11 @@
 // Reads never fail: a missing key gives the caller's default and writes nothing; an entry this
 // store cannot read as the asked type (not Base64, failing padding, text that is not a number of
 // that type, an engine entry of another type) also gives the default, with one warning line
-// naming the key (once per key until it is written again). Log lines never hold values,
-// passwords or keys of the cipher.
+// naming the key (once per key until it is written again). Such an entry is first set aside, its
+// stored bytes appended to kAsideFile in the data folder with the reason, so the write that
+// follows (the next save of that value) never destroys the only copy; TakeDamageNotice then
+// tells the game, once, to let the player know. Log lines never hold values, passwords or keys
+// of the cipher.
 //
 // Text passed in is UTF-8; a write of text that is not valid UTF-8 stores nothing and logs.
 // All operations are static. Main thread only: the caches are plain maps.
@@ -31,6 +34,11 @@
 
 class CPlayerPrefs {
  public:
+  /// Where unreadable entries are set aside, in the data folder: one JSON line each.
+  static constexpr const char* kAsideFile = "prefs-aside.jsonl";
+  /// True once after some entry was set aside (then false until another is).
+  static bool TakeDamageNotice();
+
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   /// Removes every engine entry, the plain ones of the services included.

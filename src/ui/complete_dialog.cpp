@@ -260,7 +260,7 @@ Coroutine CompleteDialog::InstantiateCoinADD(float wait, int anchor, float amoun
   GameObject* at = anchor < static_cast<int>(coinsPos.size())
                        ? coinsPos[static_cast<size_t>(anchor)].get()
                        : nullptr;
-  Vector2 point{Canvas::kReferenceWidth / 2, Canvas::kReferenceHeight / 2};
+  Vector2 point{Canvas::referenceWidth() / 2, Canvas::kReferenceHeight / 2};
   if (at)
     if (auto* rect = at->GetComponent<RectTransform>()) point = rect->ScreenPosition();
   if (CoinTakeController* flying = CoinTakeController::Spawn(coin, point)) {

@@ -1,12 +1,12 @@
 #include "widgets/coin_take_controller.h"
 
+#include "feedback/sound.h"
 #include "platform/anim/skeleton_graphic.h"
 #include "platform/core/random.h"
 #include "platform/core/tween.h"
 #include "platform/data/localization.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui.h"
-#include "feedback/sound.h"
 
 REGISTER_COMPONENT(CoinTakeController);
 
@@ -26,7 +26,7 @@ Vector2 ScreenPointOf(GameObject* o) {
         {o->transform()->position().x, o->transform()->position().y});
     return {p.x, p.y};
   }
-  return {Canvas::kReferenceWidth / 2, Canvas::kReferenceHeight / 2};
+  return {Canvas::referenceWidth() / 2, Canvas::kReferenceHeight / 2};
 }
 }  // namespace
 
@@ -45,7 +45,7 @@ CoinTakeController* CoinTakeController::Spawn(const Template* coinTemplate, Vect
 
 CoinTakeController* CoinTakeController::SpawnAtWorld(const Template* coinTemplate,
                                                      Vector3 worldPoint) {
-  Vector2 at{Canvas::kReferenceWidth / 2, Canvas::kReferenceHeight / 2};
+  Vector2 at{Canvas::referenceWidth() / 2, Canvas::kReferenceHeight / 2};
   if (Camera* camera = Camera::main()) {
     const Float2 p = camera->WorldToReference().Apply({worldPoint.x, worldPoint.y});
     at = {p.x, p.y};

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "platform/core/application.h"
-#include "platform/data/format.h"
-#include "platform/ui/gui.h"
-#include "platform/render/screen.h"
 #include "platform/core/time.h"
+#include "platform/data/format.h"
+#include "platform/render/screen.h"
+#include "platform/ui/gui.h"
 
 REGISTER_COMPONENT(FPSComponent);
 REGISTER_COMPONENT(FPSDisplay);
@@ -51,5 +51,5 @@ void FPSDisplay::Update() {
   style.fontSize = static_cast<int>(std::lround(height));
   style.textColor = {1, 1, 0, 1};
   style.alignment = TextAnchor::UpperLeft;
-  GUI::Label({0, 0, Canvas::kReferenceWidth, height}, Label(deltaTime), style);
+  GUI::Label({0, 0, Canvas::referenceWidth(), height}, Label(deltaTime), style);
 }

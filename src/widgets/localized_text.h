@@ -21,7 +21,8 @@ class LocalizedText : public Component {
 
   static void Bind(Binder<LocalizedText>& b) {
     b.Field("key", &LocalizedText::key);
-    b.Field("numbers", &LocalizedText::numbers);
+    // Only shown, never computed with: coin amounts of the shop reach six figures.
+    b.Field("numbers", &LocalizedText::numbers, {-1e9, 1e9});
   }
   /// The label's text in the current language.
   std::string Resolve() const;

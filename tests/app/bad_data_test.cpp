@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "app/game_session.h"
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -26,6 +24,8 @@
 #include "platform/ui/input.h"
 #include "play/attacks.h"
 #include "play/score_number.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

@@ -39,6 +39,20 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
   EXPECT_TRUE(o.version);
 }
 
+TEST(CommandLine, TakesAWindowSizeAndSafeAreaInsets) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(
+      Parse({"--headless", "--window", "2340x1080", "--safe-area", "90,0,0,24.5"}, o, error))
+      << error;
+  EXPECT_EQ(o.windowWidth, 2340);
+  EXPECT_EQ(o.windowHeight, 1080);
+  EXPECT_EQ(o.safeLeft, 90);
+  EXPECT_EQ(o.safeTop, 0);
+  EXPECT_EQ(o.safeRight, 0);
+  EXPECT_EQ(o.safeBottom, 24.5f);
+}
+
 TEST(CommandLine, TheLanguageComesFromTheEnvironmentUnlessTheFlagNamesOne) {
   ::setenv("GRENADIER_LANGUAGE", "ja", 1);
   Options o;
@@ -89,6 +103,15 @@ TEST(CommandLine, RefusesBadUsageWithAReason) {
       {{"--grade-levels", "--character", "4"}, "--character needs a character number from 0"},
       {{"--character", "3"}, "--character needs --attempts, --grade-levels or --headless"},
       {{"--renderer", "vulkan"}, "--renderer needs auto, gpu or software, not 'vulkan'"},
+      // A level run ends with its attempt: a time limit on it would be ignored.
+      {{"--headless", "--level", "1", "--seconds", "5"}, "a --level run ends when its attempt"},
+      {{"--window", "2400"}, "--window needs a size like 2400x1080"},
+      {{"--window", "0x720"}, "--window needs a size like"},
+      {{"--window", "99999x720"}, "--window needs a size like"},
+      {{"--window", "1280x720x3"}, "--window needs a size like"},
+      {{"--safe-area", "90,0,0"}, "--safe-area needs four insets"},
+      {{"--safe-area", "90,0,0,0,0"}, "--safe-area needs four insets"},
+      {{"--safe-area", "-1,0,0,0"}, "--safe-area needs four insets"},
       {{"--language", "pt"}, "--language needs en, fr, it, de, zh, ru, ja or pseudo, not 'pt'"},
       {{"--language"}, "--language needs a value"},
   };

@@ -17,16 +17,16 @@
 
 #include "app/game_session.h"
 #include "app/level_run.h"
+#include "feedback/sound.h"
 #include "level/level_map.h"
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/core/scene_manager.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 #include "widgets/dialog.h"
-#include "feedback/sound.h"
 #include "widgets/t_button.h"
 
 namespace fs = std::filesystem;

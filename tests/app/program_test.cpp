@@ -20,13 +20,13 @@
 
 #include "app/game_app.h"
 #include "app/screenshots.h"
-#include "state/progress.h"
 #include "platform/audio/mixer_library.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"
 #include "platform/net/curl_library.h"
 #include "platform/ui/input.h"
+#include "state/progress.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

@@ -5,17 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/log.h"
+
 #include "level/main_controller.h"
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/core/application.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"
 #include "platform/render/screen.h"
 #include "platform/ui/input.h"
-#include "support/harness.h"
 #include "state/currency.h"
+#include "state/progress.h"
+#include "state/secure_prefs.h"
+#include "support/harness.h"
 #include "widgets/dialog.h"
 #include "widgets/utils.h"
 
@@ -103,13 +105,29 @@ TEST(DevelopmentOnly, OffInTheShippedSceneAndSwitchedOnBySettings) {
   Settings::SetForTesting("dev.coins", "777");
   GameObject::Create("Dev")->AddComponent<DevelopmentOnly>();
   game.Frame();
-  EXPECT_EQ(CurrencyController::GetBalance(), 777);
+  // A build without the switches (Release, the package) leaves the player's data alone.
+  EXPECT_EQ(CurrencyController::GetBalance(), DevelopmentOnly::kBuiltIn ? 777 : 3000);
   EXPECT_EQ(LevelController::GetUnlockLevel(), 7);
+
+  // Where they exist, an amount that is no balance is refused, never stored wrapped.
+  for (const char* amount : {"-1", "-2147483648", "4294967301", "9223372036854775807"}) {
+    CurrencyController::SetBalance(4551);
+    Settings::SetForTesting("dev.coins", amount);
+    LogCapture log;
+    GameObject::Create("Dev")->AddComponent<DevelopmentOnly>();
+    game.Frame();
+    EXPECT_EQ(CurrencyController::GetBalance(), 4551) << amount;
+    EXPECT_TRUE(log.Contains("DEV:")) << amount;
+  }
 
   Settings::SetForTesting("dev.clearAllPrefs", "true");
   GameObject::Create("Dev")->AddComponent<DevelopmentOnly>();
   game.Frame();
-  EXPECT_EQ(LevelController::GetUnlockLevel(), 1) << "every saved entry is gone";
+  if (DevelopmentOnly::kBuiltIn)
+    EXPECT_EQ(LevelController::GetUnlockLevel(), 1) << "every saved entry is gone";
+  else
+    EXPECT_EQ(LevelController::GetUnlockLevel(), 7) << "nothing is deleted without the switches";
   Settings::SetForTesting("dev.setCoin", "false");
   Settings::SetForTesting("dev.clearAllPrefs", "false");
+  Settings::SetForTesting("dev.coins", "0");
 }

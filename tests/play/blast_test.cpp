@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/level_run.h"
@@ -12,6 +13,7 @@
 #include "play/blast.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
+#include "play/props.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
 #include "support/harness.h"
@@ -217,17 +219,29 @@ TEST(Blast, TheRocketWinsWithAnEnemyLeftOutsideItsCircle) {
   ShootScripts* thrower = ShootScripts::instance;
   ASSERT_NE(thrower, nullptr);
   ASSERT_EQ(thrower->_eliminateCount, 2);
-  const auto enemies = FindObjectsOfType<EliminateScript>();
+  auto enemies = FindObjectsOfType<EliminateScript>();
   ASSERT_EQ(enemies.size(), 2u);
-  std::vector<Ref<Rigidbody2D>> list;
-  Blast::Missile(enemies[0]->transform()->position(), 3, kGrenadeMask, list, {});
-  EXPECT_TRUE(enemies[0]->gameObject()->IsDestroying());
-  EXPECT_FALSE(enemies[1]->gameObject()->IsDestroying());
-  // The rocket's sequence declares the win whatever was reached; the kills shown are the
-  // remaining count.
-  EXPECT_EQ(thrower->_eliminateDestroy, 2);
-  MainController::instance->Won();
+  // By distance from the rocket's target, the origin: about 4.5 and 5.6.
+  std::sort(enemies.begin(), enemies.end(), [](EliminateScript* a, EliminateScript* b) {
+    return a->transform()->position().magnitude() < b->transform()->position().magnitude();
+  });
+  GameObject* near = enemies[0]->gameObject();
+  GameObject* far = enemies[1]->gameObject();
+  ASSERT_LT(near->transform()->position().magnitude(), 5);
+  ASSERT_GT(far->transform()->position().magnitude(), 5);
+  // A real rocket, flying to its target and blowing up there by its own sequence; its circle
+  // reaches the near enemy only.
+  const Template* rocket = Assets::LoadTemplate("Rocket");
+  ASSERT_NE(rocket, nullptr);
+  GameObject* flying = InstantiateTemplate(*rocket, nullptr);
+  flying->transform()->SetPosition({-6, 4, 0});
+  flying->GetComponent<MissileScripts>()->circle = 5;
+  Ref<GameObject> nearRef(near), farRef(far);
   const LevelResult r = PlayThrows(game.session(), {}, 10);
   EXPECT_TRUE(r.won);
+  EXPECT_TRUE(!nearRef || nearRef->IsDestroying()) << "the enemy inside the circle is knocked out";
+  EXPECT_TRUE(farRef && !farRef->IsDestroying()) << "the one outside is left standing";
+  // The rocket's sequence declares the win whatever was reached; the kills shown are the
+  // remaining count.
   EXPECT_EQ(r.kills, 2);
 }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "state/secure_prefs.h"
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/data/crypto.h"
 #include "platform/data/prefs_store.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 
 TEST(Currency, FreshInstallCreditsDebitsAndNotifies) {
@@ -45,4 +51,52 @@ TEST(Currency, EveryChangeReachesTheDiskAtOnce) {
   PlayerPrefs::Open(game.dataDir());
   CPlayerPrefs::ResetCachesForTesting();
   EXPECT_EQ(CurrencyController::GetBalance(), 4234);
+}
+
+TEST(Currency, TheBalanceSaturatesInsteadOfWrapping) {
+  GameHarness game;
+  CurrencyController::SetBalance(CurrencyController::kMaxBalance - 10);
+  CurrencyController::CreditBalance(100);
+  EXPECT_EQ(CurrencyController::GetBalance(), CurrencyController::kMaxBalance);
+  CurrencyController::CreditBalance(CurrencyController::kMaxBalance);
+  EXPECT_EQ(CurrencyController::GetBalance(), CurrencyController::kMaxBalance);
+  EXPECT_TRUE(CurrencyController::DebitBalance(CurrencyController::kMaxBalance));
+  EXPECT_EQ(CurrencyController::GetBalance(), 0);
+  CurrencyController::CreditBalance(-5);
+  EXPECT_EQ(CurrencyController::GetBalance(), 0);
+  // A promise past the top is kept at the top, never turned negative.
+  CurrencyController::Owe(CurrencyController::kMaxBalance);
+  CurrencyController::Owe(CurrencyController::kMaxBalance);
+  EXPECT_EQ(CurrencyController::GetOwed(), CurrencyController::kMaxBalance);
+}
+
+TEST(Currency, ABalanceThatCannotBeReadIsSetAsideBeforeTheNextSaveAndThePlayerTold) {
+  GameHarness game;
+  CurrencyController::SetBalance(4551);
+  // The coins entry damaged (a cut write, a foreign tool): Base64, but not this store's cipher
+  // text, so it no longer decrypts.
+  CPlayerPrefs::ResetCachesForTesting();
+  PlayerPrefs::SetString(PrefKeys::CURRENCY, "AAAAAAAAAAAAAAAAAAAAAA==");
+  LogCapture log;
+  EXPECT_EQ(CurrencyController::GetBalance(), CurrencyController::DEFAULT_CURRENCY);
+  EXPECT_TRUE(log.Contains(CPlayerPrefs::kAsideFile)) << "the warning says where the bytes went";
+  // The reward of the next level is saved over the entry; its old bytes are kept.
+  CurrencyController::CreditBalance(75);
+  const auto aside = Files::Read(game.dataDir() / CPlayerPrefs::kAsideFile);
+  ASSERT_TRUE(aside);
+  const auto line = nlohmann::json::parse(aside->substr(0, aside->find('\n')));
+  EXPECT_EQ(line["text_base64"], Crypto::Base64Encode(Crypto::AsBytes("AAAAAAAAAAAAAAAAAAAAAA==")));
+  EXPECT_NE(line["reason"].get<std::string>().find("does not decrypt"), std::string::npos);
+  // The player hears of it once.
+  EXPECT_TRUE(CPlayerPrefs::TakeDamageNotice());
+  EXPECT_FALSE(CPlayerPrefs::TakeDamageNotice());
+}
+
+TEST(Currency, AnEmptyStoreFileIsLoggedWhenItStartsOver) {
+  TempDir data;
+  std::ofstream(data.path() / PlayerPrefs::kFileName).flush();
+  LogCapture log;
+  PlayerPrefs::Open(data.path());
+  EXPECT_TRUE(log.Contains("is empty (0 bytes)"));
+  PlayerPrefs::Close();
 }

@@ -120,8 +120,12 @@ void GameHarness::Key(KeyCode key) {
 }
 
 RenderDevice& GameHarness::AttachRenderDevice() {
+  return AttachRenderDevice(kReferenceWidth, kReferenceHeight);
+}
+
+RenderDevice& GameHarness::AttachRenderDevice(int width, int height) {
   if (!m_device) {
-    m_device = RenderDevice::CreateHeadless();
+    m_device = RenderDevice::CreateHeadless(width, height);
     if (!m_device) {
       ADD_FAILURE() << "cannot create a headless render device";
       std::abort();

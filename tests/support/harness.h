@@ -18,8 +18,8 @@
 #include "app/game_session.h"
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
-#include "platform/ui/input.h"
 #include "platform/render/render_device.h"
+#include "platform/ui/input.h"
 
 struct HarnessConfig {
   int scene = -1;
@@ -68,6 +68,8 @@ class GameHarness {
   /// Draws every later frame into a headless software device of the reference size, created on
   /// the first call. The last frame can then be read or saved.
   RenderDevice& AttachRenderDevice();
+  /// The same with a device of `width` x `height` pixels (a phone's screen) on the first call.
+  RenderDevice& AttachRenderDevice(int width, int height);
   /// Draws the scene as it is now into the attached device (attaching one if needed) and reads
   /// the frame back.
   FrameImage Snapshot();

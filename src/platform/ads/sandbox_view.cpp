@@ -8,6 +8,7 @@
 #include "platform/ads/sandbox.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/render/screen.h"
 #include "platform/ui/ui.h"
 
 namespace AdSandbox {
@@ -61,7 +62,10 @@ class AdSandboxDriver final : public Component {
 
   void Awake() override {
     instance = this;
-    gameObject()->AddComponent<Canvas>()->sortingOrder = kSortingOrder;
+    auto* canvas = gameObject()->AddComponent<Canvas>();
+    canvas->sortingOrder = kSortingOrder;
+    // The banners make the game's safe area smaller; they themselves sit at the screen's edge.
+    canvas->ignoreSafeArea = true;
     BuildFullScreen();
     for (int i = 0; i < kMaxBanners; ++i)
       BuildBanner(i);
@@ -69,6 +73,7 @@ class AdSandboxDriver final : public Component {
   }
   void OnDestroy() override {
     if (instance == this) instance = nullptr;
+    Screen::ClearBannerStrip();
   }
   void Update() override {
     Pump(Time::realtimeSinceStartupAsDouble());
@@ -159,6 +164,12 @@ class AdSandboxDriver final : public Component {
       m_banners[i]->GetComponent<Image>()->color = NetworkColor(banners[i]);
       m_bannerTexts[i]->text = banners[i] + " test banner";
     }
+    // While banners show, their strip is no place for the game's buttons.
+    const int shown = std::min(static_cast<int>(banners.size()), kMaxBanners);
+    if (shown > 0)
+      Screen::SetBannerStrip(false, shown * (kBannerHeight + 4));
+    else
+      Screen::ClearBannerStrip();
   }
 
   GameObject* m_panel = nullptr;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/files.h"
 #include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -22,6 +23,16 @@ std::string LoadContext::Pointer() const {
 
 void LoadContext::Fail(const std::string& what) const {
   throw AssetError("ASSETS: " + m_file + ": " + Pointer() + ": " + what);
+}
+
+void LoadContext::CountNode() {
+  if (++m_nodes > kMaxNodes)
+    Fail("too many objects in one file (at most " + std::to_string(kMaxNodes) + ")");
+}
+
+void LoadContext::CountComponent() {
+  if (++m_components > kMaxComponents)
+    Fail("too many components in one file (at most " + std::to_string(kMaxComponents) + ")");
 }
 
 void LoadContext::DeferReference(std::string path,
@@ -117,7 +128,20 @@ float JsonFloat(const Json& j, LoadContext& ctx) {
   // Converting a double beyond a float's range is undefined, not infinity.
   if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
     ctx.Fail("number out of range: " + j.dump() + " does not fit a float (at most about 3.4e38)");
+  CheckRange(d, ctx, false);
   return static_cast<float>(d);
+}
+
+void CheckRange(double v, LoadContext& ctx, bool whole) {
+  const NumberRange& r = ctx.Range();
+  if (v >= r.lo && v <= r.hi) return;
+  auto text = [](double x) {
+    std::ostringstream s;
+    s << x;
+    return s.str();
+  };
+  ctx.Fail(std::string(whole ? "expected a whole number from " : "expected a number from ") +
+           text(r.lo) + " to " + text(r.hi) + (*r.units ? std::string(" ") + r.units : ""));
 }
 
 std::string RangeError(std::initializer_list<float> coordinates, float limit, const char* what,
@@ -343,6 +367,7 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
              " deep (counting the templates written inside fields)");
   height = std::max(height, depth);
   if (!j.is_object()) ctx.Fail("expected an object node");
+  ctx.CountNode();
   for (auto& [key, value] : j.items()) {
     if (!NodeKeys().count(key)) {
       PathSegment seg(ctx, key);
@@ -398,7 +423,11 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
   if (j.contains("position")) {
     PathSegment seg(ctx, "position");
     Vector3 v;
-    FieldCodec<Vector3>::Parse(j["position"], ctx)(v, none);
+    {
+      // Held to the world's or the canvas's limit below, which the error then names.
+      RangeScope wide(ctx, kAnyNumber);
+      FieldCodec<Vector3>::Parse(j["position"], ctx)(v, none);
+    }
     const std::string error = canvas ? detail::RangeError({v.x, v.y, v.z}, kCanvasLimit, "position",
                                                           "reference pixels on a canvas")
                                      : detail::RangeError({v.x, v.y, v.z}, kWorldLimit, "position");
@@ -411,6 +440,7 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
   }
   if (j.contains("scale")) {
     PathSegment seg(ctx, "scale");
+    RangeScope wide(ctx, kAnyNumber);  // held to kScaleLimit below
     if (j["scale"].is_number()) {
       float s = detail::JsonFloat(j["scale"], ctx);
       node.scale = Vector3{s, s, 1};
@@ -431,6 +461,7 @@ void Assets::ParseNode(const Json& j, TemplateNode& node, LoadContext& ctx, bool
     if (!comps.is_array()) ctx.Fail("expected an array of components");
     for (size_t i = 0; i < comps.size(); ++i) {
       PathSegment item(ctx, std::to_string(i));
+      ctx.CountComponent();
       const Json& c = comps[i];
       if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
         ctx.Fail("a component needs a \"type\" string");
@@ -602,11 +633,7 @@ std::optional<std::string> Assets::LoadText(const std::string& name) {
   if (!IsName(name)) return std::nullopt;
   for (const char* ext : {"", ".txt", ".json"}) {
     auto path = Paths::AssetDir() / "text" / (name + ext);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    if (std::optional<std::string> text = Files::Read(path)) return text;
   }
   return std::nullopt;
 }

@@ -23,6 +23,12 @@
 // number must fit its field (a float holds about ±3.4e38), world positions and sizes stay
 // within ±kWorldLimit, objects nest at most kMaxNodeDepth deep, and asset names are names
 // (letters, digits, '_', '-'), never paths out of their folder.
+//
+// Every number a file sets has a range, declared where its field is bound: `Field(name, member,
+// {lo, hi})` for a field with a range of its own (a size, a speed, a force, a radius, a delay),
+// and for every other number kFieldRange, which no field of the game needs to leave. A new
+// component therefore cannot take a number without a bound. A file holds at most kMaxNodes
+// objects and kMaxComponents components.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +59,27 @@ inline constexpr float kCanvasLimit = 10000;
 inline constexpr float kScaleLimit = 100;
 /// Objects (template instances included) nest at most this deep.
 inline constexpr int kMaxNodeDepth = 64;
+/// Objects and components one file may hold. The largest shipped scene has a few hundred; a
+/// level has a few dozen.
+inline constexpr int kMaxNodes = 2000;
+inline constexpr int kMaxComponents = 4000;
+
+/// The values a number may take: every number read into a field lies in [lo, hi] (whole numbers
+/// included). `units` is added to the error ("seconds", "world units").
+struct NumberRange {
+  double lo;
+  double hi;
+  const char* units = "";
+};
+/// The range of a field that declares none: past any size, speed or count a level or screen
+/// uses (canvas sizes reach about ten thousand reference pixels), and far from where float sums
+/// lose their units or Box2D's overflow.
+inline constexpr NumberRange kFieldRange{-100000, 100000};
+/// Reach of a blast, an enemy's or a rocket's circle: a tenth of the world is already every
+/// screen of a level.
+inline constexpr NumberRange kBlastRadius{0, 50, "world units"};
+/// Timers of the level: no wait outlasts the level clock.
+inline constexpr NumberRange kLevelSeconds{0, 180, "seconds"};
 
 class AssetError : public std::runtime_error {
  public:
@@ -89,6 +116,18 @@ class LoadContext {
   void Pop() { m_path.pop_back(); }
   [[noreturn]] void Fail(const std::string& what) const;
 
+  /// The range numbers read now must lie in (kFieldRange unless a field declared its own).
+  const NumberRange& Range() const { return m_range; }
+  /// Sets the range and returns the one it replaces.
+  NumberRange SetRange(NumberRange range) {
+    NumberRange old = m_range;
+    m_range = range;
+    return old;
+  }
+  /// Counts an object or a component of the file; fails past kMaxNodes / kMaxComponents.
+  void CountNode();
+  void CountComponent();
+
   /// Records an object reference to check after the whole tree is parsed; `check` gets the
   /// node the path leads to (null when it leads nowhere) and returns an error or "".
   void DeferReference(std::string path, std::function<std::string(const TemplateNode*)> check);
@@ -105,6 +144,19 @@ class LoadContext {
   std::vector<Deferred> m_deferred;
   const TemplateNode* m_root;
   bool m_scene;
+  NumberRange m_range = kFieldRange;
+  int m_nodes = 0;
+  int m_components = 0;
+};
+
+/// Scoped number range: the numbers parsed while it lives must lie in `range`.
+struct RangeScope {
+  RangeScope(LoadContext& c, NumberRange range) : ctx(c), old(c.SetRange(range)) {}
+  ~RangeScope() { ctx.SetRange(old); }
+  RangeScope(const RangeScope&) = delete;
+  RangeScope& operator=(const RangeScope&) = delete;
+  LoadContext& ctx;
+  NumberRange old;
 };
 
 /// Scoped JSON path segment.
@@ -128,11 +180,18 @@ class Binder {
  public:
   using Parser = std::function<Applier<T>(const Json&, LoadContext&)>;
 
-  /// A plain field; its type needs a FieldCodec.
+  /// A plain field; its type needs a FieldCodec. Its numbers (a number, a vector's coordinates,
+  /// a list's items) lie in kFieldRange.
   template <class C, class F>
   void Field(const char* name, F C::*member) {
+    Field(name, member, kFieldRange);
+  }
+  /// A field whose every number lies in `range`: sizes, speeds, forces, radii, delays, counts.
+  template <class C, class F>
+  void Field(const char* name, F C::*member, NumberRange range) {
     static_assert(std::is_base_of_v<C, T>);
-    m_fields[name] = [member](const Json& j, LoadContext& ctx) -> Applier<T> {
+    m_fields[name] = [member, range](const Json& j, LoadContext& ctx) -> Applier<T> {
+      RangeScope scope(ctx, range);
       Applier<F> inner = FieldCodec<F>::Parse(j, ctx);
       return [member, inner](T& obj, InstantiateContext& ic) { inner(obj.*member, ic); };
     };
@@ -167,6 +226,8 @@ class Binder {
       auto it = m_fields.find(key);
       PathSegment seg(ctx, key);
       if (it == m_fields.end()) ctx.Fail("unknown field '" + key + "'");
+      // A hand-written parser reads its numbers in the general range unless it says otherwise.
+      RangeScope range(ctx, kFieldRange);
       out.push_back(it->second(value, ctx));
     }
     return out;
@@ -200,8 +261,11 @@ template <class T>
 Applier<T> Constant(T value) {
   return [value](T& field, InstantiateContext&) { field = value; };
 }
-/// A number that fits a float (finite, at most about ±3.4e38); fails otherwise.
+/// A number that fits a float (finite, at most about ±3.4e38) and lies in ctx.Range(); fails
+/// otherwise.
 float JsonFloat(const Json& j, LoadContext& ctx);
+/// Fails unless `v` lies in ctx.Range(); `whole` words the error for whole numbers.
+void CheckRange(double v, LoadContext& ctx, bool whole);
 /// "" when every coordinate lies within ±limit, else the error naming the range; `what` names
 /// the value ("position", "point", "size").
 std::string RangeError(std::initializer_list<float> coordinates, float limit, const char* what,
@@ -229,6 +293,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
         (v > 0 && static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
       ctx.Fail("integer out of range");
+    detail::CheckRange(static_cast<double>(v), ctx, true);
     return detail::Constant(static_cast<T>(v));
   }
 };
@@ -250,7 +315,13 @@ struct EnumNames {
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static Applier<E> Parse(const Json& j, LoadContext& ctx) {
-    if (j.is_number_integer()) return detail::Constant(static_cast<E>(j.get<int>()));
+    if (j.is_number_integer()) {
+      // A value the enumeration does not name would reach a switch that has no case for it.
+      const int64_t count = EnumNames<E>::count > 0 ? EnumNames<E>::count : 256;
+      if (!j.is_number_unsigned() && j.get<int64_t>() < 0) ctx.Fail("value out of range");
+      if (j.get<uint64_t>() >= static_cast<uint64_t>(count)) ctx.Fail("value out of range");
+      return detail::Constant(static_cast<E>(j.get<int>()));
+    }
     if (j.is_string()) {
       for (int i = 0; i < EnumNames<E>::count; ++i)
         if (j.get<std::string>() == EnumNames<E>::names[i])
@@ -361,16 +432,37 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   }
 };
 
+namespace detail {
+template <class F>
+struct HoldsNumbers : std::bool_constant<std::is_arithmetic_v<F> || std::is_same_v<F, Vector2> ||
+                                         std::is_same_v<F, Vector3> || std::is_same_v<F, Color>> {};
+template <class F>
+struct HoldsNumbers<std::vector<F>> : HoldsNumbers<F> {};
+}  // namespace detail
+
+/// Any number a float holds: for values whose own check words the range better.
+inline constexpr NumberRange kAnyNumber{-std::numeric_limits<float>::max(),
+                                        std::numeric_limits<float>::max()};
+
 /// A field parsed by its type's codec, then checked when the file loads: `check` returns "" or
-/// the error, reported at the field's JSON path.
+/// the error, reported at the field's JSON path. The check sees the value first (its error
+/// names the field's own limits); the numbers must then also lie in the field's range.
 template <class T, class F>
 typename Binder<T>::Parser CheckedField(F T::*member, std::function<std::string(const F&)> check) {
   return [member, check](const Json& j, LoadContext& ctx) -> Applier<T> {
-    Applier<F> parse = FieldCodec<F>::Parse(j, ctx);
     F value{};
     InstantiateContext none(static_cast<GameObject*>(nullptr));
-    parse(value, none);
-    if (std::string error = check(value); !error.empty()) ctx.Fail(error);
+    if constexpr (detail::HoldsNumbers<F>::value) {
+      {
+        RangeScope wide(ctx, kAnyNumber);
+        FieldCodec<F>::Parse(j, ctx)(value, none);
+      }
+      if (std::string error = check(value); !error.empty()) ctx.Fail(error);
+      FieldCodec<F>::Parse(j, ctx);
+    } else {
+      FieldCodec<F>::Parse(j, ctx)(value, none);
+      if (std::string error = check(value); !error.empty()) ctx.Fail(error);
+    }
     return [member, value](T& obj, InstantiateContext&) { obj.*member = value; };
   };
 }
@@ -378,10 +470,23 @@ typename Binder<T>::Parser CheckedField(F T::*member, std::function<std::string(
 /// An integer field in [lo, hi]; the error states the range.
 template <class T, class I>
 typename Binder<T>::Parser IntegerIn(I T::*member, I lo, I hi) {
-  return CheckedField<T, I>(member, [lo, hi](const I& v) -> std::string {
-    if (v >= lo && v <= hi) return "";
-    return "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-  });
+  return [member, lo, hi](const Json& j, LoadContext& ctx) -> Applier<T> {
+    RangeScope range(ctx, {static_cast<double>(lo), static_cast<double>(hi)});
+    Applier<I> inner = FieldCodec<I>::Parse(j, ctx);
+    return [member, inner](T& obj, InstantiateContext& ic) { inner(obj.*member, ic); };
+  };
+}
+
+/// A number field (or vector, or list) whose numbers lie in `range`, for hand-written parsers
+/// that also check the value: the range is checked first.
+template <class T, class F>
+typename Binder<T>::Parser CheckedFieldIn(F T::*member, NumberRange range,
+                                          std::function<std::string(const F&)> check) {
+  auto inner = CheckedField<T, F>(member, std::move(check));
+  return [inner, range](const Json& j, LoadContext& ctx) -> Applier<T> {
+    RangeScope scope(ctx, range);
+    return inner(j, ctx);
+  };
 }
 
 /// A world position (Vector2 or Vector3) within ±kWorldLimit on every axis.

@@ -1,8 +1,9 @@
 #include "platform/core/json_file.h"
 
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <system_error>
+
+#include "platform/core/files.h"
 
 namespace JsonFile {
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
@@ -29,14 +30,9 @@ bool Read(const std::filesystem::path& path, nlohmann::json& out, std::string& e
     error = "cannot open " + path.string() + " (it is a folder)";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path.string();
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (Parse(text.str(), out, error)) return true;
+  const std::optional<std::string> text = Files::ReadBounded(path, error);
+  if (!text) return false;
+  if (Parse(*text, out, error)) return true;
   error = "malformed JSON: " + error;
   return false;
 }

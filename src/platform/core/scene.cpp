@@ -259,6 +259,7 @@ void GameObject::SetActive(bool active) {
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->m_gameObject = this;
+  m_componentKinds |= raw->Kinds();
   m_components.push_back(std::move(component));
   if (m_registered) Engine::Get().OnComponentAdded(raw);
   return raw;

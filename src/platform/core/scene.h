@@ -197,6 +197,10 @@ class GameObject final : public Object {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+  /// The union of Component::Kinds() of every component ever added: a component kind that is
+  /// looked for on many objects (a physics body above each collider) is then skipped at once on
+  /// objects that never had one, whatever else they hold.
+  uint32_t componentKinds() const { return m_componentKinds; }
 
   /// The first active object with this name, in creation order; null when none.
   static GameObject* Find(std::string_view name);
@@ -220,6 +224,7 @@ class GameObject final : public Object {
 
   Transform m_transform{this};
   std::vector<std::unique_ptr<Component>> m_components;
+  uint32_t m_componentKinds = 0;
   int m_layer = 0;
   bool m_activeSelf = true;
   bool m_activeInHierarchy = true;
@@ -244,6 +249,10 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const { return m_enabled && m_gameObject->activeInHierarchy(); }
   bool IsDestroying() const { return m_destroying || m_gameObject->IsDestroying(); }
+
+  /// Bits naming what this component is, for GameObject::componentKinds(); 0 for most.
+  static constexpr uint32_t kKindBody = 1;  // a physics body that colliders attach to
+  virtual uint32_t Kinds() const { return 0; }
 
   template <class T>
   T* GetComponent() const {

@@ -27,6 +27,7 @@ struct State {
   std::vector<AsyncLoad> async;
   // The latest LoadScene of this frame; the swap at the end of the frame loads only it.
   int pendingLoad = 0;
+  std::string failure;  // the first scene load that failed since the last Reset
 };
 State& S() {
   static State s;
@@ -58,7 +59,8 @@ class AsyncSceneSystem final : public EngineSystem {
 const Template* Prepare(int index, std::string& error) {
   if (!S().registryLoaded) SceneManager::LoadRegistry();
   if (index < 0 || index >= static_cast<int>(S().names.size())) {
-    error = "SCENE: no scene with index " + std::to_string(index);
+    error = "ASSETS: scenes.json: /scenes: no scene with index " + std::to_string(index) +
+            " (the list has " + std::to_string(S().names.size()) + ")";
     return nullptr;
   }
   return Assets::LoadScene(S().names[static_cast<size_t>(index)], error);
@@ -106,6 +108,7 @@ bool LoadScene(int index) {
   const Template* scene = Prepare(index, error);
   if (!scene) {
     Debug::LogError(error);
+    if (S().failure.empty()) S().failure = error;
     return false;
   }
   // Two loads in one frame: the last one wins, as the player saw it last. The earlier one's
@@ -124,6 +127,7 @@ std::shared_ptr<AsyncOperation> LoadSceneAsync(int index) {
   const Template* scene = Prepare(index, error);
   if (!scene) {
     Debug::LogError(error);
+    if (S().failure.empty()) S().failure = error;
     return nullptr;
   }
   Engine::Get().GetSystem<AsyncSceneSystem>();
@@ -189,7 +193,12 @@ bool LoadSceneNow(int index, std::string& error) {
   return true;
 }
 
+const std::string& LoadFailure() {
+  return S().failure;
+}
+
 void Reset() {
+  S().failure.clear();
   S().active = -1;
   S().listeners.clear();
   S().async.clear();

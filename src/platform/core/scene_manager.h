@@ -46,7 +46,13 @@ void RemoveSceneLoadedListener(int token);
 /// with `error` set.
 bool LoadSceneNow(int index, std::string& error);
 
-/// Forgets the active scene, the listeners and pending loads (a new Engine was made).
+/// The error of the first LoadScene or LoadSceneAsync that failed since the last Reset ("" when
+/// none did): the game cannot go on to that screen, and the program says so (an error screen in
+/// the window, exit status 1 headless) rather than waiting on a load that never comes.
+const std::string& LoadFailure();
+
+/// Forgets the active scene, the listeners, pending loads and the load failure (a new Engine
+/// was made).
 void Reset();
 /// Called by the engine's frame; advances background loads.
 void Tick();

@@ -1,6 +1,7 @@
 #include "platform/data/crypto.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
@@ -120,6 +121,10 @@ std::optional<Bytes> FromHex(std::string_view hex) {
     out[i] = static_cast<uint8_t>(hi << 4 | lo);
   }
   return out;
+}
+
+void ReleaseThreadState() {
+  OPENSSL_thread_stop();
 }
 
 std::optional<Bytes> Pbkdf2HmacSha1(ByteView password, ByteView salt, int iterations,

@@ -38,6 +38,10 @@ std::optional<Bytes> FromHex(std::string_view hex);
 /// `iterations` rounds. Salts shorter than SP 800-132 asks for are accepted on purpose (the save
 /// format fixes a 13-byte salt). Returns nullopt only when OpenSSL fails (iterations < 1, length
 /// 0).
+/// Frees what libcrypto keeps for the calling thread. A worker thread that used libcrypto calls
+/// it before it ends: a program that exits while such a thread is finishing would otherwise
+/// leave that state behind (leak checkers report it on a failed start).
+void ReleaseThreadState();
 std::optional<Bytes> Pbkdf2HmacSha1(ByteView password, ByteView salt, int iterations,
                                     size_t length);
 

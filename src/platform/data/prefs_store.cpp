@@ -269,6 +269,11 @@ class Store {
   OpenError OpenFile() {
     std::error_code ec;
     const bool fresh = !fs::exists(m_file, ec) || fs::file_size(m_file, ec) == 0;
+    // An empty file where a store was is worth a line: a full disk or a cut copy leaves one, and
+    // the game then starts over.
+    if (fs::exists(m_file, ec) && fs::file_size(m_file, ec) == 0)
+      Debug::LogWarning("PREFS: " + m_file.filename().string() +
+                        " is empty (0 bytes); starting a new store in it");
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(m_file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/core/settings.h"
 #include "platform/net/curl_library.h"
 
@@ -213,8 +214,10 @@ HttpResponse PerformDownload(const HttpRequest& request, const std::atomic<bool>
     std::error_code ec;
     const bool synced = ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (synced && closed) {
-      std::filesystem::rename(part, destination, ec);
+    std::string why;
+    const auto target = Files::WriteTarget(destination, why);
+    if (synced && closed && target) {
+      std::filesystem::rename(part, *target, ec);
       kept = !ec;
     } else {
       ec = std::make_error_code(std::errc::io_error);

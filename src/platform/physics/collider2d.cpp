@@ -134,9 +134,12 @@ bool Collider2D::ShouldBeInWorld() const {
 }
 
 Rigidbody2D* Collider2D::FindBody() const {
-  for (const Transform* t = transform(); t; t = t->parent())
+  // Terrain puts hundreds of colliders on one object with no body: skip it without a look.
+  for (const Transform* t = transform(); t; t = t->parent()) {
+    if (!(t->gameObject()->componentKinds() & kKindBody)) continue;
     for (auto& c : t->gameObject()->components())
       if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && !rb->m_releasing) return rb;
+  }
   return nullptr;
 }
 
@@ -348,7 +351,10 @@ void Collider2D::SetBounciness(float bounciness) {
 
 Bounds Collider2D::bounds() const {
   if (m_fixtures.empty()) return {transform()->position(), {}};
+  // Set from the first fixture below; zeroed so that GCC's -Os sees no read before it.
   b2AABB total;
+  total.lowerBound.SetZero();
+  total.upperBound.SetZero();
   for (size_t i = 0; i < m_fixtures.size(); ++i) {
     const b2Fixture* f = m_fixtures[i];
     const b2Shape* shape = f->GetShape();

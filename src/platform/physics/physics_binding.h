@@ -13,14 +13,7 @@ namespace physics_binding {
 /// A field parsed by its type's codec, then checked: `check` returns "" or the error.
 template <class T, class F>
 typename Binder<T>::Parser Checked(F T::*member, std::function<std::string(const F&)> check) {
-  return [member, check](const Json& j, LoadContext& ctx) -> Applier<T> {
-    Applier<F> parse = FieldCodec<F>::Parse(j, ctx);
-    F value{};
-    InstantiateContext none(static_cast<GameObject*>(nullptr));
-    parse(value, none);
-    if (std::string error = check(value); !error.empty()) ctx.Fail(error);
-    return [member, value](T& obj, InstantiateContext&) { obj.*member = value; };
-  };
+  return CheckedField<T, F>(member, std::move(check));
 }
 
 /// A float in [lo, hi] (either end may be infinite).

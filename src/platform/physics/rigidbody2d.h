@@ -34,6 +34,7 @@ class Rigidbody2D final : public Component {
  public:
   Rigidbody2D() = default;
   ~Rigidbody2D() override;
+  uint32_t Kinds() const override { return kKindBody; }
 
   RigidbodyType2D bodyType() const { return m_bodyType; }
   void SetBodyType(RigidbodyType2D type);

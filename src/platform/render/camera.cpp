@@ -17,12 +17,20 @@ Camera* Camera::main() {
   return nullptr;
 }
 
+float Camera::aspect() {
+  return static_cast<float>(Screen::referenceWidth()) / kReferenceHeight;
+}
+
 Affine2 Camera::WorldToReference() const {
   const Vector3 p = transform()->position();
   const float turn = transform()->eulerZ();
   // Look from the camera: undo its position, then its turn, then map to the reference view.
-  return WorldToScreen({0.0f, 0.0f}, std::max(orthographicSize, 1e-3f)) * Affine2::Rotate(-turn) *
-         Affine2::Translate({-p.x, -p.y});
+  // A screen narrower than 16:9 (a tablet) keeps the 16:9 view's width of world and shows more
+  // above and below instead: the levels are made to be seen whole from side to side.
+  const float narrow =
+      std::max(1.0f, (static_cast<float>(kReferenceWidth) / kReferenceHeight) / aspect());
+  return WorldToScreen({0.0f, 0.0f}, std::max(orthographicSize * narrow, 1e-3f)) *
+         Affine2::Rotate(-turn) * Affine2::Translate({-p.x, -p.y});
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {

@@ -1,22 +1,24 @@
 #pragma once
 // The orthographic camera that looks at the world.
 //
-// The camera shows the 16:9 reference view (1280 x 720 reference pixels): `orthographicSize`
-// world units above and below its position, and 16/9 of that to each side (6 and 10.67 for the
-// game's camera). A window of another shape shows the same view with bars (see screen.h), so the
-// game sees the same world on every phone. The camera's z rotation turns the view; its scale is
-// ignored.
+// The camera shows the reference view (720 reference pixels high, as wide as the screen's shape:
+// see screen.h): `orthographicSize` world units above and below its position, and the view's
+// aspect times that to each side (6 and 10.67 for the game's camera on a 16:9 screen, 13.33 on
+// a 20:9 phone). A wider phone sees more of the world to the sides; the same world is in the
+// middle. A screen narrower than 16:9 (a 4:3 tablet) keeps the 16:9 width of world and sees more
+// above and below. The camera's z rotation turns the view; its scale is ignored.
 //
 // Three spaces meet here:
 //   world units   metres, y up (the scene);
-//   reference px  1280 x 720, origin top left, y down (what the drawing layer takes);
+//   reference px  Screen::referenceWidth() x 720, origin top left, y down (what the drawing
+//                 layer takes);
 //   screen px     the real output, Screen::width() x Screen::height(), origin bottom left, y up
 //                 (what Input reports).
 
 #include "platform/core/assets.h"
 #include "platform/core/math.h"
-#include "platform/render/render_types.h"
 #include "platform/core/scene.h"
+#include "platform/render/render_types.h"
 
 class Camera final : public Component {
  public:
@@ -36,8 +38,8 @@ class Camera final : public Component {
   Vector3 WorldToScreenPoint(Vector3 world) const;
   /// World units -> reference pixels for this camera as it stands now.
   Affine2 WorldToReference() const;
-  /// Width over height of the view: always 16/9.
-  static constexpr float aspect() { return static_cast<float>(kReferenceWidth) / kReferenceHeight; }
+  /// Width over height of the view (16/9 on a 16:9 screen).
+  static float aspect();
 
   void OnEnable() override;
   void OnDisable() override;

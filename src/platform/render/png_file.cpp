@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/render/render_device.h"
 
 namespace {
@@ -62,23 +63,11 @@ bool WritePng(const FrameImage& image, const std::filesystem::path& file, int le
   PutChunk(out, "IDAT", packed.data(), packedSize);
   PutChunk(out, "IEND", nullptr, 0);
 
-  std::filesystem::path temp = file;
-  temp += ".part";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!f.flush()) {
-      error = "cannot write " + temp.string();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    error = "cannot write " + file.string() + ": " + ec.message();
-    std::filesystem::remove(temp, ec);
+  // Through the same replace as saved data: a device, folder or pipe at `file` is refused and a
+  // link there is written through, so a screenshot never replaces what is not a picture.
+  std::string why;
+  if (!Files::WriteAtomically(file, std::string(out.begin(), out.end()), &why)) {
+    error = "cannot write " + file.string() + ": " + why;
     return false;
   }
   return true;

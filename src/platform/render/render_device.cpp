@@ -142,7 +142,7 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateHeadless(int width, int height
 
 bool RenderDevice::Setup() {
   SDL_Renderer* renderer = m_renderer.get();
-  if (SDL_RenderSetLogicalSize(renderer, kReferenceWidth, kReferenceHeight) != 0) {
+  if (SDL_RenderSetLogicalSize(renderer, m_referenceWidth, kReferenceHeight) != 0) {
     LogSdlError("cannot set the reference resolution");
     return false;
   }
@@ -240,6 +240,12 @@ SDL_Texture* RenderDevice::PictureTexture(const TextureRef& picture) {
   m_pictureOfTexture[raw] = picture;
   m_pictures[picture.get()] = PictureEntry{picture, std::move(texture)};
   return raw;
+}
+
+void RenderDevice::SetReferenceWidth(int width) {
+  if (width < 1 || width == m_referenceWidth) return;
+  m_referenceWidth = width;
+  if (m_renderer) SDL_RenderSetLogicalSize(m_renderer.get(), m_referenceWidth, kReferenceHeight);
 }
 
 void RenderDevice::Sum(const void* bytes, size_t size) {
@@ -618,7 +624,7 @@ bool RenderDevice::ReadRenderer(FrameImage& out) {
   const SDL_Rect all{0, 0, w, h};
   const int rc =
       SDL_RenderReadPixels(renderer, &all, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), w * 4);
-  SDL_RenderSetLogicalSize(renderer, kReferenceWidth, kReferenceHeight);
+  SDL_RenderSetLogicalSize(renderer, m_referenceWidth, kReferenceHeight);
   SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
   if (rc != 0) {
     LogSdlError("cannot read the frame");

@@ -109,6 +109,11 @@ class RenderDevice {
   /// the letterbox bars fall outside 0..1280 x 0..720.
   Float2 WindowToReference(Float2 windowPoint) const;
 
+  /// The width of the reference view drawn in, reference pixels (720 high); the view is scaled
+  /// to fit the output and centred. kReferenceWidth until set.
+  void SetReferenceWidth(int width);
+  int referenceWidth() const { return m_referenceWidth; }
+
   /// Starts a frame: clears the whole output to `clear` and removes any clip rect.
   void BeginFrame(Rgba clear);
   /// Paints the batch's triangles in order, alpha-blended. With `texture` (else the batch's own),
@@ -241,6 +246,7 @@ class RenderDevice {
   uint64_t m_signature = 0;
   int64_t m_picturesMade = 0;
   bool m_software = false;  // SDL's software rasteriser (always headless; a window's last resort)
+  int m_referenceWidth = kReferenceWidth;
   bool m_inFrame = false;
   bool m_keepFrames = false;
   bool m_drawErrorLogged = false;

@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "platform/core/log.h"
+#include "platform/data/localization.h"
 #include "platform/render/camera.h"
+#include "platform/render/screen.h"
 
 void RenderContext::Flush() {
   if (!queue.Empty()) device.DrawBatch(queue);
@@ -88,8 +90,58 @@ void RenderSystem::Render() {
   if (m_everyFrame) RenderFrame();
 }
 
+namespace {
+// The card a portrait screen shows instead of the game: the landscape view would be a strip a
+// third of the screen high, its text too small to read and its buttons too small to hit.
+void DrawTurnCard(RenderDevice& device, TriangleBatch& batch, Rgba colour) {
+  const float w = static_cast<float>(Screen::referenceWidth());
+  const float h = static_cast<float>(kReferenceHeight);
+  auto quad = [&](float x0, float y0, float x1, float y1, Rgba c) {
+    const int base = static_cast<int>(batch.vertices.size());
+    for (Float2 p : {Float2{x0, y0}, Float2{x1, y0}, Float2{x1, y1}, Float2{x0, y1}})
+      batch.vertices.push_back({p, c, {}});
+    for (int i : {0, 1, 2, 0, 2, 3})
+      batch.indices.push_back(base + i);
+  };
+  batch.Clear();
+  quad(0, 0, w, h, colour);
+  // A phone standing up, and the same phone lying on its side: turn it like this.
+  const Rgba light{235, 235, 240, 255};
+  const float cx = w * 0.5f;
+  const float cy = h * 0.36f;
+  quad(cx - 150, cy - 70, cx - 90, cy + 40, light);
+  quad(cx - 144, cy - 62, cx - 96, cy + 32, colour);
+  quad(cx - 10, cy - 12, cx + 30, cy + 2, light);
+  quad(cx + 16, cy - 24, cx + 30, cy + 14, light);
+  quad(cx + 70, cy - 30, cx + 180, cy + 30, light);
+  quad(cx + 78, cy - 24, cx + 172, cy + 24, colour);
+  device.DrawBatch(batch);
+  batch.Clear();
+  TextStyle style;
+  style.size = 40;
+  style.bold = true;
+  style.align = TextAlign::Center;
+  style.valign = TextVAlign::Middle;
+  style.color = light;
+  const std::string text = Localization::Get("screen.turn_device");
+  const float width = device.Text().Measure(text, style).x;
+  const float room = w - 80;
+  if (width > room) style.size *= room / width;
+  device.DrawText(text, {cx, h * 0.62f}, style);
+}
+}  // namespace
+
 void RenderSystem::RenderFrame() {
   if (!m_device) return;
+  if (Screen::isPortrait()) {
+    m_device->SetReferenceWidth(Screen::referenceWidth());
+    // The bars take the card's colour too, so the card fills the whole screen.
+    m_device->BeginFrame(letterboxColor);
+    DrawTurnCard(*m_device, m_batch, letterboxColor);
+    m_device->EndFrame();
+    ++m_framesDrawn;
+    return;
+  }
   if (m_skipUnchanged && m_unchanged > 0 && !m_device->NeedsRedraw()) {
     // The picture has been still: sum this frame up first, and draw it only if it differs.
     m_device->SetDryRun(true);
@@ -111,10 +163,11 @@ void RenderSystem::DrawFrame() {
   Camera* camera = Camera::main();
   // The whole output takes the bar colour; the view is then filled with the background, so a
   // sky-blue background does not run on under the ground in the bars.
+  m_device->SetReferenceWidth(Screen::referenceWidth());
   m_device->BeginFrame(letterboxColor);
   const Rgba background = camera ? ToRgba(camera->backgroundColor) : clearColor;
   m_batch.Clear();
-  const float w = static_cast<float>(kReferenceWidth);
+  const float w = static_cast<float>(Screen::referenceWidth());
   const float h = static_cast<float>(kReferenceHeight);
   for (Float2 p : {Float2{0, 0}, Float2{w, 0}, Float2{w, h}, Float2{0, h}})
     m_batch.vertices.push_back({p, background, {}});

@@ -1,5 +1,7 @@
 #include "platform/render/render_types.h"
 
+#include "platform/render/screen.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -36,7 +38,8 @@ Affine2 Affine2::Inverse() const {
 
 Affine2 WorldToScreen(Float2 cameraCentre, float halfHeight) {
   const float pixelsPerUnit = kReferenceHeight / (2.0f * halfHeight);
-  return Affine2::Translate({kReferenceWidth * 0.5f, kReferenceHeight * 0.5f}) *
+  // The view widens with the screen: the camera's centre stays in the middle of it.
+  return Affine2::Translate({Screen::referenceWidth() * 0.5f, kReferenceHeight * 0.5f}) *
          Affine2::Scale({pixelsPerUnit, -pixelsPerUnit}) *
          Affine2::Translate({-cameraCentre.x, -cameraCentre.y});
 }

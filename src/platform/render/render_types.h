@@ -104,12 +104,15 @@ struct Affine2 {
   Affine2 Inverse() const;
 };
 
-/// The reference resolution: every draw call is in these pixels.
+/// The reference resolution of a 16:9 screen: every draw call is in reference pixels, 720 high.
+/// The view is as wide as the screen's shape makes it (Screen::referenceWidth(): 1280 here, 1600
+/// on a 20:9 phone); kReferenceWidth is the 16:9 width, the one levels and scripts are made at.
 inline constexpr int kReferenceWidth = 1280;
 inline constexpr int kReferenceHeight = 720;
 
 /// The map from world units to reference pixels for an orthographic camera centred on
 /// `cameraCentre` (world units) that shows `halfHeight` world units above and below the centre
-/// (the game's camera: 6). World y up becomes screen y down; one world unit is
+/// (the game's camera: 6), in a view Screen::referenceWidth() wide. World y up becomes screen y
+/// down; one world unit is
 /// kReferenceHeight / (2 * halfHeight) pixels (60 for the game's camera).
 Affine2 WorldToScreen(Float2 cameraCentre, float halfHeight = 6.0f);

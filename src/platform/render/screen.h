@@ -6,13 +6,54 @@
 // screen is a virtual one, 1280 x 720 until SetResolution changes it (a headless render device
 // always draws the reference view at its own size, whatever the virtual screen is).
 //
-// The 1280 x 720 reference view is scaled to fit the screen and centred; where the shapes differ
-// the rest is bars (left and right on a wide screen, top and bottom on a tall one). Screen
-// pixels have their origin at the bottom left, y up; reference pixels at the top left, y down.
+// The reference view is 720 reference pixels high and as wide as the screen's shape makes it
+// (referenceWidth(): 1280 on a 16:9 screen, 1600 on 20:9), so a wider phone shows more of the
+// world and moves the corner-anchored interface out to its corners instead of drawing bars.
+// Between 4:3 and 21:9 the view fills the screen; outside that range (a portrait screen, a
+// 32:9 monitor) the view stops at the nearer of the two and the rest is bars. Screen pixels have
+// their origin at the bottom left, y up; reference pixels at the top left, y down.
+//
+// Safe area: the part of the screen no notch, rounded corner, system bar or banner covers. The
+// insets are given in real output pixels, as a phone reports them (zero on a desktop; tests
+// and `--safe-area` set them); a banner adds its strip while it shows. Anchored interface keeps
+// inside safeArea(); backdrops and dims that stretch over the whole canvas still cover it all.
 
 #include "platform/core/math.h"
 
+/// Distances from each edge of the screen, real output pixels.
+struct Insets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  constexpr bool operator==(const Insets&) const = default;
+};
+
 namespace Screen {
+/// The narrowest and widest views, reference pixels (4:3 and 21:9 at 720 high).
+inline constexpr int kMinReferenceWidth = 960;
+inline constexpr int kMaxReferenceWidth = 1680;
+/// The reference width for a screen of `width` x `height` pixels: 720 x width / height, rounded
+/// and held between kMinReferenceWidth and kMaxReferenceWidth.
+int ReferenceWidthFor(int width, int height);
+/// The width of the reference view on the current screen (its height is always 720).
+int referenceWidth();
+/// True when the screen is taller than wide: the game, which plays in landscape, asks to be
+/// turned instead of drawing its view as a thin strip.
+bool isPortrait();
+
+/// The device's own insets (notch, rounded corners, system bars), real output pixels. Negative
+/// values count as 0.
+void SetSafeAreaInsets(Insets insets);
+Insets safeAreaInsets();
+/// A banner's strip along the top (`top` true) or bottom edge, reference pixels high; 0 when no
+/// banner shows. It is added to the device's inset on that edge.
+void SetBannerStrip(bool top, float referenceHeight);
+void ClearBannerStrip();
+/// The safe part of the reference view: the view minus the insets and the banner strip,
+/// reference pixels, origin top left.
+struct SafeRect {
+  float x, y, width, height;
+};
+SafeRect safeArea();
+
 /// Real output pixels.
 int width();
 int height();
@@ -25,7 +66,7 @@ void SetResolution(int width, int height, bool fullscreen);
 /// Real output pixels per reference pixel.
 float referenceScale();
 /// Reference pixels (top left origin) -> screen pixels (bottom left origin), and back. Points in
-/// the bars lie outside 0..1280 x 0..720 in reference pixels.
+/// the bars lie outside 0..referenceWidth() x 0..720 in reference pixels.
 Vector2 ReferenceToScreen(Vector2 reference);
 Vector2 ScreenToReference(Vector2 screen);
 }  // namespace Screen

@@ -1,10 +1,17 @@
 #include "platform/render/sprite_renderer.h"
 
+#include <algorithm>
+
+#include "platform/render/screen.h"
+
 REGISTER_COMPONENT(SpriteRenderer);
 
 void SpriteRenderer::Draw(RenderContext& ctx) {
   if (!sprite || color.a <= 0.0f) return;
-  const Affine2 flip = Affine2::Scale({flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f});
+  float widen = 1.0f;
+  if (widenWithView)
+    widen = std::max(1.0f, static_cast<float>(Screen::referenceWidth()) / kReferenceWidth);
+  const Affine2 flip = Affine2::Scale({flipX ? -widen : widen, flipY ? -1.0f : 1.0f});
   ctx.DrawMesh(sprite->mesh, ctx.worldToScreen * LocalToWorld(*transform()) * flip, ToRgba(color));
 }
 
@@ -14,4 +21,5 @@ void SpriteRenderer::Bind(Binder<SpriteRenderer>& b) {
   b.Field("color", &SpriteRenderer::color);
   b.Field("flipX", &SpriteRenderer::flipX);
   b.Field("flipY", &SpriteRenderer::flipY);
+  b.Field("widenWithView", &SpriteRenderer::widenWithView);
 }

@@ -5,7 +5,8 @@
 
 /// Draws `sprite` with its pivot at the object's position, turned and scaled as the object is.
 /// Template fields: "sprite" (a name from assets/sprites.json; unknown names fail the load),
-/// "color" (a tint, alpha included), "flipX", "flipY", "enabled", "sortingLayer", "sortingOrder".
+/// "color" (a tint, alpha included), "flipX", "flipY", "widenWithView", "enabled", "sortingLayer",
+/// "sortingOrder".
 class SpriteRenderer final : public Drawable {
  public:
   /// Null draws nothing.
@@ -15,6 +16,10 @@ class SpriteRenderer final : public Drawable {
   /// Mirror across the vertical (flipX) or horizontal (flipY) line through the pivot.
   bool flipX = false;
   bool flipY = false;
+  /// For backdrops drawn for the 16:9 view: stretched sideways by as much as the view is wider
+  /// than 16:9 (a 20:9 phone: by 1.25), so no edge of the picture shows. Unchanged on 16:9 and
+  /// narrower screens.
+  bool widenWithView = false;
 
   void Draw(RenderContext& ctx) override;
   static void Bind(Binder<SpriteRenderer>& b);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/files.h"
 #include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -593,15 +594,14 @@ bool SpriteLibrary::LoadDefault() {
 }
 
 bool SpriteLibrary::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    m_lastError = "SPRITES: " + file.filename().string() + ": cannot open " + file.string();
+  std::string why;
+  const std::optional<std::string> text = Files::ReadBounded(file, why);
+  if (!text) {
+    m_lastError = "SPRITES: " + file.filename().string() + ": " + why;
     Debug::LogError(m_lastError);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return LoadFromText(text.str(), file.filename().string());
+  return LoadFromText(*text, file.filename().string());
 }
 
 bool SpriteLibrary::LoadFromText(std::string_view text, std::string_view fileLabel) {

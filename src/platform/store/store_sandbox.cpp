@@ -1,5 +1,7 @@
 #include "platform/store/store_sandbox.h"
+
 #include "platform/core/files.h"
+#include "platform/ui/input.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -354,9 +356,18 @@ void StoreSandbox::ShowSheet(const Store::Product& product) {
   DontDestroyOnLoad(sheet);
   m_sheet = sheet;
   if (auto* view = sheet->GetComponent<PurchaseSheet>()) view->Show(product);
+  // A store's sheet is in front of the game: the back key cancels it, and the screen behind
+  // does not also hear the press.
+  m_backHandler = Engine::Get().GetSystem<InputSystem>().AddBackHandler([this] { Cancel(); });
 }
 
 void StoreSandbox::CloseSheet() {
   if (GameObject* sheet = m_sheet.get()) Destroy(sheet);
   m_sheet.reset();
+  if (m_backHandler != 0) {
+    if (Engine* engine = Engine::Current())
+      if (InputSystem* input = engine->FindSystem<InputSystem>())
+        input->RemoveBackHandler(m_backHandler);
+    m_backHandler = 0;
+  }
 }

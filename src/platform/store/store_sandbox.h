@@ -112,6 +112,7 @@ class StoreSandbox final : public EngineSystem,
   std::optional<Store::Product> m_open;  // the purchase being asked for
   bool m_sheetWaiting = false;           // the sheet waits for the player
   Ref<GameObject> m_sheet;
+  int m_backHandler = 0;  // the back key cancels the sheet while it shows
   std::vector<Kept> m_kept;
   std::vector<Kept> m_history;
   long long m_nextTransaction = 1;

@@ -113,6 +113,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
       return true;
     });
     out.insert(out.end(), hits.rbegin(), hits.rend());
+    if (canvas->modal) {
+      // Nothing behind it takes the pointer: off its own elements, the point lands on the
+      // canvas itself, which takes no event.
+      if (hits.empty()) out.push_back({canvas->gameObject(), canvas});
+      break;
+    }
   }
   return out;
 }

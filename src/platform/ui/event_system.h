@@ -3,12 +3,14 @@
 // the first finger) to the topmost user-interface element under it, and components take the
 // events through handler interfaces. (Include platform/ui.h for the whole toolkit.)
 //
-// Positions are reference pixels (1280 x 720, origin top left, y down).
+// Positions are reference pixels (720 high, origin top left, y down; see ui_canvas.h).
 //
 // Which element: every active root Canvas is searched from the topmost (drawn last) down; within
-// a canvas the graphic drawn last wins. A graphic takes part when it is enabled, active, has
-// raycastTarget set, no CanvasGroup above lets pointers through, the point lies in its rectangle
-// and inside every RectMask2D above it.
+// a canvas the graphic drawn last wins. The search stops at a modal canvas (a dialog): below it
+// nothing is hit, and where the modal canvas has no element the hit is the canvas's own object,
+// so the pointer counts as over the interface and clicks nothing. A graphic takes part when it is
+// enabled, active, has raycastTarget set, no CanvasGroup above lets pointers through, the point
+// lies in its rectangle and inside every RectMask2D above it.
 //
 // Which component: an event goes to the hit object or, when it has no enabled component taking
 // that kind of event, to its nearest ancestor that has one; there every enabled component taking

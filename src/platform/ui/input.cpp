@@ -472,6 +472,9 @@ bool InputSystem::Apply(const Raw& r) {
     m_hasPendingMove = false;
     Record(e);
   };
+  // A portrait screen shows only the card asking to turn the phone: nothing behind it is hit.
+  if (Screen::isPortrait() && (r.kind == RawKind::PointerDown || r.kind == RawKind::FingerDown))
+    return true;
   switch (r.kind) {
     case RawKind::PointerDown: {
       const Vector2 at = std::isnan(r.ref.x) ? m_pointerRef : r.ref;
@@ -614,6 +617,13 @@ void InputSystem::BeginFrame() {
     m_hasPendingMove = false;
     Record(m_pendingMove);
   }
+  if (!m_backHandlers.empty() && Contains(m_keysDown, KeyCode::Escape)) {
+    Remove(m_keysDown, KeyCode::Escape);
+    Remove(m_keysHeld, KeyCode::Escape);
+    Remove(m_keysTapped, KeyCode::Escape);
+    const std::function<void()> onBack = m_backHandlers.back().second;
+    if (onBack) onBack();
+  }
 
   // This frame's touches: the primary pointer first, then further fingers by number.
   m_buttonHeld[0] = m_primary.held;
@@ -636,6 +646,16 @@ void InputSystem::BeginFrame() {
             [](const Pointer* a, const Pointer* b) { return a->fingerId < b->fingerId; });
   for (Pointer* f : fingers)
     publish(*f);
+}
+
+int InputSystem::AddBackHandler(std::function<void()> onBack) {
+  const int id = m_nextBackHandler++;
+  m_backHandlers.emplace_back(id, std::move(onBack));
+  return id;
+}
+
+void InputSystem::RemoveBackHandler(int id) {
+  std::erase_if(m_backHandlers, [id](const auto& h) { return h.first == id; });
 }
 
 Vector2 InputSystem::pointerScreen() const {

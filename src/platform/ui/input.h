@@ -6,8 +6,9 @@
 // writes), or a test injecting events through InputSystem. Touch and mouse positions are screen
 // pixels of the real output (Screen::width x Screen::height), origin bottom left, y up, which is
 // what Camera::ScreenToWorldPoint takes (Screen::ScreenToReference turns them into reference
-// pixels for the user interface). Recorded and injected events use reference pixels (1280 x 720,
-// origin top left) so a recording replays the same at any window size.
+// pixels for the user interface). Recorded and injected events use reference pixels (720 high,
+// as wide as the screen's shape: 1280 on 16:9; origin top left) so a recording replays the same
+// at any window size of its shape.
 //
 // Phases of the first touch, frame by frame: Began in the frame the pointer went down; then
 // Moved in each frame it moved, Stationary in each frame it did not; Ended in the frame it went
@@ -162,6 +163,14 @@ class InputSystem final : public EngineSystem {
   bool KeyDown(KeyCode key) const;
   bool KeyHeld(KeyCode key) const;
 
+  /// What stands in front of the game and is not part of it (a store's purchase sheet, a test
+  /// ad) takes the back key first, as a phone's system sheet does: while any is registered, a
+  /// press of escape calls the one registered last, and nothing reads that press through
+  /// GetKeyDown or GetKey. Called in step 1; the handler may remove itself. Returns an id for
+  /// RemoveBackHandler.
+  int AddBackHandler(std::function<void()> onBack);
+  void RemoveBackHandler(int id);
+
  private:
   enum class RawKind {
     PointerDown,
@@ -224,6 +233,8 @@ class InputSystem final : public EngineSystem {
   std::vector<KeyCode> m_keysDown;
   std::vector<KeyCode> m_keysHeld;
   std::vector<KeyCode> m_keysTapped;  // held for their one frame only
+  std::vector<std::pair<int, std::function<void()>>> m_backHandlers;
+  int m_nextBackHandler = 1;
 
   static constexpr float kReferenceCentreX = 640.0f;
   static constexpr float kReferenceCentreY = 360.0f;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/render/screen.h"
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/event_system.h"
 
 Rect Rect::Intersect(const Rect& a, const Rect& b) {
@@ -21,12 +23,47 @@ Vector2 V2(Float2 f) {
   return {f.x, f.y};
 }
 
+bool DrawsItself(const GameObject* o) {
+  for (const auto& c : o->components())
+    if (dynamic_cast<const Graphic*>(c.get())) return true;
+  return false;
+}
+
+// The rectangle a root canvas's child is anchored in: the safe area, except along an axis where
+// the child stretches over the whole canvas.
+// `scale`: what the root canvas is drawn at (CanvasScaler), so the safe area in its own space.
+// `backdrop`: the child draws something itself (a picture or a dim); a stretched container of
+// buttons without a look of its own stays in the safe area.
+Rect AnchorSpace(Vector2 anchorMin, Vector2 anchorMax, const Rect& screen, float scale,
+                 bool backdrop) {
+  const Rect s = Canvas::SafeRect();
+  const Rect safe{s.x / scale, s.y / scale, s.width / scale, s.height / scale};
+  Rect r = safe;
+  if (backdrop && anchorMin.x <= 0 && anchorMax.x >= 1) {
+    r.x = screen.x;
+    r.width = screen.width;
+  }
+  if (backdrop && anchorMin.y <= 0 && anchorMax.y >= 1) {
+    r.y = screen.y;
+    r.height = screen.height;
+  }
+  return r;
+}
+
 // Moves (m, rect) from a parent's space to the child `o`'s (see the top of ui_canvas.h).
-void LayoutChild(const GameObject* o, Affine2& m, Rect& rect) {
+// `underRoot`: the parent is a root canvas, whose children are anchored in the safe area.
+void LayoutChild(const GameObject* o, Affine2& m, Rect& rect, bool underRoot = false,
+                 float rootScale = 1) {
   const RectTransform* rt = o->GetComponent<RectTransform>();
-  if (!rt) return;
-  const Vector2 pmin = rect.min();
-  const Vector2 psize = rect.size();
+  if (!rt) {
+    // A plain grouping node under the root canvas hands its children the safe area.
+    if (underRoot) rect = AnchorSpace({0.5f, 0.5f}, {0.5f, 0.5f}, rect, rootScale, false);
+    return;
+  }
+  const Rect space =
+      underRoot ? AnchorSpace(rt->anchorMin, rt->anchorMax, rect, rootScale, DrawsItself(o)) : rect;
+  const Vector2 pmin = space.min();
+  const Vector2 psize = space.size();
   const Vector2 aMin{pmin.x + psize.x * rt->anchorMin.x, pmin.y + psize.y * rt->anchorMin.y};
   const Vector2 aMax{pmin.x + psize.x * rt->anchorMax.x, pmin.y + psize.y * rt->anchorMax.y};
   const Vector2 size{aMax.x - aMin.x + rt->sizeDelta.x, aMax.y - aMin.y + rt->sizeDelta.y};
@@ -46,6 +83,12 @@ PixelRect ToPixelRect(const Rect& r) {
 }
 
 uint64_t g_nextCanvasOrder = 1;
+
+// A root canvas's own space: the screen, or larger by 1 / scale when a CanvasScaler shrinks it.
+Rect RootRect(float scale) {
+  const Rect screen = Canvas::ScreenRect();
+  return {0, 0, screen.width / scale, screen.height / scale};
+}
 }  // namespace
 
 Rect ScreenBounds(const Affine2& m, const Rect& r) {
@@ -74,9 +117,19 @@ void ResolveElement(const GameObject* obj, Affine2& localToScreen, Rect& rect) {
     }
   }
   localToScreen = Affine2::Identity();
-  rect = Canvas::kScreenRect;
+  rect = Canvas::ScreenRect();
+  // Only a chain that starts at a canvas has its first element under a root canvas.
+  const bool hasCanvas = start + 1 < static_cast<int>(chain.size());
+  float scale = 1;
+  if (hasCanvas) {
+    scale = CanvasScaler::ScaleOf(chain[static_cast<size_t>(start + 1)]);
+    localToScreen = Affine2::Scale({scale, scale});
+    rect = RootRect(scale);
+  }
+  const bool rooted =
+      hasCanvas && !chain[static_cast<size_t>(start + 1)]->GetComponent<Canvas>()->ignoreSafeArea;
   for (int i = start; i >= 0; --i)
-    LayoutChild(chain[i], localToScreen, rect);
+    LayoutChild(chain[i], localToScreen, rect, rooted && i == start, scale);
 }
 
 bool GroupsAllowInteraction(const GameObject* obj) {
@@ -134,8 +187,13 @@ bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   Affine2 m;
-  Rect parent = Canvas::kScreenRect;
-  if (Transform* p = transform()->parent()) ResolveElement(p->gameObject(), m, parent);
+  Rect parent = Canvas::ScreenRect();
+  if (Transform* p = transform()->parent()) {
+    ResolveElement(p->gameObject(), m, parent);
+    if (const Canvas* c = p->gameObject()->GetComponent<Canvas>(); c && !c->ignoreSafeArea)
+      parent = AnchorSpace(anchorMin, anchorMax, parent, CanvasScaler::ScaleOf(p->gameObject()),
+                           DrawsItself(gameObject()));
+  }
   if (axis == 0)
     sizeDelta.x = size - parent.width * (anchorMax.x - anchorMin.x);
   else
@@ -226,10 +284,11 @@ struct WalkState {
   Rect clip;
 };
 
-void WalkObject(GameObject* o, WalkState s, bool isRoot,
+// `depth`: 0 for the root canvas, 1 for its children, which `safe` anchors in the safe area.
+void WalkObject(GameObject* o, WalkState s, int depth, bool safe, float rootScale,
                 const std::function<bool(const Canvas::Element&)>& visit) {
   if (!o->activeSelf()) return;
-  if (!isRoot) LayoutChild(o, s.m, s.rect);
+  if (depth > 0) LayoutChild(o, s.m, s.rect, safe && depth == 1, rootScale);
   if (const CanvasGroup* g = o->GetComponent<CanvasGroup>(); g && g->enabled()) {
     if (g->ignoreParentGroups) {
       s.alpha = g->alpha;
@@ -245,18 +304,35 @@ void WalkObject(GameObject* o, WalkState s, bool isRoot,
   Transform* t = o->transform();
   // By index: a visit does not change the tree (drawing only reads), but stay safe if it does.
   for (int i = 0; i < t->childCount(); ++i)
-    if (Transform* c = t->GetChild(i)) WalkObject(c->gameObject(), s, false, visit);
+    if (Transform* c = t->GetChild(i))
+      WalkObject(c->gameObject(), s, depth + 1, safe, rootScale, visit);
 }
 }  // namespace
 
+float Canvas::referenceWidth() {
+  return static_cast<float>(Screen::referenceWidth());
+}
+
+Rect Canvas::ScreenRect() {
+  return {0, 0, referenceWidth(), kReferenceHeight};
+}
+
+Rect Canvas::SafeRect() {
+  const Screen::SafeRect s = Screen::safeArea();
+  return {s.x, s.y, s.width, s.height};
+}
+
 void Canvas::Walk(const std::function<bool(const Element&)>& visit) const {
-  WalkObject(gameObject(), {Affine2::Identity(), kScreenRect, 1.0f, true, kScreenRect}, true,
-             visit);
+  const Rect screen = ScreenRect();
+  const float scale = CanvasScaler::ScaleOf(gameObject());
+  WalkObject(gameObject(), {Affine2::Scale({scale, scale}), RootRect(scale), 1.0f, true, screen}, 0,
+             !ignoreSafeArea, scale, visit);
 }
 
 void Canvas::Draw(RenderContext& ctx) {
   if (!isRootCanvas()) return;
-  Rect currentClip = kScreenRect;
+  const Rect screen = ScreenRect();
+  Rect currentClip = screen;
   bool clipped = false;
   Walk([&](const Element& e) {
     if (e.clip.width <= 0 || e.clip.height <= 0) return false;  // masks only shrink
@@ -268,7 +344,7 @@ void Canvas::Draw(RenderContext& ctx) {
       if (!(e.clip == currentClip)) {
         ctx.Flush();
         currentClip = e.clip;
-        clipped = !(currentClip == kScreenRect);
+        clipped = !(currentClip == screen);
         if (clipped)
           ctx.device.SetClipRect(ToPixelRect(currentClip));
         else
@@ -287,5 +363,7 @@ void Canvas::Draw(RenderContext& ctx) {
 
 void Canvas::Bind(Binder<Canvas>& b) {
   b.Inherit<Drawable>();
+  b.Field("modal", &Canvas::modal);
+  b.Field("ignoreSafeArea", &Canvas::ignoreSafeArea);
 }
 REGISTER_COMPONENT(Canvas);

@@ -2,9 +2,9 @@
 // The user interface's layout and drawing core: canvases in screen space, anchored rectangles,
 // graphics, group alpha and rectangular masks. (Include platform/ui.h for the whole toolkit.)
 //
-// Screen space: reference pixels of the 1280 x 720 virtual screen, origin top left, y down,
-// whatever the real window size. Anchors, pivots and positions follow the same orientation:
-// (0, 0) is the top-left corner and y grows downwards.
+// Screen space: reference pixels of the virtual screen, 720 high and as wide as the real screen's
+// shape makes it (Canvas::ScreenRect(); 1280 on 16:9), origin top left, y down. Anchors, pivots and
+// positions follow the same orientation: (0, 0) is the top-left corner and y grows downwards.
 //
 // Layout (RectTransform). An element's rectangle is resolved against its parent's:
 //  - the anchors pick two points of the parent rectangle, as fractions of its size from its
@@ -18,6 +18,11 @@
 // An object under a canvas without a RectTransform takes its parent's rectangle (a plain
 // grouping node). The object carrying a root Canvas always covers the whole reference screen; its
 // own Transform is ignored.
+//
+// Safe area. The children of a root canvas are anchored in the screen's safe area
+// (Screen::safeArea(): no notch, rounded corner or banner there), so a button anchored to a corner
+// sits in the corner the player can reach. Along an axis where a child stretches over the whole
+// canvas (anchors 0 and 1: backdrops, dims, the map's scroll strip) it covers the whole screen.
 //
 // Drawing. A root Canvas (one with no Canvas above it) is a Drawable of the Screen pass. It walks
 // its objects in hierarchy order (parents before children, siblings in order) and every active,
@@ -35,8 +40,8 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/math.h"
-#include "platform/render/render_system.h"
 #include "platform/core/scene.h"
+#include "platform/render/render_system.h"
 #include "platform/render/text_anchor.h"
 
 /// A rectangle in reference pixels (or in an element's own space): top-left corner and size.
@@ -171,10 +176,21 @@ class Graphic : public Component {
 /// orders canvases; higher draws later, on top.
 class Canvas final : public Drawable {
  public:
-  static constexpr float kReferenceWidth = 1280;
   static constexpr float kReferenceHeight = 720;
+  /// The width of the reference screen (Screen::referenceWidth(): 1280 on a 16:9 screen).
+  static float referenceWidth();
   /// The whole reference screen.
-  static constexpr Rect kScreenRect{0, 0, kReferenceWidth, kReferenceHeight};
+  static Rect ScreenRect();
+  /// The part of it that the screen's insets and a showing banner leave (see the top).
+  static Rect SafeRect();
+
+  /// A modal root canvas (a dialog, a store's sheet) holds the pointer: while it is active no
+  /// canvas below it takes a pointer event, wherever the pointer is, even where the modal one
+  /// draws nothing. Template field "modal".
+  bool modal = false;
+  /// True: the children are anchored in the whole screen, not its safe area (what draws the
+  /// safe area's own furniture: a banner strip). Template field "ignoreSafeArea".
+  bool ignoreSafeArea = false;
 
   RenderPass Pass() const override { return RenderPass::Screen; }
   void Draw(RenderContext& ctx) override;

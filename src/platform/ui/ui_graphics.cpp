@@ -264,19 +264,81 @@ Float2 Text::AnchorFor(const Affine2& localToScreen, const Rect& rect) const {
   return localToScreen.Apply({x, y});
 }
 
+namespace {
+// The byte length of `s` without its last UTF-8 character.
+size_t DropLastCharacter(const std::string& s) {
+  size_t n = s.size();
+  if (n == 0) return 0;
+  --n;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+    --n;
+  return n;
+}
+
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+}  // namespace
+
+std::string Text::FitInto(TextRenderer& renderer, TextStyle& style, float boxWidth, float boxHeight,
+                          float minSize) const {
+  auto layout = [&](const TextStyle& st) {
+    return wrap ? WrapText(renderer, text, st, boxWidth) : text;
+  };
+  auto fits = [&](const std::string& shown, const TextStyle& st) {
+    const Float2 size = renderer.Measure(shown, st);
+    // A little slack: the measure rounds to whole pixels at the output's scale.
+    return wrap ? size.y <= boxHeight + 0.5f : size.x <= boxWidth + 0.5f;
+  };
+  std::string shown = layout(style);
+  if (!fitToBox || boxWidth <= 0 || fits(shown, style)) return shown;
+  const float full = style.size;
+  minSize = std::min(minSize, full);
+  if (!wrap) {
+    // Width is near enough proportional to the size: one guess, then small steps to be sure.
+    const float width = renderer.Measure(shown, style).x;
+    style.size = std::max(minSize, std::floor(full * boxWidth / std::max(width, 1.0f) * 2) / 2);
+  }
+  while (style.size > minSize && !fits(shown = layout(style), style))
+    style.size = std::max(minSize, style.size - std::max(0.5f, style.size * 0.05f));
+  shown = layout(style);
+  if (wrap || fits(shown, style)) return shown;
+  // At the smallest size and still too wide: as much as fits, and an ellipsis.
+  std::string cut = text;
+  while (!cut.empty()) {
+    cut.resize(DropLastCharacter(cut));
+    while (!cut.empty() && cut.back() == ' ')
+      cut.pop_back();
+    if (fits(cut + kEllipsis, style)) break;
+  }
+  return cut + kEllipsis;
+}
+
 void Text::Draw(GraphicContext& ctx) {
   if (text.empty()) return;
-  const TextStyle style = StyleFor(ctx.localToScreen, ctx.alpha);
+  TextStyle style = StyleFor(ctx.localToScreen, ctx.alpha);
   if (style.color.a == 0 || style.size < 1) return;
   const Float2 anchor = AnchorFor(ctx.localToScreen, ctx.rect);
   ctx.render.Flush();  // text paints over the triangles before it
-  if (wrap) {
-    const float scale = std::sqrt(std::abs(ctx.localToScreen.Determinant()));
-    ctx.render.device.DrawText(
-        WrapText(ctx.render.device.Text(), text, style, ctx.rect.width * scale), anchor, style);
-  } else {
-    ctx.render.device.DrawText(text, anchor, style);
+  const float scale = std::sqrt(std::abs(ctx.localToScreen.Determinant()));
+  const float width = ctx.rect.width * scale;
+  const float height = ctx.rect.height * scale;
+  const float minSize =
+      (minFontSize > 0 ? static_cast<float>(minFontSize) : fontSize * 0.6f) * scale;
+  Fitted& f = m_fitted;
+  if (f.text != text || f.size != style.size || f.width != width || f.height != height ||
+      f.minSize != minSize || f.bold != bold || f.wrap != wrap || f.shown.empty()) {
+    TextStyle fitted = style;
+    f.shown = FitInto(ctx.render.device.Text(), fitted, width, height, minSize);
+    f.shownSize = fitted.size;
+    f.text = text;
+    f.size = style.size;
+    f.width = width;
+    f.height = height;
+    f.minSize = minSize;
+    f.bold = bold;
+    f.wrap = wrap;
   }
+  style.size = f.shownSize;
+  ctx.render.device.DrawText(f.shown, anchor, style);
 }
 
 void Text::Bind(Binder<Text>& b) {
@@ -288,6 +350,8 @@ void Text::Bind(Binder<Text>& b) {
   b.Field("outlineWidth", &Text::outlineWidth);
   b.Field("outlineColor", &Text::outlineColor);
   b.Field("wrap", &Text::wrap);
+  b.Field("fitToBox", &Text::fitToBox);
+  b.Field("minFontSize", &Text::minFontSize);
 }
 REGISTER_COMPONENT(Text);
 

@@ -104,14 +104,36 @@ class Text final : public Graphic {
   float outlineWidth = 0;
   Color outlineColor = Color::black();
   bool wrap = false;
+  /// Text too wide for its box (a balance of millions, a long translation) is drawn smaller,
+  /// down to `minFontSize`, and past that cut with an ellipsis, so it never runs out of its box
+  /// over whatever sits beside it. Wrapped text shrinks until its lines fit the box's height.
+  /// Text that fits is drawn as it is.
+  bool fitToBox = true;
+  /// The smallest size fitting may draw at, reference pixels; 0: 60 % of fontSize.
+  int minFontSize = 0;
 
   void Draw(GraphicContext& ctx) override;
+  /// What Draw draws in a box of `boxWidth` x `boxHeight` pixels of `style`: the text (wrapped
+  /// when `wrap`), and `style.size` lowered when it had to shrink.
+  std::string FitInto(TextRenderer& renderer, TextStyle& style, float boxWidth, float boxHeight,
+                      float minSize) const;
   /// The style and screen anchor Draw uses for an element placed by `localToScreen` with
   /// rectangle `rect` under groups of alpha `groupAlpha`.
   TextStyle StyleFor(const Affine2& localToScreen, float groupAlpha) const;
   Float2 AnchorFor(const Affine2& localToScreen, const Rect& rect) const;
 
   static void Bind(Binder<Text>& b);
+
+ private:
+  // The last fit, kept while nothing it depends on changes (measuring costs a glyph walk).
+  struct Fitted {
+    std::string text;
+    float size = 0, width = 0, height = 0, minSize = 0;
+    bool bold = false, wrap = false;
+    std::string shown;
+    float shownSize = 0;
+  };
+  mutable Fitted m_fitted;
 };
 
 /// Breaks `text` at spaces so that no line is wider than `maxWidth` reference pixels in `style`

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <string>
 
@@ -41,17 +43,23 @@ std::string Square(const std::string& color, int layer, int order) {
 }
 }  // namespace
 
-TEST(Camera, ScreenToWorldFollowsTheLetterboxedReferenceView) {
+TEST(Camera, TheViewFollowsTheScreensShapeBetweenFourThirdsAndTwentyOneNinths) {
   struct Case {
     int width, height;
-    Vector2 centre, bottomLeft, topRight;  // screen pixels of the reference view's points
+    int referenceWidth;
+    Vector2 centre, bottomLeft, topRight;  // screen pixels of the reference view's corners
   };
   const Case cases[] = {
-      {1280, 720, {640, 360}, {0, 0}, {1280, 720}},
-      // Tall: bars above and below (scale 0.78125, view 1000 x 562.5).
-      {1000, 1000, {500, 500}, {0, 218.75f}, {1000, 781.25f}},
-      // Wide: bars left and right (scale 1.5, view 1920 x 1080).
-      {2400, 1080, {1200, 540}, {240, 0}, {2160, 1080}},
+      {1280, 720, 1280, {640, 360}, {0, 0}, {1280, 720}},
+      // 20:9: the view is 1600 wide and fills the screen (scale 1.5), no bars.
+      {2400, 1080, 1600, {1200, 540}, {0, 0}, {2400, 1080}},
+      // 4:3 tablet: 960 wide, no bars.
+      {2048, 1536, 960, {1024, 768}, {0, 0}, {2048, 1536}},
+      // Narrower than 4:3 (a square): the view stops at 4:3, bars above and below (scale
+      // 1000 / 960, view 1000 x 750).
+      {1000, 1000, 960, {500, 500}, {0, 125}, {1000, 875}},
+      // Wider than 21:9: the view stops at 21:9 (1680), bars left and right (scale 1.5).
+      {3200, 1080, 1680, {1600, 540}, {340, 0}, {2860, 1080}},
   };
   for (const Case& c : cases) {
     GameHarness game;
@@ -61,12 +69,18 @@ TEST(Camera, ScreenToWorldFollowsTheLetterboxedReferenceView) {
     cam->transform()->SetPosition({2, -1, -10});
     Screen::SetResolution(c.width, c.height, false);
     EXPECT_EQ(Screen::width(), c.width);
-    const float halfWidth = 4 * 16.0f / 9.0f;
+    EXPECT_EQ(Screen::referenceWidth(), c.referenceWidth) << c.width << "x" << c.height;
+    // The same height of world on 16:9 and wider, the sides widening with the view; narrower
+    // screens keep the 16:9 width of world and see more above and below.
+    const float narrow = std::max(1.0f, 1280.0f / c.referenceWidth);
+    const float halfHeight = 4.0f * narrow;
+    const float halfWidth = halfHeight * c.referenceWidth / 720.0f;
     const struct {
       Vector2 screen;
       Vector2 world;
-    } points[] = {
-        {c.centre, {2, -1}}, {c.bottomLeft, {2 - halfWidth, -5}}, {c.topRight, {2 + halfWidth, 3}}};
+    } points[] = {{c.centre, {2, -1}},
+                  {c.bottomLeft, {2 - halfWidth, -1 - halfHeight}},
+                  {c.topRight, {2 + halfWidth, -1 + halfHeight}}};
     for (auto& p : points) {
       const Vector3 w = cam->ScreenToWorldPoint({p.screen.x, p.screen.y, 0});
       EXPECT_NEAR(w.x, p.world.x, 1e-3) << c.width << "x" << c.height;

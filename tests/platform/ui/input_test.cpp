@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -226,20 +228,54 @@ TEST(Input, ARecordingReplaysToTheSameFrames) {
 }
 
 TEST(Input, ReferencePixelsMeanTheSameWorldPointAtAnyScreenSize) {
-  const std::pair<int, int> sizes[] = {{1280, 720}, {2400, 1080}, {900, 1200}};
+  const std::pair<int, int> sizes[] = {{1280, 720}, {2400, 1080}, {1000, 1000}, {2048, 1536}};
   for (auto [w, h] : sizes) {
     GameHarness game;
     Camera* cam = GameObject::Create("Cam")->AddComponent<Camera>();
     cam->gameObject()->tag = "MainCamera";
     cam->transform()->SetPosition({3, 1, -10});
     Screen::SetResolution(w, h, true);
-    game.Press(640 + 60, 360 - 120);  // one unit right of the centre, two up
+    // One unit right of the view's centre, two up: 60 reference pixels a unit from 16:9 up; a
+    // narrower screen keeps the 16:9 width of world, so its units are smaller.
+    const float unit = 60.0f * std::min(1.0f, Screen::referenceWidth() / 1280.0f);
+    game.Press(Screen::referenceWidth() / 2.0f + unit, 360 - 2 * unit);
     const Touch t = Input::GetTouch(0);
     const Vector3 world = Camera::main()->ScreenToWorldPoint({t.position.x, t.position.y, 0});
     EXPECT_NEAR(world.x, 4, 1e-4) << w << "x" << h;
     EXPECT_NEAR(world.y, 3, 1e-4) << w << "x" << h;
     EXPECT_NEAR(world.z, -10, 1e-6);
   }
+}
+
+TEST(Input, APortraitScreenTakesNoTouchesButStillTheBackKey) {
+  GameHarness game;
+  Screen::SetResolution(1080, 2400, true);
+  EXPECT_TRUE(Screen::isPortrait());
+  game.Press(480, 360);
+  EXPECT_EQ(Input::touchCount(), 0);
+  game.input().Inject({0, InputEvent::Kind::Key, 0, 0, KeyCode::Escape});
+  game.Frame();
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+  // Turned to landscape, it plays again.
+  Screen::SetResolution(2400, 1080, true);
+  game.Release(480, 360);
+  game.Press(480, 360);
+  EXPECT_EQ(Input::touchCount(), 1);
+}
+
+TEST(Input, AHandlerInFrontTakesTheBackKeyFirst) {
+  GameHarness game;
+  int calls = 0;
+  const int id = game.input().AddBackHandler([&] { ++calls; });
+  game.input().Inject({0, InputEvent::Kind::Key, 0, 0, KeyCode::Escape});
+  game.Frame();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
+  game.input().RemoveBackHandler(id);
+  game.input().Inject({0, InputEvent::Kind::Key, 0, 0, KeyCode::Escape});
+  game.Frame();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
 }
 
 TEST(Input, QuitEventAsksTheApplicationToQuit) {

@@ -1,0 +1,124 @@
+// Taps go where the player means: nothing behind a dialog or the store's sheet takes a tap, the
+// back key closes what is in front first, and an aim that slips onto a HUD button still throws.
+
+#include <gtest/gtest.h>
+
+#include "app/level_run.h"
+#include "platform/core/scene_manager.h"
+#include "platform/render/camera.h"
+#include "platform/store/store_sandbox.h"
+#include "platform/ui/ui.h"
+#include "play/grenade.h"
+#include "play/thrower.h"
+#include "state/currency.h"
+#include "state/scenes.h"
+#include "state/secure_prefs.h"
+#include "support/harness.h"
+#include "ui/shop_controller.h"
+#include "widgets/dialog.h"
+
+namespace {
+
+Vector2 CentreOf(const char* name) {
+  GameObject* o = GameObject::Find(name);
+  if (!o) {
+    ADD_FAILURE() << "no object " << name;
+    return {-1, -1};
+  }
+  return o->GetComponent<RectTransform>()->ScreenRect().center();
+}
+
+void Tap(GameHarness& game, Vector2 at) {
+  game.Press(at.x, at.y);
+  game.Release();
+  game.Frames(2);
+}
+
+TEST(ModalInput, NothingOnTheMapBehindTheOptionsDialogTakesATap) {
+  GameHarness game;
+  std::string error;
+  ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+  game.Seconds(1);
+  DialogController* dialogs = DialogController::instance;
+  ASSERT_NE(dialogs, nullptr);
+  dialogs->ShowDialog(DialogType::Option, DialogShow::REPLACE_CURRENT);
+  game.Seconds(0.6);
+  ASSERT_TRUE(dialogs->IsDialogShowing(DialogType::Option));
+  // The shop button and the coin badge sit above the map's own canvas, where the dialog does not
+  // draw; the rate button is under the dialog's dimmed backdrop.
+  for (const char* behind : {"ButtonShop", "CoinBadge", "Rate"}) {
+    Tap(game, CentreOf(behind));
+    game.Seconds(1.5);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kMenuScene) << behind << " opened something";
+    EXPECT_TRUE(dialogs->IsDialogShowing(DialogType::Option)) << behind;
+    EXPECT_FALSE(dialogs->IsDialogShowing(DialogType::Rate)) << behind;
+  }
+  // Once the dialog is gone the same tap opens the shop: the taps above did land on the button.
+  dialogs->CloseCurrentDialog();
+  game.Seconds(1);
+  ASSERT_FALSE(dialogs->IsDialogShowing());
+  Tap(game, CentreOf("ButtonShop"));
+  EXPECT_TRUE(game.RunUntil([] { return ShopController::instance != nullptr; }, 5));
+}
+
+TEST(ModalInput, TheBackKeyClosesTheStoreSheetBeforeItLeavesTheShop) {
+  GameHarness game;
+  CurrencyController::SetBalance(3000);
+  CurrencyController::SetTabShop(2);  // the coin packs
+  CPlayerPrefs::Save();
+  SceneManager::LoadScene(kShopScene);
+  game.Seconds(0.5);
+  ASSERT_NE(ShopController::instance, nullptr);
+  StoreSandbox::Get().SetOutcome(StoreSandbox::Outcome::Sheet);
+  ShopController::instance->OnBuyRubyClick(0);
+  game.Seconds(0.5);
+  ASSERT_TRUE(StoreSandbox::Get().OpenPurchase().has_value());
+  ASSERT_NE(GameObject::Find("StoreSheet"), nullptr);
+
+  // A tap on the shop behind the sheet (its back button, top left) does nothing.
+  Tap(game, {60, 60});
+  game.Seconds(1);
+  ASSERT_NE(ShopController::instance, nullptr) << "a tap behind the sheet left the shop";
+
+  game.Key(KeyCode::Escape);
+  game.Seconds(1.5);
+  EXPECT_EQ(GameObject::Find("StoreSheet"), nullptr) << "the sheet stayed up";
+  EXPECT_FALSE(StoreSandbox::Get().OpenPurchase().has_value()) << "the purchase was not cancelled";
+  EXPECT_NE(ShopController::instance, nullptr) << "the same press also left the shop";
+  EXPECT_FALSE(DialogController::instance && DialogController::instance->IsDialogShowing());
+  EXPECT_EQ(CurrencyController::GetBalance(), 3000);
+
+  // The next press is the shop's own: back to the start.
+  game.Key(KeyCode::Escape);
+  EXPECT_TRUE(game.RunUntil([] { return ShopController::instance == nullptr; }, 5));
+}
+
+TEST(ThrowGesture, AnAimReleasedOverAHudButtonStillThrows) {
+  GameHarness game;
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+  ASSERT_TRUE(game.RunUntil(
+      [] { return ShootScripts::instance && ShootScripts::instance->TakesThrows(); }, 10));
+  game.Seconds(0.5);
+  ShootScripts* thrower = ShootScripts::instance;
+  const int grenades = thrower->_GrenadeCount;
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  // Down a little above and right of the hand, off every button; let go over the rightmost
+  // booster button, far enough out for a full-length throw.
+  const Affine2 toRef = cam->WorldToReference();
+  const Float2 down = toRef.Apply({thrower->startPosition.x + 2, thrower->startPosition.y + 2});
+  const Vector2 up = CentreOf("Booster 2");
+  ASSERT_FALSE(EventSystem::current().IsPointOverGameObject({down.x, down.y}));
+  ASSERT_TRUE(EventSystem::current().IsPointOverGameObject(up));
+  const auto before = FindObjectsOfType<GrenadeScripts>().size();
+  game.Drag(down.x, down.y, up.x, up.y, 0.3);
+  game.Seconds(1.5);
+  EXPECT_FALSE(thrower->aiming) << "the aim stayed armed";
+  EXPECT_EQ(thrower->_GrenadeCount, grenades - 1) << "no grenade was thrown";
+  bool flying = false;
+  for (GrenadeScripts* g : FindObjectsOfType<GrenadeScripts>())
+    flying = flying || g->shoot;
+  EXPECT_TRUE(flying || FindObjectsOfType<GrenadeScripts>().size() != before);
+}
+}  // namespace
