@@ -50,7 +50,7 @@ LevelEditor::LevelEditor() {
   RegisterCall("GrenadesDown", [this] { ChangeGrenades(-1); });
   RegisterCall("GrenadesUp", [this] { ChangeGrenades(1); });
   RegisterCall("Save", [this] { Save(); });
-  RegisterCall("Back", [] { CUtils::LoadScene(kMenuScene, true); });
+  RegisterCall("Back", [this] { Back(); });
 }
 
 void LevelEditor::Bind(Binder<LevelEditor>& b) {
@@ -89,7 +89,7 @@ void LevelEditor::Update() {
     DragTo(world);
   }
   if (Input::GetMouseButtonUp(0)) Release();
-  if (Input::GetKeyDown(KeyCode::Escape)) CUtils::LoadScene(kMenuScene, true);
+  if (Input::GetKeyDown(KeyCode::Escape)) Back();
 }
 
 void LevelEditor::Pick(PieceKind kind) {
@@ -127,6 +127,18 @@ void LevelEditor::ShowChoice() {
 
 void LevelEditor::Remember() {
   m_undo = m_layout;
+  m_unsaved = true;
+  m_leaveAsked = false;
+}
+
+void LevelEditor::Back() {
+  // Work not saved is lost on leaving: the first Back says so, the second leaves.
+  if (m_unsaved && !m_leaveAsked) {
+    m_leaveAsked = true;
+    ShowStatus(Localization::Get("editor.unsaved"));
+    return;
+  }
+  CUtils::LoadScene(kMenuScene, true);
 }
 
 void LevelEditor::Press(Vector2 world) {
@@ -194,6 +206,7 @@ void LevelEditor::Undo() {
   if (!m_undo) return;
   m_layout = *m_undo;
   m_undo.reset();
+  m_unsaved = true;
   m_dragging = -1;
   Rebuild();
   ShowGrenades();
@@ -220,6 +233,7 @@ bool LevelEditor::Save() {
     return false;
   }
   m_savedPath = path->string();
+  m_unsaved = false;
   Debug::Log("EDITOR: saved " + m_savedPath);
   std::string text = Localization::Get("editor.saved");
   const std::string stem = path->stem().string();

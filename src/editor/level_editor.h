@@ -51,6 +51,8 @@ class LevelEditor : public Component, public MessageReceiver {
   void ChangeGrenades(int delta);
   /// Saves the layout as a new player level; false (and the reason shown) when it cannot be.
   bool Save();
+  /// Leaves for the map; with changes not saved, only on the second time of asking.
+  void Back();
 
  private:
   void Remember();
@@ -74,4 +76,6 @@ class LevelEditor : public Component, public MessageReceiver {
   std::map<PieceKind, const Template*> m_blocks;
   const Template* m_throwerTemplate = nullptr;
   std::string m_savedPath;
+  bool m_unsaved = false;
+  bool m_leaveAsked = false;
 };

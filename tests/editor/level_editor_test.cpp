@@ -169,6 +169,12 @@ TEST_F(EditorTest, ALevelBuiltByTapsFromTheMapIsSavedAndLoadsAsAPlayerLevel) {
   TapButton("Save");
   EXPECT_EQ(PlayerLevels::List().size(), 2u);
 
+  // Back leaves at once with everything saved; after a change, only when asked twice.
+  TapButton("Grenades Up");
+  TapButton("Back");
+  game.Seconds(1);
+  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kEditorScene);
   TapButton("Back");
   EXPECT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
+  EXPECT_EQ(PlayerLevels::List().size(), 2u);
 }
