@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/core/assets.h"
-#include "platform/physics/collider2d.h"
 #include "platform/core/engine.h"
+#include "platform/physics/collider2d.h"
 #include "platform/physics/rigidbody2d.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "state/secure_prefs.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"
+#include "state/secure_prefs.h"
 
 namespace {
 // A private data folder for one benchmark, removed afterwards.

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "state/secure_prefs.h"
 #include "platform/data/prefs_store.h"
+#include "state/secure_prefs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();

@@ -1,8 +1,8 @@
 #include "app/game_session.h"
 
 #include "state/currency.h"
-#include "state/secure_prefs.h"
 #include "state/progress.h"
+#include "state/secure_prefs.h"
 
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "state/progress.h"
+#include "bridge/service_hooks.h"
 #include "platform/core/log.h"
 #include "platform/data/prefs_store.h"
-#include "bridge/service_hooks.h"
+#include "state/progress.h"
 
 namespace Tarnix::Bridge {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "bridge/callback_event.h"
 #include "platform/core/assets.h"
 #include "platform/core/callback.h"
 #include "platform/core/scene.h"
-#include "bridge/callback_event.h"
 
 namespace Tarnix::Bridge {
 

@@ -1,17 +1,17 @@
 #include "level/boosters.h"
 
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 #include "level/main_controller.h"
-#include "state/progress.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
 #include "platform/data/localization.h"
 #include "platform/render/render_system.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/grenade.h"
 #include "play/thrower.h"
 #include "state/currency.h"
-#include "feedback/sound.h"
-#include "feedback/toast.h"
+#include "state/progress.h"
 
 REGISTER_COMPONENT(BoosterNumber);
 REGISTER_COMPONENT(FooterBooster);

@@ -5,14 +5,13 @@
 #include "platform/core/time.h"
 #include "play/attacks.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "widgets/utils.h"
-#include "state/scenes.h"
 
 REGISTER_COMPONENT(ButtonNext);
 
-namespace {
-}
+namespace {}
 
 void ButtonNext::Start() {
   MyButton::Start();

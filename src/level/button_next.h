@@ -6,8 +6,8 @@
 // levels, never over a running one.
 
 #include "platform/core/assets.h"
-#include "widgets/my_button.h"
 #include "state/scenes.h"
+#include "widgets/my_button.h"
 
 class ButtonNext : public MyButton {
  public:

@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "state/progress.h"
 #include "platform/anim/skeleton.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/terrain_piece.h"
+#include "state/progress.h"
 
 REGISTER_COMPONENT(CreateLevelAnim);
 REGISTER_COMPONENT(BackgroundChanger);

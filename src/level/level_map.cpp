@@ -11,11 +11,11 @@
 #include "platform/data/localization.h"
 #include "play/attacks.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "widgets/button_lurch_controller.h"
 #include "widgets/c_button.h"
 #include "widgets/utils.h"
-#include "state/scenes.h"
 
 REGISTER_COMPONENT(MapLevelController);
 REGISTER_COMPONENT(LevelButton);

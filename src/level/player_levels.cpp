@@ -78,7 +78,8 @@ std::vector<Entry> List() {
     Load(item.path(), e.error);
     out.push_back(std::move(e));
   }
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  std::sort(out.begin(), out.end(),
+            [](const Entry& a, const Entry& b) { return a.number < b.number; });
   return out;
 }
 

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "play/play_hud.h"
+#include "feedback/sound.h"
 #include "platform/core/random.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody2d.h"
 #include "play/enemy.h"
 #include "play/grenade.h"
+#include "play/play_hud.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
 #include "widgets/coin_take_controller.h"
-#include "feedback/sound.h"
 
 namespace {
 // Every explosive in existence, so that watchers can tell at once whether anything has gone off.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/core/assets.h"
+#include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene.h"
 
 class Collider2D;
 class Rigidbody2D;

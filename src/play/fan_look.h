@@ -2,8 +2,8 @@
 // How a fan looks at work: its blades turn and streaks of air rise through its trigger, so the
 // player can see where the draft is. Neither touches physics.
 
-#include "platform/render/render_system.h"
 #include "platform/core/scene.h"
+#include "platform/render/render_system.h"
 
 /// Turns its object about z at a steady rate of game time (the fan's blades).
 class Spinner : public Component {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "play/level_link.h"
-#include "play/play_hud.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 #include "platform/core/random.h"
 #include "platform/core/tween.h"
 #include "platform/data/localization.h"
@@ -12,9 +12,9 @@
 #include "platform/physics/rigidbody2d.h"
 #include "play/blast.h"
 #include "play/enemy.h"
+#include "play/level_link.h"
+#include "play/play_hud.h"
 #include "play/score_number.h"
-#include "feedback/sound.h"
-#include "feedback/toast.h"
 
 REGISTER_COMPONENT(GrenadeScripts);
 REGISTER_COMPONENT(GrenadeController);

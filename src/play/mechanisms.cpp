@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "play/game_state.h"
-#include "play/level_link.h"
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
@@ -12,6 +10,8 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody2d.h"
 #include "play/enemy.h"
+#include "play/game_state.h"
+#include "play/level_link.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
 

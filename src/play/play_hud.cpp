@@ -1,8 +1,8 @@
 #include "play/play_hud.h"
 
+#include "platform/ui/ui.h"
 #include "play/attacks.h"
 #include "play/grenade.h"
-#include "platform/ui/ui.h"
 
 void GrenadeShoot::Bind(Binder<GrenadeShoot>& b) {
   // A kind that is not a grenade would leave the thrower's hand empty for the whole level.
@@ -19,4 +19,3 @@ void ButtonGrenade::Bind(Binder<ButtonGrenade>& b) {
   b.Field("_textCount", &ButtonGrenade::_textCount);
   b.Field("_isFirst", &ButtonGrenade::_isFirst);
 }
-

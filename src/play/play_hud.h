@@ -64,7 +64,6 @@ class PlayHud {
   const Template* _effecVictory = nullptr;
   const Template* _effectStar = nullptr;
 
-
   /// One clock tick (the thrower calls it every physics step).
   virtual void showTime() = 0;
   /// Dims the clock label while the player aims, and restores it.

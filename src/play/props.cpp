@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "play/level_link.h"
-#include "play/play_hud.h"
+#include "feedback/sound.h"
+#include "platform/core/tween.h"
+#include "platform/data/localization.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/rigidbody2d.h"
 #include "platform/render/text_mesh.h"
-#include "platform/core/tween.h"
-#include "platform/data/localization.h"
 #include "play/grenade.h"
+#include "play/level_link.h"
+#include "play/play_hud.h"
 #include "play/score_number.h"
-#include "feedback/sound.h"
 
 REGISTER_COMPONENT(ExplosionArrow);
 REGISTER_COMPONENT(ExplosionBomb);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/core/assets.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 #include "play/blast.h"
 
 class Rigidbody2D;

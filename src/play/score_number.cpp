@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "play/level_link.h"
-#include "play/score_meter.h"
 #include "platform/core/time.h"
 #include "platform/ui/ui.h"
+#include "play/level_link.h"
+#include "play/score_meter.h"
 
 REGISTER_COMPONENT(ScoreNumber);
 

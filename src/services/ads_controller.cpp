@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "bridge/bridge.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/data/prefs_store.h"
-#include "bridge/bridge.h"
 #include "services/fan_controller.h"
 #include "services/service_controller.h"
 #include "services/unity_ads_controller.h"

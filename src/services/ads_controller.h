@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "bridge/service_hooks.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "services/admob_controller.h"
 #include "services/ads_network.h"
-#include "bridge/service_hooks.h"
 
 namespace Tarnix {
 

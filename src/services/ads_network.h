@@ -10,9 +10,9 @@
 // Events handed to an adapter (`onCloseEvent`, `onCompletedEvent`) are stored and invoked later;
 // an absent event is never invoked.
 
+#include "bridge/callback_event.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
-#include "bridge/callback_event.h"
 
 namespace Tarnix::AdsNetwork {
 

@@ -3,9 +3,9 @@
 // parameters through the platform's analytics (platform/analytics/analytics.h). It sits on the
 // services object and registers itself in ServiceHooks while it lives.
 
+#include "bridge/service_hooks.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
-#include "bridge/service_hooks.h"
 
 namespace Tarnix {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "feedback/toast.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "platform/data/localization.h"
-#include "feedback/toast.h"
 
 namespace Tarnix {
 

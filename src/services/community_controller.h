@@ -12,10 +12,10 @@
 
 #include <string>
 
+#include "bridge/service_hooks.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "platform/social/facebook.h"
-#include "bridge/service_hooks.h"
 
 namespace Tarnix {
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "feedback/toast.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/data/format.h"
@@ -15,7 +16,6 @@
 #include "platform/data/prefs_store.h"
 #include "platform/social/facebook.h"
 #include "state/currency.h"
-#include "feedback/toast.h"
 
 namespace Tarnix {
 

@@ -29,11 +29,11 @@
 
 #include <string>
 
+#include "bridge/callback_event.h"
+#include "bridge/service_hooks.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "platform/store/store.h"
-#include "bridge/callback_event.h"
-#include "bridge/service_hooks.h"
 #include "state/coin_packs.h"
 
 namespace Tarnix {

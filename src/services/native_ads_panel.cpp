@@ -1,10 +1,10 @@
 #include "services/native_ads_panel.h"
 
+#include "bridge/bridge.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "platform/data/localization.h"
 #include "services/ads_controller.h"
-#include "bridge/bridge.h"
 #include "services/service_controller.h"
 
 namespace Tarnix {

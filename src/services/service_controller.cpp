@@ -1,5 +1,6 @@
 #include "services/service_controller.h"
 
+#include "bridge/bridge.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -9,7 +10,6 @@
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"
 #include "services/ads_controller.h"
-#include "bridge/bridge.h"
 #include "services/community_controller.h"
 #include "services/iap_controller.h"
 

@@ -24,11 +24,11 @@
 #include <optional>
 #include <string>
 
+#include "bridge/service_hooks.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "platform/net/http.h"
 #include "services/remote_config.h"
-#include "bridge/service_hooks.h"
 
 namespace Tarnix {
 

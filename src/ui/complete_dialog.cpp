@@ -23,7 +23,6 @@
 #include "state/secure_prefs.h"
 #include "widgets/coin_take_controller.h"
 #include "widgets/utils.h"
-#include "state/scenes.h"
 
 REGISTER_COMPONENT(CompleteDialog);
 

@@ -1,8 +1,8 @@
 #include "ui/dialog_buttons.h"
 
+#include "bridge/bridge.h"
 #include "platform/core/time.h"
 #include "platform/data/localization.h"
-#include "bridge/bridge.h"
 #include "widgets/utils.h"
 
 void ButtonPause::OnButtonClick() {

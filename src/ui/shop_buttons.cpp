@@ -1,8 +1,8 @@
 #include "ui/shop_buttons.h"
 
+#include "state/currency.h"
 #include "state/progress.h"
 #include "state/secure_prefs.h"
-#include "state/currency.h"
 #include "widgets/utils.h"
 
 REGISTER_COMPONENT(ButtonShop);

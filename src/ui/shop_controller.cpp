@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "state/progress.h"
-#include "state/secure_prefs.h"
+#include "bridge/bridge.h"
+#include "feedback/sound.h"
+#include "feedback/toast.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -14,13 +15,12 @@
 #include "platform/data/localization.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
-#include "bridge/bridge.h"
 #include "state/coin_packs.h"
 #include "state/currency.h"
-#include "feedback/sound.h"
-#include "feedback/toast.h"
-#include "widgets/utils.h"
+#include "state/progress.h"
 #include "state/scenes.h"
+#include "state/secure_prefs.h"
+#include "widgets/utils.h"
 
 REGISTER_COMPONENT(ShopController);
 REGISTER_COMPONENT(TabBehaviour);

@@ -1,12 +1,12 @@
 #include "ui/shop_dialog.h"
 
-#include "state/progress.h"
+#include "feedback/toast.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/data/localization.h"
 #include "state/currency.h"
+#include "state/progress.h"
 #include "ui/shop_controller.h"
-#include "feedback/toast.h"
 
 REGISTER_COMPONENT(ShopDialog);
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/render/camera.h"
-#include "platform/ui/input.h"
 #include "platform/core/log.h"
+#include "platform/render/camera.h"
 #include "platform/render/screen.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 REGISTER_COMPONENT(ButtonLurchController);

@@ -19,9 +19,9 @@
 
 #include "platform/anim/animation.h"
 #include "platform/core/assets.h"
-#include "platform/ui/event_system.h"
 #include "platform/core/scene.h"
 #include "platform/core/unity_event.h"
+#include "platform/ui/event_system.h"
 
 class ButtonLurchController : public Component {
  public:

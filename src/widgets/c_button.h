@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/core/assets.h"
-#include "platform/render/render_system.h"
 #include "platform/core/scene.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/ui.h"
 
 class CButton : public Component {

@@ -10,9 +10,9 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "widgets/utils.h"
-#include "state/scenes.h"
 
 namespace {
 // Sets the text of the label on `holder`, when it is laid out and carries one.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/core/assets.h"
-#include "platform/render/particles.h"
 #include "platform/core/scene.h"
+#include "platform/render/particles.h"
 
 class particleEasyConfig : public Component {
  public:

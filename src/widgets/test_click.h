@@ -3,8 +3,8 @@
 // user-interface element is clicked (to check that a panel's clicks get through).
 
 #include "platform/core/assets.h"
-#include "platform/ui/event_system.h"
 #include "platform/core/scene.h"
+#include "platform/ui/event_system.h"
 
 class TestClick : public Component, public IPointerClickHandler {
  public:

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <ctime>
 
-#include "state/secure_prefs.h"
+#include "bridge/bridge.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
-#include "bridge/bridge.h"
+#include "state/secure_prefs.h"
 #include "widgets/screen_fader.h"
 
 void CUtils::LoadScene(int sceneIndex, bool useScreenFader) {

@@ -317,6 +317,8 @@ struct Label {
   std::string text;
   bool fits = true;
   std::string size;
+  /// The label had to cut its text with an ellipsis to keep it in its box.
+  bool cut = false;
 };
 
 std::string PathOf(const GameObject* o) {
@@ -344,7 +346,19 @@ class I18nScreens : public ::testing::Test {
       const float width = rect.width * scale, height = rect.height * scale;
       const std::string wrapped =
           label->wrap ? WrapText(device->Text(), label->text, style, width) : label->text;
-      const Float2 size = device->Text().Measure(wrapped, style);
+      Float2 size = device->Text().Measure(wrapped, style);
+      if (label->fitToBox) {
+        // What the label really draws: shrunk to fit, and past its smallest size cut.
+        TextStyle fitted = style;
+        const float minSize =
+            (label->minFontSize > 0 ? static_cast<float>(label->minFontSize)
+                                    : static_cast<float>(label->fontSize) * 0.6f) *
+            scale;
+        const std::string shown = label->FitInto(device->Text(), fitted, width, height, minSize);
+        l.cut = shown.find("\xE2\x80\xA6") != std::string::npos &&
+                label->text.find("\xE2\x80\xA6") == std::string::npos;
+        size = device->Text().Measure(shown, fitted);
+      }
       l.fits = size.x <= width + 1 && size.y <= height + 1;
       std::ostringstream s;
       s << std::lround(size.x) << "x" << std::lround(size.y) << " in " << std::lround(width) << "x"
@@ -508,19 +522,21 @@ TEST_F(I18nScreens, EveryScreenShowsTheTableInEveryLanguageAndTheRealOnesFit) {
       if (code == "pseudo" && HasAsciiLetter(l.text) && l.text != "f" &&
           l.path.find("NativeAd") == std::string::npos)
         ADD_FAILURE() << where << " did not come from the table";
-      if (!l.fits) {
-        if (code == "pseudo" && !strictFit)
-          pseudoOverflows.push_back(l);
-        else
-          ADD_FAILURE() << code << " " << where << " runs out of its box (" << l.size << ")";
-      }
+      // Nothing may run out of its box, in any language; a real language's text must also fit
+      // whole, while the pseudo-language's cuts are listed for whoever lays the screens out.
+      if (!l.fits)
+        ADD_FAILURE() << code << " " << where << " runs out of its box (" << l.size << ")";
+      else if (l.cut && (code != "pseudo" || strictFit))
+        ADD_FAILURE() << code << " " << where << " is cut to fit its box (" << l.size << ")";
+      else if (l.cut)
+        pseudoOverflows.push_back(l);
     }
   }
   if (!pseudoOverflows.empty()) {
     std::ostringstream list;
     for (const Label& l : pseudoOverflows)
       list << "\n  " << l.screen << ": " << l.path << " (" << l.size << ")";
-    std::printf("pseudo-language: %zu labels run out of their box:%s\n", pseudoOverflows.size(),
+    std::printf("pseudo-language: %zu labels cut to fit their box:%s\n", pseudoOverflows.size(),
                 list.str().c_str());
   }
 }

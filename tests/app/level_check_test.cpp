@@ -203,18 +203,16 @@ TEST(LevelCheck, AKitChangesWhatAnAttemptCanDoAndANewPlayerHasNone) {
     int grenadesLeft;
   };
   const Case cases[] = {
-      {43, {30, 0.8f, 0}, {}, false, 2},
-      {43, {30, 0.8f, 0}, {3, false}, true, 5},
-      {45, {38, 0.76f, 0}, {}, false, 2},
-      {45, {38, 0.76f, 0}, {0, true}, true, 2},
+      {43, {30, 0.8f, 0}, {}, false, 2},  {43, {30, 0.8f, 0}, {3, false}, true, 5},
+      {45, {38, 0.76f, 0}, {}, false, 2}, {45, {38, 0.76f, 0}, {0, true}, true, 2},
       {36, {72, 0.67f, 0}, {}, true, 2},
   };
   AttemptRunner runner;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.level) + " with '" + c.kit.Name() + "'");
     std::string error;
-    auto r = runner.Run(c.level, {c.thrown}, 1, AttemptRunner::Stop::AtCompletionOrLoss, error,
-                        c.kit);
+    auto r =
+        runner.Run(c.level, {c.thrown}, 1, AttemptRunner::Stop::AtCompletionOrLoss, error, c.kit);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->won, c.won);
     EXPECT_EQ(r->grenades_left, c.grenadesLeft);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "state/progress.h"
+#include "bridge/service_hooks.h"
 #include "platform/core/log.h"
 #include "platform/data/prefs_store.h"
-#include "bridge/service_hooks.h"
+#include "state/progress.h"
 #include "support/harness.h"
 
 using Tarnix::ServiceHooks;

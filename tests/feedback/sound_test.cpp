@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "feedback/music.h"
 #include "state/secure_prefs.h"
 #include "support/harness.h"
-#include "feedback/music.h"
 
 namespace {
 // The sound and music objects as the persistent services carry them, from their templates.

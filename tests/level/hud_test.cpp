@@ -6,14 +6,13 @@
 #include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "play/score_number.h"
 #include "play/thrower.h"
 #include "state/currency.h"
 #include "state/progress.h"
 #include "support/harness.h"
-#include "feedback/toast.h"
-#include "platform/data/localization.h"
 
 namespace {
 class HudTest : public ::testing::Test {

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/level_run.h"
-#include "state/progress.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/time.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/terrain_piece.h"
+#include "state/progress.h"
 #include "support/harness.h"
 
 TEST(BackgroundChanger, TheLastThresholdNotAboveTheLevelPicksTheBackground) {

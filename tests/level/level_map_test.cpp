@@ -21,11 +21,11 @@
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "support/harness.h"
 #include "widgets/button_lurch_controller.h"
 #include "widgets/c_button.h"
 #include "widgets/dialog.h"
-#include "state/scenes.h"
 #include "widgets/screen_fader.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <cstdio>
 #include <zlib.h>
+#include <cstdio>
+#include <fstream>
 
 #include "level/level_share.h"
 #include "platform/core/files.h"
@@ -26,9 +26,9 @@ std::string Wrap(const std::string& level) {
             static_cast<uLong>(level.size()), 9);
   packed.resize(size);
   char crc[9];
-  std::snprintf(crc, sizeof crc, "%08lx",
-                crc32(0L, reinterpret_cast<const Bytef*>(level.data()),
-                      static_cast<uInt>(level.size())));
+  std::snprintf(
+      crc, sizeof crc, "%08lx",
+      crc32(0L, reinterpret_cast<const Bytef*>(level.data()), static_cast<uInt>(level.size())));
   return "GRN1:" + Crypto::Base64Encode(packed) + ":" + crc;
 }
 
@@ -48,7 +48,8 @@ TEST_F(PlayerLevelsTest, ALevelCodeCarriesTheFileExactlyAndImportsIntoAFreshData
     std::string error;
     // Messengers break long texts into lines.
     std::string wrapped = code;
-    for (size_t i = 60; i < wrapped.size(); i += 61) wrapped.insert(i, "\n");
+    for (size_t i = 60; i < wrapped.size(); i += 61)
+      wrapped.insert(i, "\n");
     const auto back = LevelShare::Decode(" " + wrapped + "\n", error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(*back, file);

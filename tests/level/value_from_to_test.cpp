@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "state/progress.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
+#include "state/progress.h"
 #include "support/harness.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "play/score_meter.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/time.h"
 #include "platform/physics/collider2d.h"
@@ -13,6 +12,7 @@
 #include "play/enemy.h"
 #include "play/grenade.h"
 #include "play/props.h"
+#include "play/score_meter.h"
 #include "play/score_number.h"
 #include "support/harness.h"
 

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "app/level_run.h"
-#include "play/game_state.h"
 #include "level/main_controller.h"
-#include "play/score_meter.h"
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
@@ -19,7 +17,9 @@
 #include "platform/physics/rigidbody2d.h"
 #include "play/blast.h"
 #include "play/enemy.h"
+#include "play/game_state.h"
 #include "play/mechanisms.h"
+#include "play/score_meter.h"
 #include "play/thrower.h"
 #include "support/harness.h"
 

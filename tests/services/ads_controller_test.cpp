@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/bridge.h"
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "services/ad_fixture.h"
-#include "bridge/bridge.h"
 
 using AdSandbox::FillMode;
 using Tarnix::AdsController;

@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "bridge/bridge.h"
 #include "platform/core/time.h"
 #include "platform/data/prefs_store.h"
 #include "services/ads_controller.h"
-#include "bridge/bridge.h"
 #include "services/service_controller.h"
 #include "support/harness.h"
 

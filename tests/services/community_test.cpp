@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge.h"
+#include "feedback/toast.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
-#include "bridge/bridge.h"
 #include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "support/harness.h"
-#include "feedback/toast.h"
 
 using Tarnix::CommunityController;
 using Tarnix::FacebookController;

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "state/secure_prefs.h"
+#include "bridge/bridge.h"
+#include "feedback/toast.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
@@ -19,10 +20,9 @@
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
-#include "bridge/bridge.h"
-#include "support/harness.h"
 #include "state/currency.h"
-#include "feedback/toast.h"
+#include "state/secure_prefs.h"
+#include "support/harness.h"
 
 using Tarnix::IAPController;
 using Tarnix::ServiceHooks;

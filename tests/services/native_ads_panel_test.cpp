@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/bridge.h"
+#include "bridge/service_hooks.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -10,9 +12,7 @@
 #include "platform/ui/ui.h"
 #include "services/ad_fixture.h"
 #include "services/ads_controller.h"
-#include "bridge/bridge.h"
 #include "services/native_ads_panel.h"
-#include "bridge/service_hooks.h"
 
 using Tarnix::AdsController;
 using Tarnix::DontDestroyOnLoadNative;

@@ -12,13 +12,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "state/secure_prefs.h"
 #include "platform/core/paths.h"
 #include "platform/core/settings.h"
 #include "platform/data/prefs_store.h"
 #include "platform/store/store_sandbox.h"
-#include "support/harness.h"
 #include "state/currency.h"
+#include "state/secure_prefs.h"
+#include "support/harness.h"
 
 namespace fs = std::filesystem;
 

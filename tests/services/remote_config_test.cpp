@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "bridge/bridge.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -24,7 +25,6 @@
 #include "platform/net/curl_library.h"
 #include "platform/net/http.h"
 #include "services/ads_controller.h"
-#include "bridge/bridge.h"
 #include "services/remote_config.h"
 #include "services/service_controller.h"
 #include "support/harness.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "state/secure_prefs.h"
 #include "platform/data/prefs_test_support.h"
+#include "state/secure_prefs.h"
 
 using prefs_test::PrefsTest;
 using Tossa::Utils;

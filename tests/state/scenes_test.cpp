@@ -15,12 +15,14 @@ TEST(SceneTable, MatchesTheScenesTheLoaderReadsAndTheLevelsTheGameShips) {
   ASSERT_TRUE(in) << "no scenes.json in " << Paths::AssetDir();
   const nlohmann::json scenes = nlohmann::json::parse(in)["scenes"];
   ASSERT_EQ(scenes.size(), std::size(kSceneNames));
-  for (size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(scenes[i], kSceneNames[i]) << i;
+  for (size_t i = 0; i < scenes.size(); ++i)
+    EXPECT_EQ(scenes[i], kSceneNames[i]) << i;
   EXPECT_STREQ(kSceneNames[kStartScene], "Start");
   EXPECT_STREQ(kSceneNames[kMenuScene], "Menu");
   EXPECT_STREQ(kSceneNames[kGameScene], "Game");
   EXPECT_STREQ(kSceneNames[kShopScene], "Shop");
 
-  for (int level = 1; level <= kShippedLevels; ++level) EXPECT_TRUE(Attacks::Exists(level)) << level;
+  for (int level = 1; level <= kShippedLevels; ++level)
+    EXPECT_TRUE(Attacks::Exists(level)) << level;
   EXPECT_FALSE(Attacks::Exists(kShippedLevels + 1));
 }

@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "bridge/bridge.h"
+#include "bridge/service_hooks.h"
 #include "level/first_scene.h"
-#include "state/progress.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/data/localization.h"
 #include "platform/ui/ui.h"
-#include "bridge/bridge.h"
-#include "bridge/service_hooks.h"
+#include "state/progress.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 #include "widgets/screen_fader.h"

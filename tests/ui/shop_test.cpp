@@ -4,9 +4,8 @@
 
 #include <array>
 
+#include "feedback/toast.h"
 #include "level/mono_utils.h"
-#include "state/progress.h"
-#include "state/secure_prefs.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
@@ -15,16 +14,16 @@
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
+#include "state/currency.h"
+#include "state/progress.h"
+#include "state/scenes.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
-#include "state/currency.h"
 #include "ui/shop_controller.h"
 #include "ui/shop_dialog.h"
-#include "feedback/toast.h"
-#include "state/scenes.h"
 
 namespace {
-
 
 // An object of the shop's layout by its path below the scene's "Shop" root.
 GameObject* Part(std::string_view path) {
@@ -375,7 +374,7 @@ TEST(ShopFromTheCompleteDialog, MovesTheLevelOnAndReturnsToTheMap) {
   LevelController::SetCurrentLevel(1);
   CPlayerPrefs::Save();
   SceneManager::LoadScene(2);
-  game.Seconds(3.5);  // the intro has shown the level
+  game.Seconds(3.5);              // the intro has shown the level
   game.Drag(312, 393, 270, 436);  // 45 degrees, 0.6: level 1's winning throw
   ASSERT_TRUE(game.RunUntil([] { return CompleteDialog::instance != nullptr; }, 20));
   game.Seconds(5);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ui.h"
-#include "support/harness.h"
 #include "state/currency.h"
+#include "support/harness.h"
 
 namespace {
 // The coin balance as HUDs and menus carry it, from its template, on a canvas.

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge.h"
+#include "bridge/service_hooks.h"
 #include "level/first_scene.h"
-#include "state/progress.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/application.h"
@@ -14,8 +15,7 @@
 #include "platform/core/scene_manager.h"
 #include "platform/data/localization.h"
 #include "platform/ui/ui.h"
-#include "bridge/bridge.h"
-#include "bridge/service_hooks.h"
+#include "state/progress.h"
 #include "support/harness.h"
 #include "widgets/screen_fader.h"
 #include "widgets/utils.h"

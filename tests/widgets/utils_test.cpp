@@ -7,11 +7,11 @@
 #include <ctime>
 #include <map>
 
-#include "state/secure_prefs.h"
-#include "platform/data/prefs_store.h"
-#include "platform/core/scene_manager.h"
 #include "bridge/bridge.h"
 #include "bridge/service_hooks.h"
+#include "platform/core/scene_manager.h"
+#include "platform/data/prefs_store.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 
 namespace {

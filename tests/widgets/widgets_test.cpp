@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "feedback/music.h"
+#include "feedback/sound.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/messages.h"
@@ -13,10 +15,8 @@
 #include "widgets/c_button.h"
 #include "widgets/fps.h"
 #include "widgets/move_tween.h"
-#include "feedback/music.h"
 #include "widgets/my_button.h"
 #include "widgets/particle_easy_config.h"
-#include "feedback/sound.h"
 #include "widgets/t_button.h"
 #include "widgets/test_click.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/render/render_system.h"
 #include "platform/core/time.h"
+#include "platform/render/render_system.h"
 
 Animation::Animation() {
   RegisterCall("Play", [this] { Play(); });

@@ -18,8 +18,8 @@
 
 #include <vector>
 
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 class b2Body;
 class b2Fixture;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/collider2d.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/physics/collider2d.h"
 #include "platform/physics/physics_binding.h"
 #include "platform/physics/physics_world.h"
-#include "platform/core/random.h"
 #include "platform/physics/rigidbody2d.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include <vector>
 
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 class PhysicsWorld;
 

@@ -12,8 +12,8 @@
 // Disabling the joint removes it; enabling it again makes a new one. When either body is
 // destroyed the joint breaks and stays broken. `enableCollision` lets the two bodies collide.
 
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 class b2Joint;
 class b2Body;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/physics/collider2d.h"
 #include "platform/core/log.h"
+#include "platform/physics/collider2d.h"
 #include "platform/physics/physics_binding.h"
 #include "platform/physics/physics_world.h"
 

@@ -3,9 +3,9 @@
 // whole toolkit.) They take the pointer through the EventSystem (event_system.h) and show their
 // state by tinting a graphic.
 
+#include "platform/core/unity_event.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_canvas.h"
-#include "platform/core/unity_event.h"
 
 /// Colours multiplied into a control's target graphic in each state.
 struct ColorBlock {

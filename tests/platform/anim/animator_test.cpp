@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/anim/animation.h"
-#include "platform/core/log.h"
 #include "platform/anim/skeleton.h"
+#include "platform/core/log.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/ui.h"
 #include "support/harness.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/core/paths.h"
-#include "platform/data/prefs_store.h"
 #include "platform/core/settings.h"
+#include "platform/data/prefs_store.h"
 
 namespace prefs_test {
 
