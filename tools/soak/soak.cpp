@@ -23,6 +23,7 @@
 #include "app/level_run.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
+#include "platform/ads/sandbox.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
@@ -176,7 +177,10 @@ int main(int argc, char** argv) {
     }
     // Now and then (every 15 s and 30 s of frames on average): a tap on any button, the back key.
     // A player who paused comes back within a few seconds: the back key closes the dialog.
-    std::bernoulli_distribution tap(1.0 / 900), back(1.0 / 1800), resume(1.0 / 180);
+    // A full-screen ad holds the game, as a phone does, until the player closes it (within a
+    // few seconds, or once a video has run out).
+    std::bernoulli_distribution tap(1.0 / 900), back(1.0 / 1800), resume(1.0 / 180),
+        closeAd(1.0 / 120);
     double played = 0, paused = 0;  // this run's seconds of frames running, and stopped
     bool leftLevel = false;
     int runs = 1;
@@ -190,8 +194,13 @@ int main(int argc, char** argv) {
         ++replays;
         played = paused = 0;
       }
-      const bool stopped = Time::timeScale() == 0;
+      const bool adInFront = AdSandbox::ShowingFullScreen().has_value();
+      const bool stopped = Time::timeScale() == 0 || adInFront;
       (stopped ? paused : played) += GameSession::kHeadlessFrame;
+      if (adInFront) {
+        if (closeAd(rng)) AdSandbox::CloseFullScreen();
+        return;
+      }
       if (tap(rng)) TapSomeButton(session, rng);
       if (back(rng) || (stopped && resume(rng))) PressBack(session);
     };

@@ -17,8 +17,9 @@ class SpriteRenderer final : public Drawable {
   bool flipX = false;
   bool flipY = false;
   /// For backdrops drawn for the 16:9 view: stretched sideways by as much as the view is wider
-  /// than 16:9 (a 20:9 phone: by 1.25), so no edge of the picture shows. Unchanged on 16:9 and
-  /// narrower screens.
+  /// than 16:9 (a 20:9 phone: by 1.25), and upwards and downwards by as much as it is narrower
+  /// (a 4:3 tablet, which sees more of the world above and below: by 1.33), so no edge of the
+  /// picture shows. Unchanged on 16:9.
   bool widenWithView = false;
 
   void Draw(RenderContext& ctx) override;
