@@ -84,6 +84,11 @@ std::vector<Entry> List() {
 }
 
 std::optional<std::filesystem::path> Save(std::string_view text, std::string& error) {
+  // Load refuses a larger file: saving one would keep a level that can never be opened.
+  if (text.size() > kMaxFileBytes) {
+    error = "LEVEL: the new level: larger than " + std::to_string(kMaxFileBytes) + " bytes";
+    return std::nullopt;
+  }
   if (!Parse("the new level", text, error)) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(Dir(), ec);

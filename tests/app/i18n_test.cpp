@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/level_run.h"
+#include "editor/level_editor.h"
 #include "feedback/toast.h"
 #include "level/first_scene.h"
 #include "platform/core/assets.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/ui.h"
 #include "state/currency.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
@@ -53,8 +55,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStartScene = 0;
-constexpr int kShopScene = 3;
 const std::vector<std::string> kRealLanguages = {"en", "fr", "it", "de", "zh", "ru", "ja"};
 
 std::set<std::string> Placeholders(const std::string& text) {
@@ -461,6 +461,16 @@ class I18nScreens : public ::testing::Test {
       ShopController::instance->OnBuyCharacterClick(3);  // more than the balance: a toast
       game->Seconds(0.3);
       add(Shown("shop toast"));
+    }
+    // The level editor, with the line that says why an empty level is not saved.
+    SceneManager::LoadScene(kEditorScene);
+    game->Seconds(1);
+    add(Shown("editor"));
+    Shot("editor", code);
+    if (LevelEditor::instance) {
+      LevelEditor::instance->Save();
+      game->Seconds(0.1);
+      add(Shown("editor status"));
     }
   }
 

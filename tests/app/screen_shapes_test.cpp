@@ -187,6 +187,19 @@ TEST_P(ScreenShapes, TheShopsButtonsStayInTheSafeArea) {
   }
 }
 
+TEST_P(ScreenShapes, TheEditorsButtonsStayInTheSafeArea) {
+  for (bool banner : {false, true}) {
+    GameHarness game;
+    Use(banner);
+    std::string error;
+    ASSERT_TRUE(SceneManager::LoadSceneNow(kEditorScene, error)) << error;
+    game.Seconds(1.0);
+    ExpectBannerCounted(banner);
+    ExpectButtonsInSafeArea(banner ? "the editor with a banner" : "the editor", GetParam(), 17);
+    MaybeShoot(game, GetParam(), Shot("editor", banner));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                            std::string n = info.param.name;

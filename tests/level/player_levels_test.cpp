@@ -118,3 +118,21 @@ TEST_F(PlayerLevelsTest, ABrokenFileIsListedWithItsErrorKeptAsItIsAndNeverOverwr
   EXPECT_EQ(list[1].error, "");
   EXPECT_EQ(*Files::Read(broken), R"({"GrenadeCount": 3, "topographic": )");
 }
+
+TEST_F(PlayerLevelsTest, ALevelTooLargeToLoadIsNeverSaved) {
+  // A valid level, within the object count, padded past the size a level file may have.
+  std::string level = ShippedLevel(1);
+  const std::string block =
+      R"({"name": "Ledge )" + std::string(200, 'x') +
+      R"(", "position": [6, -2], "components": [{"type": "TerrainBlock", "size": [4, 0.6], "look": "rock"}]},)";
+  const std::string at = "\"children\": [";
+  std::string padding;
+  while (padding.size() <= PlayerLevels::kMaxFileBytes)
+    padding += "\n  " + block;
+  level.insert(level.find(at) + at.size(), padding);
+  std::string error;
+  ASSERT_TRUE(PlayerLevels::Parse("big", level, error)) << error;
+  EXPECT_FALSE(PlayerLevels::Save(level, error));
+  EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+  EXPECT_TRUE(PlayerLevels::List().empty());
+}

@@ -1,0 +1,287 @@
+#include "editor/level_editor.h"
+
+#include "level/player_levels.h"
+#include "platform/core/log.h"
+#include "platform/data/localization.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/render/camera.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/input.h"
+#include "state/scenes.h"
+#include "widgets/localized_text.h"
+#include "widgets/utils.h"
+
+REGISTER_COMPONENT(LevelEditor);
+
+LevelEditor* LevelEditor::instance = nullptr;
+
+namespace {
+constexpr int kThrowerIndex = -2;
+
+// Editor views show a piece, never play it: no body of theirs takes part in physics.
+void Freeze(GameObject* view) {
+  if (!view) return;
+  for (Rigidbody2D* body : view->GetComponentsInChildren<Rigidbody2D>(true))
+    body->SetSimulated(false);
+}
+
+const Template* FromJson(const std::string& name, const std::string& text) {
+  std::string error;
+  const Template* t = Assets::TemplateFromJson(name, Json::parse(text), error);
+  if (!t) Debug::LogError("EDITOR: " + error);
+  return t;
+}
+}  // namespace
+
+LevelEditor::LevelEditor() {
+  RegisterCall("PickGrass", [this] { Pick(PieceKind::Grass); });
+  RegisterCall("PickRock", [this] { Pick(PieceKind::Rock); });
+  RegisterCall("PickWood", [this] { Pick(PieceKind::Wood); });
+  RegisterCall("PickMetal", [this] { Pick(PieceKind::Metal); });
+  RegisterCall("PickEarth", [this] { Pick(PieceKind::Earth); });
+  RegisterCall("PickEnemy", [this] { Pick(PieceKind::Enemy); });
+  RegisterCall("PickBomb", [this] { Pick(PieceKind::Bomb); });
+  RegisterCall("PickCrate", [this] { Pick(PieceKind::Crate); });
+  RegisterCall("PickDrum", [this] { Pick(PieceKind::Drum); });
+  RegisterCall("PickThrower", [this] { SetTool(Tool::Thrower); });
+  RegisterCall("PickMove", [this] { SetTool(Tool::Move); });
+  RegisterCall("PickDelete", [this] { SetTool(Tool::Delete); });
+  RegisterCall("Undo", [this] { Undo(); });
+  RegisterCall("GrenadesDown", [this] { ChangeGrenades(-1); });
+  RegisterCall("GrenadesUp", [this] { ChangeGrenades(1); });
+  RegisterCall("Save", [this] { Save(); });
+  RegisterCall("Back", [this] { Back(); });
+}
+
+void LevelEditor::Bind(Binder<LevelEditor>& b) {
+  b.Field("grenadeCount", &LevelEditor::grenadeCount);
+  b.Field("status", &LevelEditor::status);
+}
+
+void LevelEditor::Awake() {
+  instance = this;
+}
+
+void LevelEditor::Start() {
+  m_throwerTemplate = FromJson("editor_thrower",
+                               R"({"name": "Thrower Spot", "children": [
+        {"name": "Leg", "position": [0, 0.45], "components": [{"type": "SpriteRenderer", "sprite": "thrower_leg", "sortingLayer": 5}]},
+        {"name": "Torso", "position": [0, 0.5], "components": [{"type": "SpriteRenderer", "sprite": "thrower_torso", "sortingLayer": 6}]},
+        {"name": "Head", "position": [0, 1.15], "components": [{"type": "SpriteRenderer", "sprite": "thrower_head", "sortingLayer": 7}]}]})");
+  Rebuild();
+  ShowGrenades();
+  ShowChoice();
+}
+
+void LevelEditor::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void LevelEditor::Update() {
+  Camera* cam = Camera::main();
+  if (!cam) return;
+  const Vector3 w = cam->ScreenToWorldPoint(Input::mousePosition());
+  const Vector2 world{w.x, w.y};
+  if (Input::GetMouseButtonDown(0)) {
+    // A press on the palette or a button is theirs, not the field's.
+    if (!EventSystem::IsPointerOverGameObject()) Press(world);
+  } else if (m_dragging != -1 && Input::GetMouseButton(0)) {
+    DragTo(world);
+  }
+  if (Input::GetMouseButtonUp(0)) Release();
+  if (Input::GetKeyDown(KeyCode::Escape)) Back();
+}
+
+void LevelEditor::Pick(PieceKind kind) {
+  m_kind = kind;
+  m_tool = Tool::Place;
+  ShowChoice();
+}
+
+void LevelEditor::SetTool(Tool tool) {
+  m_tool = tool;
+  ShowChoice();
+}
+
+void LevelEditor::ShowChoice() {
+  static const std::pair<const char*, PieceKind> kPieces[] = {
+      {"Pick Grass", PieceKind::Grass}, {"Pick Rock", PieceKind::Rock},
+      {"Pick Wood", PieceKind::Wood},   {"Pick Metal", PieceKind::Metal},
+      {"Pick Earth", PieceKind::Earth}, {"Pick Enemy", PieceKind::Enemy},
+      {"Pick Bomb", PieceKind::Bomb},   {"Pick Crate", PieceKind::Crate},
+      {"Pick Drum", PieceKind::Drum}};
+  static const std::pair<const char*, Tool> kTools[] = {
+      {"Pick Thrower", Tool::Thrower}, {"Pick Move", Tool::Move}, {"Pick Delete", Tool::Delete}};
+  // The chosen button's label turns the title's gold, so the player sees what a tap will do.
+  auto mark = [](const char* name, bool chosen) {
+    GameObject* button = GameObject::Find(name);
+    Transform* label = button ? button->transform()->Find("Label") : nullptr;
+    Text* text = label ? label->gameObject()->GetComponent<Text>() : nullptr;
+    if (text) text->color = chosen ? Color(1, 0.804f, 0.235f) : Color::white();
+  };
+  for (const auto& [name, kind] : kPieces)
+    mark(name, m_tool == Tool::Place && m_kind == kind);
+  for (const auto& [name, tool] : kTools)
+    mark(name, m_tool == tool);
+}
+
+void LevelEditor::Remember() {
+  m_undo = m_layout;
+  m_unsaved = true;
+  m_leaveAsked = false;
+}
+
+void LevelEditor::Back() {
+  // Work not saved is lost on leaving: the first Back says so, the second leaves.
+  if (m_unsaved && !m_leaveAsked) {
+    m_leaveAsked = true;
+    ShowStatus(Localization::Get("editor.unsaved"));
+    return;
+  }
+  CUtils::LoadScene(kMenuScene, true);
+}
+
+void LevelEditor::Press(Vector2 world) {
+  m_dragging = -1;
+  m_dragRemembered = false;
+  switch (m_tool) {
+    case Tool::Place: {
+      Remember();
+      m_layout.pieces.push_back({m_kind, SnapToGrid(world)});
+      m_dragging = static_cast<int>(m_layout.pieces.size()) - 1;
+      m_dragRemembered = true;  // the placing is the change; dragging it on belongs to it
+      m_grab = {0, 0};
+      Rebuild();
+      return;
+    }
+    case Tool::Thrower:
+      Remember();
+      m_layout.thrower = SnapToGrid(world);
+      m_dragging = kThrowerIndex;
+      m_dragRemembered = true;
+      m_grab = {0, 0};
+      Rebuild();
+      return;
+    case Tool::Delete:
+      if (auto hit = m_layout.PieceAt(world)) {
+        Remember();
+        m_layout.pieces.erase(m_layout.pieces.begin() + static_cast<long>(*hit));
+        Rebuild();
+      }
+      return;
+    case Tool::Move:
+      if (auto hit = m_layout.PieceAt(world)) {
+        m_dragging = static_cast<int>(*hit);
+        const Vector2 at = m_layout.pieces[*hit].at;
+        m_grab = {world.x - at.x, world.y - at.y};
+      } else if (m_layout.ThrowerAt(world)) {
+        m_dragging = kThrowerIndex;
+        m_grab = {world.x - m_layout.thrower.x, world.y - m_layout.thrower.y};
+      }
+      return;
+  }
+}
+
+void LevelEditor::DragTo(Vector2 world) {
+  if (m_dragging == -1) return;
+  const Vector2 to = SnapToGrid({world.x - m_grab.x, world.y - m_grab.y});
+  Vector2& at = m_dragging == kThrowerIndex ? m_layout.thrower
+                                            : m_layout.pieces[static_cast<size_t>(m_dragging)].at;
+  if (at.x == to.x && at.y == to.y) return;
+  if (!m_dragRemembered) {
+    Remember();
+    m_dragRemembered = true;
+  }
+  at = to;
+  GameObject* view = m_dragging == kThrowerIndex ? m_throwerView.get()
+                                                 : m_views[static_cast<size_t>(m_dragging)].get();
+  if (view) view->transform()->SetPosition({to.x, to.y, 0});
+}
+
+void LevelEditor::Release() {
+  m_dragging = -1;
+}
+
+void LevelEditor::Undo() {
+  if (!m_undo) return;
+  m_layout = *m_undo;
+  m_undo.reset();
+  m_unsaved = true;
+  m_dragging = -1;
+  Rebuild();
+  ShowGrenades();
+}
+
+void LevelEditor::ChangeGrenades(int delta) {
+  const int next = std::clamp(m_layout.grenades + delta, 1, kMaxLevelGrenades);
+  if (next == m_layout.grenades) return;
+  Remember();
+  m_layout.grenades = next;
+  ShowGrenades();
+}
+
+bool LevelEditor::Save() {
+  if (m_layout.Enemies() == 0) {
+    ShowStatus(Localization::Get("editor.need_enemy"));
+    return false;
+  }
+  std::string error;
+  const auto path = PlayerLevels::Save(LevelFileText(m_layout), error);
+  if (!path) {
+    Debug::LogError("EDITOR: " + error);
+    ShowStatus(Localization::Get("editor.save_failed"));
+    return false;
+  }
+  m_savedPath = path->string();
+  m_unsaved = false;
+  Debug::Log("EDITOR: saved " + m_savedPath);
+  std::string text = Localization::Get("editor.saved");
+  const std::string stem = path->stem().string();
+  const auto at = text.find("{0}");
+  if (at != std::string::npos) text.replace(at, 3, stem.substr(stem.rfind('_') + 1));
+  ShowStatus(text);
+  return true;
+}
+
+void LevelEditor::ShowGrenades() {
+  if (grenadeCount) grenadeCount->text = std::to_string(m_layout.grenades);
+}
+
+void LevelEditor::ShowStatus(const std::string& text) {
+  if (!status) return;
+  // The hint's key would put it back on a language change; this line is the editor's now.
+  if (auto* localized = status->gameObject()->GetComponent<LocalizedText>())
+    static_cast<Component*>(localized)->SetEnabled(false);
+  status->text = text;
+}
+
+const Template* LevelEditor::BlockTemplate(PieceKind kind) {
+  auto it = m_blocks.find(kind);
+  if (it != m_blocks.end()) return it->second;
+  const Template* t =
+      FromJson("editor_block_" + std::string(LookOf(kind)), PieceLine({kind, {0, 0}}, 0));
+  m_blocks[kind] = t;
+  return t;
+}
+
+GameObject* LevelEditor::BuildView(const Piece& piece) {
+  const std::string_view name = TemplateOf(piece.kind);
+  const Template* t =
+      name.empty() ? BlockTemplate(piece.kind) : Assets::LoadTemplate(std::string(name));
+  if (!t) return nullptr;
+  GameObject* view = Instantiate(t, Vector3{piece.at.x, piece.at.y, 0});
+  Freeze(view);
+  return view;
+}
+
+void LevelEditor::Rebuild() {
+  for (auto& view : m_views)
+    if (view) Destroy(view.get());
+  m_views.clear();
+  for (const Piece& piece : m_layout.pieces)
+    m_views.emplace_back(BuildView(piece));
+  if (!m_throwerView && m_throwerTemplate)
+    m_throwerView = Ref<GameObject>(Instantiate(m_throwerTemplate));
+  if (m_throwerView)
+    m_throwerView->transform()->SetPosition({m_layout.thrower.x, m_layout.thrower.y, 0});
+}

@@ -1,0 +1,180 @@
+// The level editor: the file a layout becomes, and a level built from nothing by taps in the
+// editor scene (reached from the map), saved and found again as a player level.
+
+#include "editor/level_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "level/player_levels.h"
+#include "platform/core/scene_manager.h"
+#include "platform/ui/ui.h"
+#include "state/scenes.h"
+#include "support/harness.h"
+
+namespace {
+// World units to reference pixels: the camera shows 12 units of height on 720 pixels.
+Vector2 Screen(float x, float y) {
+  return {640 + x * 60, 360 - y * 60};
+}
+
+size_t LayoutLines(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = text.find("\n  {"); at != std::string::npos; at = text.find("\n  {", at + 1))
+    ++n;
+  return n;
+}
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void TapButton(const std::string& name) {
+    GameObject* button = GameObject::Find(name);
+    ASSERT_NE(button, nullptr) << name;
+    const Vector2 at = button->GetComponent<RectTransform>()->ScreenPosition();
+    game.Press(at.x, at.y);
+    game.Frame();
+    game.Release(at.x, at.y);
+    game.Frame();
+  }
+  void TapField(float x, float y) {
+    const Vector2 at = Screen(x, y);
+    game.Press(at.x, at.y);
+    game.Frame();
+    game.Release(at.x, at.y);
+    game.Frame();
+  }
+  void DragField(float x0, float y0, float x1, float y1) {
+    const Vector2 a = Screen(x0, y0), b = Screen(x1, y1);
+    game.Drag(a.x, a.y, b.x, b.y);
+    game.Frame();
+  }
+
+  GameHarness game{{.scene = kMenuScene}};
+};
+}  // namespace
+
+TEST(EditorLayoutTest, SnapsToTheHalfUnitGrid) {
+  const struct {
+    Vector2 in, out;
+  } cases[] = {{{0.2f, -0.2f}, {0, 0}},
+               {{0.3f, 0.74f}, {0.5f, 0.5f}},
+               {{-3.76f, -4.3f}, {-4, -4.5f}},
+               {{9.9f, 5.1f}, {10, 5}}};
+  for (const auto& c : cases) {
+    const Vector2 s = SnapToGrid(c.in);
+    EXPECT_FLOAT_EQ(s.x, c.out.x) << c.in.x;
+    EXPECT_FLOAT_EQ(s.y, c.out.y) << c.in.y;
+  }
+}
+
+TEST(EditorLayoutTest, EveryKindOfPieceMakesALevelFileThatLoadsOneLinePerObject) {
+  GameHarness game;
+  EditorLayout layout;
+  layout.grenades = 4;
+  layout.thrower = {-7.5f, -4};
+  const PieceKind kinds[] = {PieceKind::Grass, PieceKind::Rock,  PieceKind::Wood,
+                             PieceKind::Metal, PieceKind::Earth, PieceKind::Enemy,
+                             PieceKind::Bomb,  PieceKind::Crate, PieceKind::Drum};
+  float x = -6;
+  for (PieceKind kind : kinds)
+    layout.pieces.push_back({kind, {x += 1.5f, -3.5f}});
+  layout.pieces.push_back({PieceKind::Enemy, {-0.5f, 2}});
+  const std::string text = LevelFileText(layout);
+  std::string error;
+  const auto level = PlayerLevels::Parse("editor", text, error);
+  ASSERT_TRUE(level) << error << "\n" << text;
+  EXPECT_EQ(level->GrenadeCount, 4);
+  EXPECT_EQ(level->EliminateCount, 2);
+  EXPECT_FLOAT_EQ(level->playerPosition.x, -7.5f);
+  EXPECT_EQ(level->topographic->root().children.size(), layout.pieces.size());
+  EXPECT_EQ(LayoutLines(text), layout.pieces.size());
+}
+
+TEST(EditorLayoutTest, TapsPickTheTopmostPieceUnderThem) {
+  EditorLayout layout;
+  layout.pieces = {
+      {PieceKind::Grass, {0, -4}}, {PieceKind::Crate, {1, -4}}, {PieceKind::Enemy, {-1.5f, -3.7f}}};
+  EXPECT_EQ(layout.PieceAt({1.2f, -4.1f}), std::optional<size_t>(1)) << "the crate, over the block";
+  EXPECT_EQ(layout.PieceAt({-1.8f, -4.1f}), std::optional<size_t>(0));
+  EXPECT_EQ(layout.PieceAt({-1.5f, -2.5f}), std::optional<size_t>(2)) << "an enemy stands up";
+  EXPECT_EQ(layout.PieceAt({5, 0}), std::nullopt);
+}
+
+TEST_F(EditorTest, ALevelBuiltByTapsFromTheMapIsSavedAndLoadsAsAPlayerLevel) {
+  game.Seconds(0.8);
+  TapButton("Editor");
+  ASSERT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kEditorScene);
+  game.Seconds(0.8);  // the fade-in
+  LevelEditor* editor = LevelEditor::instance;
+
+  // Saving an empty field says why and writes nothing.
+  TapButton("Save");
+  EXPECT_TRUE(editor->savedPath().empty());
+
+  // Ground: three blocks, the second dragged into place as it is put down.
+  TapButton("Pick Grass");
+  TapField(-5, -4.4f);
+  DragField(-1.2f, -4.4f, -0.9f, -4.6f);
+  TapField(3.1f, -4.4f);
+  ASSERT_EQ(editor->layout().pieces.size(), 3u);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[1].at.x, -1);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[1].at.y, -4.5f);
+
+  TapButton("Pick Enemy");
+  TapField(3, -3.9f);
+  TapButton("Pick Crate");
+  TapField(1, -3.6f);
+
+  // Move: the crate dragged a unit left, snapped.
+  TapButton("Pick Move");
+  DragField(1.1f, -3.5f, 0.1f, -3.4f);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[4].at.x, 0);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[4].at.y, -3.5f);
+
+  // Delete takes the crate away; Undo puts it back, once.
+  TapButton("Pick Delete");
+  TapField(0, -3.5f);
+  EXPECT_EQ(editor->layout().pieces.size(), 4u);
+  TapButton("Undo");
+  ASSERT_EQ(editor->layout().pieces.size(), 5u);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[4].at.x, 0);
+  TapButton("Undo");
+  EXPECT_EQ(editor->layout().pieces.size(), 5u) << "one step of undo";
+
+  TapButton("Pick Thrower");
+  TapField(-7.2f, -4.1f);
+  TapButton("Grenades Up");
+  TapButton("Grenades Up");
+  TapButton("Grenades Down");
+  EXPECT_EQ(editor->layout().grenades, 4);
+
+  TapButton("Save");
+  ASSERT_FALSE(editor->savedPath().empty());
+  const auto levels = PlayerLevels::List();
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels[0].number, 1);
+  EXPECT_EQ(levels[0].error, "");
+  std::string error;
+  const auto level = PlayerLevels::Load(levels[0].path, error);
+  ASSERT_TRUE(level) << error;
+  EXPECT_EQ(level->GrenadeCount, 4);
+  EXPECT_EQ(level->EliminateCount, 1);
+  EXPECT_FLOAT_EQ(level->playerPosition.x, -7);
+  EXPECT_FLOAT_EQ(level->playerPosition.y, -4);
+  EXPECT_EQ(level->topographic->root().children.size(), 5u);
+
+  // A second save is a second level, never over the first.
+  TapButton("Save");
+  EXPECT_EQ(PlayerLevels::List().size(), 2u);
+
+  // Back leaves at once with everything saved; after a change, only when asked twice.
+  TapButton("Grenades Up");
+  TapButton("Back");
+  game.Seconds(1);
+  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kEditorScene);
+  TapButton("Back");
+  EXPECT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
+  EXPECT_EQ(PlayerLevels::List().size(), 2u);
+}
