@@ -45,7 +45,8 @@ status=0
 for t in "${targets[@]}"; do
   work=build-fuzz/corpus/$t
   mkdir -p "$work"
-  seeds=(fuzz/corpus/"$t")
+  seeds=()
+  if [ -d "fuzz/corpus/$t" ]; then seeds+=("fuzz/corpus/$t"); fi
   extra=$(seeds_for "$t")
   if [ -n "$extra" ]; then
     if [ -d "$extra" ]; then
