@@ -60,6 +60,22 @@ struct HalfPoint {
   int64_t y;
 };
 
+// The pixels of the target's clip that a triangle with corners `d` (in half pixels) can cover:
+// columns x0..x1 and rows y0..y1, ends excluded; empty when x0 >= x1 or y0 >= y1.
+struct PixelBox {
+  int x0, x1, y0, y1;
+};
+PixelBox ClippedBox(const RasterTarget& target, const HalfPoint d[3]) {
+  const int64_t minX = std::min({d[0].x, d[1].x, d[2].x});
+  const int64_t maxX = std::max({d[0].x, d[1].x, d[2].x});
+  const int64_t minY = std::min({d[0].y, d[1].y, d[2].y});
+  const int64_t maxY = std::max({d[0].y, d[1].y, d[2].y});
+  return {static_cast<int>(std::max<int64_t>(target.clipX0, minX / 2)),
+          static_cast<int>(std::min<int64_t>(target.clipX1, maxX / 2)),
+          static_cast<int>(std::max<int64_t>(target.clipY0, minY / 2)),
+          static_cast<int>(std::min<int64_t>(target.clipY1, maxY / 2))};
+}
+
 inline int64_t Cross(HalfPoint a, HalfPoint b, int64_t cx, int64_t cy) {
   return (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
 }
@@ -113,14 +129,8 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
   }
   int64_t area = Cross(d[0], d[1], d[2].x, d[2].y);
   if (area == 0) return;
-  const int64_t minX = std::min({d[0].x, d[1].x, d[2].x});
-  const int64_t maxX = std::max({d[0].x, d[1].x, d[2].x});
-  const int64_t minY = std::min({d[0].y, d[1].y, d[2].y});
-  const int64_t maxY = std::max({d[0].y, d[1].y, d[2].y});
-  const int x0 = static_cast<int>(std::max<int64_t>(target.clipX0, minX / 2));
-  const int x1 = static_cast<int>(std::min<int64_t>(target.clipX1, maxX / 2));
-  const int y0 = static_cast<int>(std::max<int64_t>(target.clipY0, minY / 2));
-  const int y1 = static_cast<int>(std::min<int64_t>(target.clipY1, maxY / 2));
+  const PixelBox box = ClippedBox(target, d);
+  const int x0 = box.x0, x1 = box.x1, y0 = box.y0, y1 = box.y1;
   if (x0 >= x1 || y0 >= y1) return;
 
   const bool clockwise = area > 0;
@@ -806,14 +816,8 @@ void BlendTriangle(const RasterTarget& target, const TexelImage* image,
       }
     }
   }
-  const int64_t minX = std::min({d[0].x, d[1].x, d[2].x});
-  const int64_t maxX = std::max({d[0].x, d[1].x, d[2].x});
-  const int64_t minY = std::min({d[0].y, d[1].y, d[2].y});
-  const int64_t maxY = std::max({d[0].y, d[1].y, d[2].y});
-  const int x0 = static_cast<int>(std::max<int64_t>(target.clipX0, minX / 2));
-  const int x1 = static_cast<int>(std::min<int64_t>(target.clipX1, maxX / 2));
-  const int y0 = static_cast<int>(std::max<int64_t>(target.clipY0, minY / 2));
-  const int y1 = static_cast<int>(std::min<int64_t>(target.clipY1, maxY / 2));
+  const PixelBox box = ClippedBox(target, d);
+  const int x0 = box.x0, x1 = box.x1, y0 = box.y0, y1 = box.y1;
   if (x0 >= x1 || y0 >= y1) return;
 
   const bool clockwise = area > 0;
