@@ -120,21 +120,27 @@ std::string Integrity(const std::filesystem::path& file) {
   return result;
 }
 
+// posix_spawn's argv for the game with `args`; `words` holds the strings it points into.
+std::vector<char*> GameArgv(const std::vector<std::string>& args, std::vector<std::string>& words) {
+  words = {GRENADIER_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 // Starts the game with `args` and kills it after `delay`, unless it ended before.
 void RunAndKill(const std::vector<std::string>& args, std::chrono::microseconds delay) {
-  std::vector<char*> argv;
-  std::string binary = GRENADIER_BINARY;
-  argv.push_back(binary.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words;
+  std::vector<char*> argv = GameArgv(args, words);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   // Kill at `delay`, unless the run is over before.
   const auto until = std::chrono::steady_clock::now() + delay;
@@ -277,21 +283,15 @@ bool KillAfterLine(const std::vector<std::string>& args, const std::string& mark
                    std::chrono::microseconds delay) {
   int fds[2];
   if (pipe(fds) != 0) return false;
-  std::vector<char*> argv;
-  std::string binary = GRENADIER_BINARY;
-  argv.push_back(binary.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words;
+  std::vector<char*> argv = GameArgv(args, words);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   pid_t pid = 0;
-  const bool spawned =
-      posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   bool killed = false;
