@@ -37,12 +37,12 @@ std::string Png() {
   image.width = 4;
   image.height = 2;
   image.rgba.assign(4 * 2 * 4, 200);
-  const fs::path file = fs::temp_directory_path() / "grenadier-crosspromo-test.png";
+  // A folder of its own: the tests of this file run in parallel processes.
+  const TempDir dir;
+  const fs::path file = dir.path() / "picture.png";
   std::string error;
   EXPECT_TRUE(WritePng(image, file, kPngFastest, error)) << error;
-  std::string bytes = Files::Read(file).value_or("");
-  fs::remove(file);
-  return bytes;
+  return Files::Read(file).value_or("");
 }
 
 class PromoServer {
