@@ -1,0 +1,28 @@
+#pragma once
+// A player level played in the game scene: from the editor as a test-play, or from the map's
+// "My levels" strip. The game scene reads the session at level load and plays the level file it
+// names instead of a shipped level; a session pays no coins and moves none of the shipped pack's
+// progress. Where the scene leaves for (Menu, Next, the end of a test-play) is the session's
+// return scene.
+
+#include <filesystem>
+
+#include "state/scenes.h"
+
+namespace PlayerPlay {
+struct Session {
+  /// The level file: a saved player level, or the editor's working copy.
+  std::filesystem::path path;
+  /// The scene the attempt goes back to when it ends or is left.
+  int returnScene = kMenuScene;
+  /// From the editor: a win proves the level and its throws become its solution.
+  bool testPlay = false;
+};
+
+/// Starts the game scene on `session`'s level.
+void Begin(Session session);
+/// The session the game scene is playing; null while the shipped pack is played.
+const Session* Current();
+/// Forgets the session (the game scene has left for its return scene).
+void End();
+}  // namespace PlayerPlay
