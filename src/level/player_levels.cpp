@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <system_error>
+
+#include <zlib.h>
 
 #include "level/level_share.h"
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
+#include "state/secure_prefs.h"
 
 namespace PlayerLevels {
 namespace {
@@ -26,6 +30,21 @@ int NumberOf(const std::filesystem::path& path) {
   if (ec != std::errc() || end != digits.data() + digits.size() || n < 1 || digits[0] == '0')
     return 0;
   return n;
+}
+
+// The store key of a level's stars: its number and a checksum of its bytes. Empty when the
+// file cannot be read.
+std::string StarsKey(const std::filesystem::path& path) {
+  const int number = NumberOf(path);
+  std::error_code ec;
+  if (number == 0 || !std::filesystem::is_regular_file(path, ec)) return {};
+  const auto bytes = Files::Read(path);
+  if (!bytes) return {};
+  const uLong sum =
+      crc32(0L, reinterpret_cast<const Bytef*>(bytes->data()), static_cast<uInt>(bytes->size()));
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08lx", static_cast<unsigned long>(sum & 0xffffffffUL));
+  return "my_level_stars" + std::to_string(number) + "_" + hex;
 }
 }  // namespace
 
@@ -114,5 +133,15 @@ std::string Export(const std::filesystem::path& path, std::string& error) {
   const auto text = Files::Read(path);
   if (!text) return {};
   return LevelShare::Encode(*text);
+}
+int BestStars(const std::filesystem::path& path) {
+  const std::string key = StarsKey(path);
+  return key.empty() ? 0 : std::clamp(CPlayerPrefs::GetInt(key, 0), 0, 3);
+}
+
+void RecordStars(const std::filesystem::path& path, int stars) {
+  const std::string key = StarsKey(path);
+  if (key.empty() || stars <= BestStars(path)) return;
+  CPlayerPrefs::SetInt(key, std::clamp(stars, 0, 3));
 }
 }  // namespace PlayerLevels

@@ -43,4 +43,11 @@ std::optional<std::filesystem::path> Save(std::string_view text, std::string& er
 std::optional<std::filesystem::path> Import(std::string_view shareText, std::string& error);
 /// The share text of a saved level; empty with the error when it cannot be read.
 std::string Export(const std::filesystem::path& path, std::string& error);
+
+/// The best stars won on the saved level at `path` (0 when never won or unreadable). Stars are
+/// kept for the level's number and its exact contents: a level edited afterwards starts again
+/// at none, as it is another level.
+int BestStars(const std::filesystem::path& path);
+/// Keeps the larger of the stored stars and `stars` for the level at `path`. The caller saves.
+void RecordStars(const std::filesystem::path& path, int stars);
 }  // namespace PlayerLevels

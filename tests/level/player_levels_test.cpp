@@ -136,3 +136,22 @@ TEST_F(PlayerLevelsTest, ALevelTooLargeToLoadIsNeverSaved) {
   EXPECT_NE(error.find("larger than"), std::string::npos) << error;
   EXPECT_TRUE(PlayerLevels::List().empty());
 }
+
+TEST_F(PlayerLevelsTest, BestStarsAreKeptPerLevelAndStartAgainWhenItsFileChanges) {
+  std::string error;
+  const auto first = PlayerLevels::Save(ShippedLevel(1), error);
+  const auto second = PlayerLevels::Save(ShippedLevel(2), error);
+  ASSERT_TRUE(first && second) << error;
+  EXPECT_EQ(PlayerLevels::BestStars(*first), 0);
+  PlayerLevels::RecordStars(*first, 2);
+  PlayerLevels::RecordStars(*first, 1);  // a worse win keeps the best
+  EXPECT_EQ(PlayerLevels::BestStars(*first), 2);
+  EXPECT_EQ(PlayerLevels::BestStars(*second), 0);
+  PlayerLevels::RecordStars(*first, 9);  // out of range: at most three
+  EXPECT_EQ(PlayerLevels::BestStars(*first), 3);
+
+  // Edited by hand, it is another level: its stars are not the old one's.
+  std::ofstream(*first, std::ios::app) << "\n";
+  EXPECT_EQ(PlayerLevels::BestStars(*first), 0);
+  EXPECT_EQ(PlayerLevels::BestStars(PlayerLevels::Dir() / "My_Level_99.json"), 0);
+}
