@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/level_run.h"
+#include "platform/ads/sandbox.h"
 #include "platform/core/scene_manager.h"
 #include "platform/render/camera.h"
 #include "platform/store/store_sandbox.h"
@@ -91,6 +92,51 @@ TEST(ModalInput, TheBackKeyClosesTheStoreSheetBeforeItLeavesTheShop) {
   // The next press is the shop's own: back to the start.
   game.Key(KeyCode::Escape);
   EXPECT_TRUE(game.RunUntil([] { return ShopController::instance == nullptr; }, 5));
+}
+
+// A phone's back key closes a full-screen ad as its close button would, and the level behind
+// does not hear the same press (it would open the pause dialog). A rewarded video closed before
+// its end earns nothing.
+TEST(ModalInput, TheBackKeyClosesAFullScreenAdBeforeTheLevelHearsIt) {
+  GameHarness game;
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+  game.Seconds(3.5);
+  ASSERT_NE(DialogController::instance, nullptr);
+  AdSandbox::AdMob().settings().rewardedSeconds = 2;
+  struct Case {
+    AdSandbox::Format format;
+    double watched;  // real seconds before the back key
+    bool earned;
+  };
+  for (const Case& c :
+       {Case{AdSandbox::Format::Rewarded, 0.5, false}, Case{AdSandbox::Format::Rewarded, 2.5, true},
+        Case{AdSandbox::Format::Interstitial, 0.5, true}}) {
+    SCOPED_TRACE(c.watched);
+    int closes = 0, earned = 0;
+    bool completed = !c.earned;
+    AdSandbox::FullScreenHandlers handlers;
+    handlers.onCompleted = [&] { ++earned; };
+    handlers.onClosed = [&](bool done) {
+      ++closes;
+      completed = done;
+    };
+    ASSERT_TRUE(AdSandbox::ShowFullScreen(AdSandbox::AdMob(), c.format, handlers));
+    game.Seconds(c.watched);
+    game.Key(KeyCode::Escape);
+    game.Frames(2);
+    EXPECT_FALSE(AdSandbox::ShowingFullScreen().has_value()) << "the ad stayed up";
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(completed, c.earned);
+    if (c.format == AdSandbox::Format::Rewarded) {
+      EXPECT_EQ(earned, c.earned ? 1 : 0);
+    }
+    EXPECT_FALSE(DialogController::instance->IsDialogShowing()) << "the level heard the press";
+  }
+  // With no ad in front the press is the level's own.
+  game.Key(KeyCode::Escape);
+  game.Seconds(0.5);
+  EXPECT_TRUE(DialogController::instance->IsDialogShowing(DialogType::Pause));
 }
 
 TEST(ThrowGesture, AnAimReleasedOverAHudButtonStillThrows) {

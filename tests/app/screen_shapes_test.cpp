@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/level_run.h"
@@ -90,6 +92,31 @@ Rect ScreenRectOf(const char* name) {
   return rt ? rt->ScreenRect() : Rect{};
 }
 
+// No two of the visible buttons, nor any of them and the named labels (`alsoNamed`), cover one
+// another: on a narrow screen nothing may slide under its neighbour (half a pixel allowed).
+void ExpectNoOverlaps(const std::string& screen, const Shape& shape,
+                      std::initializer_list<const char*> alsoNamed) {
+  std::vector<std::pair<std::string, Rect>> items;
+  for (Button* b : VisibleButtons())
+    items.emplace_back(PathOf(b->gameObject()), b->GetComponent<RectTransform>()->ScreenRect());
+  for (const char* name : alsoNamed) {
+    GameObject* o = GameObject::Find(name);
+    ASSERT_TRUE(o && o->GetComponent<RectTransform>()) << screen << ": no " << name;
+    if (o->activeInHierarchy()) items.emplace_back(name, ScreenRectOf(name));
+  }
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      const Rect& a = items[i].second;
+      const Rect& b = items[j].second;
+      const bool overlap = a.xMin() < b.xMax() - 0.5f && b.xMin() < a.xMax() - 0.5f &&
+                           a.yMin() < b.yMax() - 0.5f && b.yMin() < a.yMax() - 0.5f;
+      EXPECT_FALSE(overlap) << screen << " at " << shape.name << ": " << items[i].first << " ("
+                            << a.x << ", " << a.y << ", " << a.width << " x " << a.height
+                            << ") overlaps " << items[j].first << " (" << b.x << ", " << b.y << ", "
+                            << b.width << " x " << b.height << ")";
+    }
+}
+
 void MaybeShoot(GameHarness& game, const Shape& shape, const std::string& name) {
   const char* dir = std::getenv("GRENADIER_SHAPE_SHOTS");
   if (!dir || !*dir) return;
@@ -131,6 +158,9 @@ TEST_P(ScreenShapes, TheMapsButtonsStayInTheSafeAreaAndInTheirCorners) {
     game.Seconds(1.5);
     ExpectBannerCounted(banner);
     ExpectButtonsInSafeArea(banner ? "the map with a banner" : "the map", GetParam(), 6);
+    // The swipe hint sits between the level row and PLAY, the banner's strip or not.
+    ExpectNoOverlaps(banner ? "the map with a banner" : "the map", GetParam(), {"Hint"});
+    EXPECT_LE(ScreenRectOf("Levels").yMax(), ScreenRectOf("Hint").yMin() + 0.5f) << GetParam().name;
     // Corner-anchored buttons follow the safe area's corners on every shape.
     const Rect safe = Canvas::SafeRect();
     const Rect options = ScreenRectOf("Options");
@@ -151,6 +181,8 @@ TEST_P(ScreenShapes, ALevelsHudAndItsCompleteDialogStayInTheSafeArea) {
     game.Seconds(3.5);  // past the intro: the HUD as the player plays with it
     ExpectBannerCounted(banner);
     ExpectButtonsInSafeArea(banner ? "the HUD with a banner" : "the HUD", GetParam(), 5);
+    ExpectNoOverlaps(banner ? "the HUD with a banner" : "the HUD", GetParam(),
+                     {"CoinsPos", "Clock"});
     MaybeShoot(game, GetParam(), Shot("level", banner));
 
     const LevelResult r = PlayThrows(game.session(), {{45, 0.6f}});
