@@ -20,6 +20,7 @@
 #include "state/progress.h"
 #include "state/scenes.h"
 #include "state/secure_prefs.h"
+#include "widgets/dialog.h"
 #include "widgets/utils.h"
 
 REGISTER_COMPONENT(ShopController);
@@ -91,7 +92,11 @@ void ShopController::Start() {
 }
 
 void ShopController::Update() {
-  if (Input::GetKeyDown(KeyCode::Escape)) CUtils::LoadScene(kStartScene, true);
+  if (!Input::GetKeyDown(KeyCode::Escape)) return;
+  // A message in front closes first; the next press leaves the shop.
+  if (DialogController* dialogs = DialogController::instance)
+    if (dialogs->IsDialogShowing() || !dialogs->TakeBackKey()) return;
+  CUtils::LoadScene(kStartScene, true);
 }
 
 void ShopController::OnDestroy() {

@@ -6,6 +6,7 @@
 #include "app/level_run.h"
 #include "platform/ads/sandbox.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/localization.h"
 #include "platform/render/camera.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
@@ -92,6 +93,49 @@ TEST(ModalInput, TheBackKeyClosesTheStoreSheetBeforeItLeavesTheShop) {
   // The next press is the shop's own: back to the start.
   game.Key(KeyCode::Escape);
   EXPECT_TRUE(game.RunUntil([] { return ShopController::instance == nullptr; }, 5));
+}
+
+// A purchase that went wrong, or waits for its payment, is news about the player's money: the
+// shop says it in an OK dialog, in front of the shop, that the back key closes before it leaves
+// the shop. A purchase the player cancelled themselves is only a toast.
+TEST(ModalInput, APurchaseThatWentWrongIsToldInAnOkDialog) {
+  struct Case {
+    StoreSandbox::Outcome outcome;
+    const char* message;  // the OK dialog's text key, or nullptr for none
+  };
+  for (const Case& c : {Case{StoreSandbox::Outcome::Fail, "iap.failed"},
+                        Case{StoreSandbox::Outcome::Pending, "iap.pending"},
+                        Case{StoreSandbox::Outcome::Cancel, nullptr}}) {
+    SCOPED_TRACE(c.message ? c.message : "cancelled");
+    GameHarness game;
+    CurrencyController::SetBalance(3000);
+    CurrencyController::SetTabShop(2);  // the coin packs
+    CPlayerPrefs::Save();
+    SceneManager::LoadScene(kShopScene);
+    game.Seconds(0.5);
+    ASSERT_NE(ShopController::instance, nullptr);
+    StoreSandbox::Get().SetOutcome(c.outcome);
+    ShopController::instance->OnBuyRubyClick(0);
+    game.Seconds(1);
+    EXPECT_EQ(CurrencyController::GetBalance(), 3000);
+    ASSERT_NE(DialogController::instance, nullptr);
+    if (!c.message) {
+      EXPECT_FALSE(DialogController::instance->IsDialogShowing());
+      continue;
+    }
+    ASSERT_TRUE(DialogController::instance->IsDialogShowing(DialogType::Ok));
+    Dialog* ok = DialogController::instance->current.get();
+    EXPECT_EQ(ok->message->GetComponent<Text>()->text, Localization::Get(c.message));
+    Tap(game, {60, 60});  // the shop's back button, behind the dialog
+    game.Seconds(1);
+    ASSERT_NE(ShopController::instance, nullptr) << "a tap behind the dialog left the shop";
+    game.Key(KeyCode::Escape);
+    game.Seconds(1);
+    EXPECT_FALSE(DialogController::instance->IsDialogShowing()) << "the dialog stayed up";
+    ASSERT_NE(ShopController::instance, nullptr) << "the same press also left the shop";
+    game.Key(KeyCode::Escape);
+    EXPECT_TRUE(game.RunUntil([] { return ShopController::instance == nullptr; }, 5));
+  }
 }
 
 // A phone's back key closes a full-screen ad as its close button would, and the level behind
