@@ -18,15 +18,18 @@
 #include <vector>
 
 #include "app/level_run.h"
+#include "level/boosters.h"
 #include "platform/ads/sandbox.h"
 #include "platform/core/scene_manager.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screen.h"
 #include "platform/ui/ui.h"
+#include "state/progress.h"
 #include "state/scenes.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 #include "ui/shop_controller.h"
+#include "ui/shop_dialog.h"
 #include "widgets/dialog.h"
 
 namespace {
@@ -83,6 +86,21 @@ void ExpectButtonsInSafeArea(const std::string& screen, const Shape& shape, size
                         << ") is outside the safe area (" << safe.x << ", " << safe.y << ", "
                         << safe.width << " x " << safe.height << ")";
   }
+}
+
+// A dialog in front: its own active buttons lie inside the safe area.
+void ExpectDialogButtonsInSafeArea(const std::string& screen, Component* dialog, size_t atLeast) {
+  const Rect safe = Canvas::SafeRect();
+  size_t seen = 0;
+  for (Button* b : dialog->GetComponentsInChildren<Button>()) {
+    if (!b->isActiveAndEnabled()) continue;
+    ++seen;
+    const Rect br = b->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_TRUE(br.xMin() >= safe.xMin() - 0.5f && br.xMax() <= safe.xMax() + 0.5f &&
+                br.yMin() >= safe.yMin() - 0.5f && br.yMax() <= safe.yMax() + 0.5f)
+        << screen << ": " << PathOf(b->gameObject());
+  }
+  EXPECT_GE(seen, atLeast) << screen;
 }
 
 Rect ScreenRectOf(const char* name) {
@@ -185,22 +203,26 @@ TEST_P(ScreenShapes, ALevelsHudAndItsCompleteDialogStayInTheSafeArea) {
                      {"CoinsPos", "Clock"});
     MaybeShoot(game, GetParam(), Shot("level", banner));
 
+    // The booster shop a tap on an empty booster opens: its own buttons in the safe area.
+    Tossa::Utils::SetBoosterNumber(0, 0);
+    FooterBooster* path = nullptr;
+    for (auto* b : FindObjectsOfType<FooterBooster>())
+      if (b->boosterID() == 0) path = b;
+    ASSERT_NE(path, nullptr);
+    path->OnClick();
+    game.Seconds(0.6);
+    ASSERT_NE(ShopDialog::instance, nullptr);
+    ExpectDialogButtonsInSafeArea("the booster shop", ShopDialog::instance, 7);
+    MaybeShoot(game, GetParam(), Shot("booster-shop", banner));
+    DialogController::instance->CloseCurrentDialog();
+    game.Seconds(0.6);
+
     const LevelResult r = PlayThrows(game.session(), {{45, 0.6f}});
     ASSERT_TRUE(r.won);
     ASSERT_TRUE(game.RunUntil([] { return CompleteDialog::instance != nullptr; }, 10));
     game.Seconds(2.5);  // shown, its buttons in place
     // The dialog is in front: only its own buttons count.
-    const Rect safe = Canvas::SafeRect();
-    size_t seen = 0;
-    for (Button* b : CompleteDialog::instance->GetComponentsInChildren<Button>()) {
-      if (!b->isActiveAndEnabled()) continue;
-      ++seen;
-      const Rect br = b->GetComponent<RectTransform>()->ScreenRect();
-      EXPECT_TRUE(br.xMin() >= safe.xMin() - 0.5f && br.xMax() <= safe.xMax() + 0.5f &&
-                  br.yMin() >= safe.yMin() - 0.5f && br.yMax() <= safe.yMax() + 0.5f)
-          << "complete dialog at " << GetParam().name << ": " << PathOf(b->gameObject());
-    }
-    EXPECT_GE(seen, 2u);
+    ExpectDialogButtonsInSafeArea("the complete dialog", CompleteDialog::instance, 2);
     MaybeShoot(game, GetParam(), Shot("complete", banner));
   }
 }
