@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
+#include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
 #include "platform/render/png_file.h"
 #include "platform/render/render_device.h"
@@ -444,35 +445,42 @@ TEST_F(CrossPromotionTest, TheMapsCardShowsOnlyWithTheSwitchOnAndItsPicture) {
       R"({"countries": [{"code": "global"}], "crossPromotion": "yes"})", error));
 }
 
-// GRENADIER_PROMO_SHOTS=DIR draws the map with the card at 16:9, 20:9 and 4:3 (DIR/promo-WxH.png).
+// GRENADIER_PROMO_SHOTS=DIR draws the map with the card at 16:9, 20:9 and 4:3, in English and
+// in German (DIR/promo-LANG-WxH.png).
 TEST(CrossPromotionShots, DrawsTheMapsCardWhenAsked) {
   const char* dir = std::getenv("GRENADIER_PROMO_SHOTS");
   if (!dir || !*dir) GTEST_SKIP() << "GRENADIER_PROMO_SHOTS is not set";
   PromoServer server;
-  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2400, 1080}, std::pair{2048, 1536}}) {
-    GameHarness game;
-    Screen::SetResolution(w, h, true);
-    game.AttachRenderDevice(w, h);
-    std::string error;
-    ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
-    game.Seconds(1.5);
-    const std::optional<Tarnix::FileData> data = Tarnix::ParseFileData(
-        R"({"countries": [{"code": "global"}], "crossPromotion": 1, "crossPromotionIcon": ")" +
-            server.Address("/pic/good-icon.png") +
-            R"(", "crossPromotionAndroid": "com.maker.puzzle"})",
-        error);
-    ASSERT_TRUE(data) << error;
-    Tarnix::ServiceController::instance->SetUpAds(*data);
-    for (int i = 0; i < 200 && !CrossPromotionController::instance->appIcon; ++i) {
-      std::this_thread::sleep_for(5ms);
-      game.Frame();
+  struct EndOverride {
+    ~EndOverride() { Localization::UseForThisRun(""); }
+  } endOverride;
+  for (const char* language : {"en", "de"})
+    for (const auto& [w, h] :
+         {std::pair{1280, 720}, std::pair{2400, 1080}, std::pair{2048, 1536}}) {
+      GameHarness game;
+      ASSERT_TRUE(Localization::UseForThisRun(language));
+      Screen::SetResolution(w, h, true);
+      game.AttachRenderDevice(w, h);
+      std::string error;
+      ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+      game.Seconds(1.5);
+      const std::optional<Tarnix::FileData> data = Tarnix::ParseFileData(
+          R"({"countries": [{"code": "global"}], "crossPromotion": 1, "crossPromotionIcon": ")" +
+              server.Address("/pic/good-icon.png") +
+              R"(", "crossPromotionAndroid": "com.maker.puzzle"})",
+          error);
+      ASSERT_TRUE(data) << error;
+      Tarnix::ServiceController::instance->SetUpAds(*data);
+      for (int i = 0; i < 200 && !CrossPromotionController::instance->appIcon; ++i) {
+        std::this_thread::sleep_for(5ms);
+        game.Frame();
+      }
+      game.Seconds(0.5);
+      std::filesystem::create_directories(dir);
+      EXPECT_TRUE(RenderDevice::SavePng(
+          game.Snapshot(), fs::path(dir) / ("promo-" + std::string(language) + "-" +
+                                            std::to_string(w) + "x" + std::to_string(h) + ".png")));
     }
-    game.Seconds(0.5);
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(RenderDevice::SavePng(
-        game.Snapshot(),
-        fs::path(dir) / ("promo-" + std::to_string(w) + "x" + std::to_string(h) + ".png")));
-  }
 }
 
 TEST_F(CrossPromotionTest, OneControllerPerRunSurvivesSceneLoads) {
