@@ -30,7 +30,6 @@ void ShopDialog::Awake() {
 
 void ShopDialog::Start() {
   Time::SetTimeScale(0);
-  if (GameObject* line = notEnough.get()) line->SetActive(false);
 }
 
 void ShopDialog::OnDestroy() {

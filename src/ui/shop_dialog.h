@@ -22,7 +22,7 @@ class ShopDialog : public Dialog {
   static inline ShopDialog* instance = nullptr;
   static constexpr const char* kNotEnough = "shop.not_enough_coins";  // text key
 
-  /// Shown when the balance does not cover the price tapped; hidden until then.
+  /// Shown when the balance does not cover the price tapped; laid out hidden.
   Ref<GameObject> notEnough;
 
   ShopDialog();

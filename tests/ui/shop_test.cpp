@@ -462,6 +462,7 @@ TEST_F(InLevelShop, SellsTheShopScenesItemsOncePerTap) {
     }
 
   // Ten rockets cost more than the balance: a line says so, and nothing moves.
+  EXPECT_FALSE(InShop("Window/NotEnough")->activeInHierarchy());
   Tap(CentreIn("Window/Rocket/BuyTen"));
   game.Frames(2);
   EXPECT_TRUE(InShop("Window/NotEnough")->activeInHierarchy());
