@@ -113,8 +113,10 @@ bool FooterBooster::OpenShop() {
   constexpr auto kShop = static_cast<size_t>(DialogType::Shop);
   if (!dialogs || dialogs->baseDialogs.size() <= kShop || !dialogs->baseDialogs[kShop])
     return false;
-  // Over nothing else: a second tap, or a dialog already in front, opens no second shop.
-  dialogs->ShowDialog(DialogType::Shop, DialogShow::DONT_SHOW_IF_OTHERS_SHOWING);
+  // Over nothing else: with a dialog already in front (a second shop included) the tap does
+  // nothing; no shop is even made, since making one stops the level's time.
+  if (!dialogs->IsDialogShowing())
+    dialogs->ShowDialog(DialogType::Shop, DialogShow::DONT_SHOW_IF_OTHERS_SHOWING);
   return true;
 }
 

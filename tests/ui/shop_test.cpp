@@ -434,6 +434,11 @@ class InLevelShop : public ::testing::Test {
 
 TEST_F(InLevelShop, OpensOnAnEmptyBoosterAndTheLevelStandsStillBehindIt) {
   EXPECT_EQ(Time::timeScale(), 0);
+  // Another tap (the keyboard's booster keys reach the button behind the dialog) opens no
+  // second shop.
+  magnet->OnClick();
+  game.Frame();
+  EXPECT_EQ(FindObjectsOfType<ShopDialog>().size(), 1u);
   game.Seconds(3);
   EXPECT_EQ(MonoUtils::instance->_time, clockBefore) << "the clock ran behind the shop";
   // Nothing behind it takes a tap: the pause button stays shut.
