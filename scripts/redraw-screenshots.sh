@@ -44,8 +44,16 @@ cp "$tmp/native-5.png" docs/native_ad_panel.png
   --screenshot docs/editor.png >/dev/null
 # Every level's opening frame, and the difficulty curve (when matplotlib is there).
 "$game" --contact-sheet docs/levels.png >/dev/null
-if python3 -c 'import matplotlib' 2>/dev/null; then
-  tools/difficulty_curve.py docs/difficulty-curve.png >/dev/null
+# (A python3 first on the PATH, such as a pyenv one, may lack matplotlib where the system's has it.)
+py=""
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c 'import matplotlib' 2>/dev/null; then
+    py=$candidate
+    break
+  fi
+done
+if [ -n "$py" ]; then
+  "$py" tools/difficulty_curve.py docs/difficulty-curve.png >/dev/null
 else
   echo "matplotlib missing: docs/difficulty-curve.png left as it is"
 fi
