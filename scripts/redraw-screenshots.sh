@@ -83,7 +83,7 @@ level_shot 26 5 level26_shield.png
 level_shot 28 7 level28_lever_bombs.png
 level_shot 43 4.8 level43_hero_blast.png --character 3
 level_shot 45 5.4 level45_magnet.png --magnet
-level_shot 48 5.6 level48_trapdoor.png
+level_shot 48 6.8 level48_trapdoor.png
 # The in-level booster shop.
 "$game" --headless --input docs/journeys/in-level-shop.txt --data-dir "$tmp/in-level-shop" \
   --screenshot "$tmp/in-level-shop.png" --screenshot-at 15.5 >/dev/null
