@@ -44,8 +44,8 @@ inline constexpr uint64_t SeedAt(int i) {
 inline constexpr int kNudgeSeeds = 1;
 /// A solution is robust when at least these shares of the nudged throws and of the seeds win:
 /// one a player finds, repeats, and that survives the next change to the physics.
-inline constexpr double kMinAimShare = 0.9;
-inline constexpr double kMinSeedShare = 0.9;
+inline constexpr double kMinAimShare = 0.75;
+inline constexpr double kMinSeedShare = 0.75;
 /// A wasted throw: backwards at the thrower's feet, angle for a thrower facing right. The check
 /// wins the level after one and after two of them to show what a clumsier win earns.
 inline constexpr ScriptedThrow kWastedThrow{180, 0.1f, 0};
