@@ -9,19 +9,60 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "play/attacks.h"
 
-enum class PieceKind { Grass, Rock, Wood, Metal, Earth, Enemy, Bomb, Crate, Drum };
+/// `Other` is an object of a level the editor has no piece for (a level made by hand or
+/// imported): it is shown and can be moved or deleted, and is written back as it was.
+enum class PieceKind {
+  Grass,
+  Rock,
+  Wood,
+  Metal,
+  Earth,
+  Enemy,
+  Bomb,
+  Crate,
+  Drum,
+  ArrowBox,
+  Wheel,
+  Plank,
+  Stock,
+  Other
+};
 
 struct Piece {
+  Piece() = default;
+  Piece(PieceKind k, Vector2 a, float turn = 0) : kind(k), at(a), rotation(turn) {}
+
   PieceKind kind = PieceKind::Grass;
   /// The piece's position in the level (world units): a block's centre, an enemy's feet.
   Vector2 at;
+  /// Degrees, counter-clockwise.
+  float rotation = 0;
+  /// A terrain block's size (world units); zero: the look's usual size.
+  Vector2 size;
+  /// An `Other` object's node, JSON text, written back with only its position changed.
+  std::string raw;
 };
+
+/// True for the terrain looks, the pieces that can be resized.
+bool IsBlock(PieceKind kind);
+/// A block's size: its own, or the look's usual one.
+Vector2 BlockSize(const Piece& piece);
 
 struct EditorLayout {
   std::vector<Piece> pieces;
   Vector2 thrower{-8, -4};
   int grenades = 3;
+  bool watchRight = false;
+  /// The score target; 0: worked out from the layout (a win with one grenade is three stars).
+  int score = 0;
+  /// The throws of a test-play win: the level's solution. Empty while it is not proven.
+  std::vector<Attack> solution;
+
+  bool proven() const { return !solution.empty(); }
+  /// The score target the level file gets.
+  int ScoreTarget() const;
 
   /// The number of enemies placed: the level's kill count.
   int Enemies() const;
@@ -47,5 +88,8 @@ Vector2 CentreOffsetOf(PieceKind kind);
 std::string PieceLine(const Piece& piece, int index);
 
 /// The level file of a layout, written as the shipped levels are (one line per layout object),
-/// with no stored solution yet. Its score target makes a win with one grenade three stars.
+/// with its solution as `attacks` once proven.
 std::string LevelFileText(const EditorLayout& layout);
+/// The layout of a level file's text (one the editor wrote, or any valid level: what it has no
+/// piece for is kept as `Other`). Nullopt with the reason when the text is no level object.
+std::optional<EditorLayout> LayoutFromLevelFile(std::string_view text, std::string& error);

@@ -165,9 +165,14 @@ TEST_F(EditorTest, ALevelBuiltByTapsFromTheMapIsSavedAndLoadsAsAPlayerLevel) {
   EXPECT_FLOAT_EQ(level->playerPosition.y, -4);
   EXPECT_EQ(level->topographic->root().children.size(), 5u);
 
-  // A second save is a second level, never over the first.
+  // Saving again writes over the level being edited, never a second copy or another level.
+  const std::string first = editor->savedPath();
+  TapButton("Grenades Up");
   TapButton("Save");
-  EXPECT_EQ(PlayerLevels::List().size(), 2u);
+  EXPECT_EQ(editor->savedPath(), first);
+  ASSERT_EQ(PlayerLevels::List().size(), 1u);
+  ASSERT_TRUE(PlayerLevels::Load(levels[0].path, error)) << error;
+  EXPECT_EQ(PlayerLevels::Load(levels[0].path, error)->GrenadeCount, 5);
 
   // Back leaves at once with everything saved; after a change, only when asked twice.
   TapButton("Grenades Up");
@@ -176,5 +181,5 @@ TEST_F(EditorTest, ALevelBuiltByTapsFromTheMapIsSavedAndLoadsAsAPlayerLevel) {
   EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kEditorScene);
   TapButton("Back");
   EXPECT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
-  EXPECT_EQ(PlayerLevels::List().size(), 2u);
+  EXPECT_EQ(PlayerLevels::List().size(), 1u);
 }
