@@ -250,9 +250,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       // Checked now: a script that cannot be read is a mistake in the command, not a run.
       std::error_code ec;
       if (!std::filesystem::is_regular_file(out.editScript, ec)) {
-        error = "--edit-script needs a readable input file; '" + out.editScript +
-                (std::filesystem::exists(out.editScript, ec) ? "' is not a file"
-                                                             : "' does not exist");
+        error =
+            "--edit-script needs a readable input file; '" + out.editScript +
+            (std::filesystem::exists(out.editScript, ec) ? "' is not a file" : "' does not exist");
         return false;
       }
       out.headless = true;
@@ -344,8 +344,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     }
   }
   if (!out.editScript.empty() && (!out.inputFile.empty() || out.level || out.seconds)) {
-    error = "--edit-script drives the editor from its own start; it does not go with --input, "
-            "--level or --seconds";
+    error =
+        "--edit-script drives the editor from its own start; it does not go with --input, "
+        "--level or --seconds";
     return false;
   }
   if (out.throws && !(out.headless && out.level)) {

@@ -128,8 +128,8 @@ std::optional<size_t> EditorLayout::PieceAt(Vector2 point) const {
   for (size_t i = pieces.size(); i-- > 0;) {
     const Piece& p = pieces[i];
     const Vector2 c{p.at.x + CentreOffsetOf(p.kind).x, p.at.y + CentreOffsetOf(p.kind).y};
-    const Vector2 h = IsBlock(p.kind) ? Vector2{BlockSize(p).x / 2, BlockSize(p).y / 2}
-                                      : HalfSizeOf(p.kind);
+    const Vector2 h =
+        IsBlock(p.kind) ? Vector2{BlockSize(p).x / 2, BlockSize(p).y / 2} : HalfSizeOf(p.kind);
     const Vector2 local = Unturn(point, c, p.rotation);
     if (std::fabs(local.x) <= h.x && std::fabs(local.y) <= h.y) return i;
   }
@@ -202,8 +202,8 @@ std::string PieceLine(const Piece& piece, int index) {
   const Vector2 size = BlockSize(piece);
   // The earth look is a pit's back wall: scenery, nothing collides with it.
   return "{\"name\": " + Quoted("Block " + std::to_string(index)) + ", \"position\": " + pos +
-         turn + ", \"components\": [{\"type\": \"TerrainBlock\", \"size\": [" + Num(size.x) +
-         ", " + Num(size.y) + "], \"look\": " + Quoted(LookOf(piece.kind)) +
+         turn + ", \"components\": [{\"type\": \"TerrainBlock\", \"size\": [" + Num(size.x) + ", " +
+         Num(size.y) + "], \"look\": " + Quoted(LookOf(piece.kind)) +
          (earth ? ", \"solid\": false" : "") + "}]}";
 }
 

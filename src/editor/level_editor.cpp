@@ -358,7 +358,8 @@ bool LevelEditor::Test() {
   std::filesystem::create_directories(WorkingCopy().parent_path(), ec);
   if (!PlayerLevels::Parse("the level in the editor", text, error) ||
       !Files::WriteAtomically(WorkingCopy(), text)) {
-    Debug::LogError("EDITOR: cannot test-play: " + (error.empty() ? WorkingCopy().string() : error));
+    Debug::LogError("EDITOR: cannot test-play: " +
+                    (error.empty() ? WorkingCopy().string() : error));
     ShowStatus(Localization::Get("editor.save_failed"));
     return false;
   }

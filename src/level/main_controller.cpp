@@ -217,10 +217,12 @@ void MainController::LateUpdate() {
   // Seen after the frame's coroutines (a reload puts the next grenade in hand there), as a
   // scripted replay sees the frame before making its next throw.
   ShootScripts* thrower = ShootScripts::instance;
-  const bool ready = thrower && thrower->TakesThrows() && thrower->slot._grenade &&
-                     !thrower->slot._grenade->shoot;
-  if (!ready) m_readySince = -1;
-  else if (m_readySince < 0) m_readySince = Time::timeAsDouble();
+  const bool ready =
+      thrower && thrower->TakesThrows() && thrower->slot._grenade && !thrower->slot._grenade->shoot;
+  if (!ready)
+    m_readySince = -1;
+  else if (m_readySince < 0)
+    m_readySince = Time::timeAsDouble();
   m_lastFrameTime = Time::timeAsDouble();
 }
 

@@ -5,13 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/level_run.h"
+#include "level/main_controller.h"
 #include "level/player_levels.h"
+#include "level/player_play.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
 #include "platform/ui/ui.h"
 #include "state/scenes.h"
 #include "support/harness.h"
+#include "ui/complete_dialog.h"
+#include "widgets/dialog.h"
 
 namespace {
 // World units to reference pixels: the camera shows 12 units of height on 720 pixels.
@@ -182,4 +192,175 @@ TEST_F(EditorTest, ALevelBuiltByTapsFromTheMapIsSavedAndLoadsAsAPlayerLevel) {
   TapButton("Back");
   EXPECT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
   EXPECT_EQ(PlayerLevels::List().size(), 1u);
+}
+
+namespace {
+// The editor opened straight on a layout built by its own calls (taps are tested above).
+class EditorPlayTest : public EditorTest {
+ protected:
+  void OpenEditor() {
+    game.Seconds(0.5);
+    TapButton("Editor");
+    ASSERT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+    game.Seconds(0.8);
+  }
+  // Ground, an enemy and a bomb that a throw of 45 degrees and 0.6 wins (the journey's level).
+  void BuildSmallLevel() {
+    LevelEditor* e = LevelEditor::instance;
+    e->Pick(PieceKind::Grass);
+    for (Vector2 at : {Vector2{-7.5f, -4.5f}, Vector2{-4, -4.5f}, Vector2{1, -4.5f}}) {
+      e->Press(at);
+      e->Release();
+    }
+    e->Resize(1);
+    e->Resize(1);
+    e->Pick(PieceKind::Enemy);
+    e->Press({0, -4});
+    e->Release();
+    e->Pick(PieceKind::Bomb);
+    e->Press({1, -3.5f});
+    e->Release();
+  }
+  // Taps Test, plays `throws` and comes back through the dialog's Editor button.
+  LevelResult TestPlay(const std::vector<ScriptedThrow>& throws) {
+    LevelResult result;
+    EXPECT_TRUE(LevelEditor::instance->Test());
+    EXPECT_TRUE(game.RunUntil([] { return MainController::instance != nullptr; }, 5));
+    EXPECT_TRUE(WaitForLevelShown(game.session()));
+    result = PlayThrows(game.session(), throws, 60);
+    game.Seconds(4);
+    if (CompleteDialog* dialog = CompleteDialog::instance)
+      dialog->GotoMenu();
+    else
+      PauseDialog::GotoMenu();
+    EXPECT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+    game.Seconds(0.8);
+    return result;
+  }
+};
+}  // namespace
+
+TEST_F(EditorPlayTest, ATestPlayWinProvesTheLayoutAndItsSavedThrowsReplayToAWin) {
+  OpenEditor();
+  BuildSmallLevel();
+  const std::string before = LevelFileText(LevelEditor::instance->layout());
+
+  // A miss proves nothing, and the layout comes back as it was played.
+  ASSERT_FALSE(TestPlay({{80, 0.2f}, {80, 0.2f}, {80, 0.2f}}).won);
+  EXPECT_FALSE(LevelEditor::instance->layout().proven());
+  EXPECT_EQ(LevelFileText(LevelEditor::instance->layout()), before);
+
+  ASSERT_TRUE(TestPlay({{45, 0.6f, 0.5f}}).won);
+  LevelEditor* editor = LevelEditor::instance;
+  ASSERT_TRUE(editor->layout().proven());
+  ASSERT_EQ(editor->layout().solution.size(), 1u);
+  EXPECT_EQ(editor->layout().solution[0].angel, 45);
+  EXPECT_FLOAT_EQ(editor->layout().solution[0].force, 0.6f);
+  // The wait is measured from the frame the grenade is seen in hand: within two frames.
+  EXPECT_NEAR(editor->layout().solution[0].delay, 0.5f, 0.034f);
+  EXPECT_EQ(editor->layout().pieces.size(), 5u);
+
+  // Any change unproves it; taking the change back is the proven layout again. (A tap with
+  // Move picks the bomb for Turn, and changes nothing.)
+  editor->SetTool(LevelEditor::Tool::Move);
+  editor->Press({1, -3.5f});
+  editor->Release();
+  EXPECT_TRUE(editor->layout().proven());
+  editor->Turn(15);
+  EXPECT_FALSE(editor->layout().proven());
+  editor->Undo();
+  EXPECT_TRUE(editor->layout().proven());
+  editor->ChangeGrenades(1);
+  EXPECT_FALSE(editor->layout().proven());
+  editor->Undo();
+
+  ASSERT_TRUE(editor->Save());
+  std::string error;
+  const auto saved = PlayerLevels::Load(editor->savedPath(), error);
+  ASSERT_TRUE(saved) << error;
+  ASSERT_EQ(saved->attacks.size(), 1u);
+
+  // The stored solution, replayed as the level check replays it, wins the saved level.
+  std::vector<ScriptedThrow> replay;
+  for (const Attack& a : saved->attacks)
+    replay.push_back({static_cast<int>(a.angel), a.force, a.delay});
+  PlayerPlay::Begin({editor->savedPath(), kMenuScene, false});
+  ASSERT_TRUE(game.RunUntil([] { return MainController::instance != nullptr; }, 5));
+  ASSERT_TRUE(WaitForLevelShown(game.session()));
+  EXPECT_TRUE(PlayThrows(game.session(), replay, 60).won);
+  PlayerPlay::End();
+}
+
+TEST_F(EditorPlayTest, AReopenedLevelIsSavedBackOverItsOwnFile) {
+  OpenEditor();
+  BuildSmallLevel();
+  LevelEditor::instance->Turn(15);  // the bomb, placed last
+  ASSERT_TRUE(LevelEditor::instance->Save());
+  const std::filesystem::path path = LevelEditor::instance->savedPath();
+  const std::string first = LevelFileText(LevelEditor::instance->layout());
+
+  // Another level saved beside it, then the first opened again.
+  LevelEditor::instance->ChangeGrenades(2);
+  LevelEditor::instance->Save();
+  ASSERT_EQ(PlayerLevels::List().size(), 1u);
+  TapButton("Back");
+  ASSERT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
+  std::string error;
+  ASSERT_TRUE(PlayerLevels::Save(*Files::Read(path), error)) << error;
+  ASSERT_EQ(PlayerLevels::List().size(), 2u);
+
+  LevelEditor::Open(path);
+  ASSERT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+  game.Seconds(0.8);
+  LevelEditor* editor = LevelEditor::instance;
+  EXPECT_EQ(editor->savedPath(), path.string());
+  EXPECT_EQ(editor->layout().grenades, 5);
+  ASSERT_EQ(editor->layout().pieces.size(), 5u);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[2].size.x, 6);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[4].rotation, 15);
+  EXPECT_NE(LevelFileText(editor->layout()), first);
+
+  editor->ChangeGrenades(-2);
+  ASSERT_TRUE(editor->Save());
+  EXPECT_EQ(editor->savedPath(), path.string());
+  EXPECT_EQ(*Files::Read(path), first) << "written back whole, over the same file";
+  EXPECT_EQ(PlayerLevels::List().size(), 2u);
+}
+
+TEST(EditorLayoutTest, ALevelTheEditorHasNoPieceForIsKeptWholeThroughOpeningAndSaving) {
+  GameHarness game;
+  // Level 28: doors, levers, wheels, bombs, sensors.
+  const std::string shipped = *Files::Read(Paths::AssetDir() / "levels" / "Level_28.json");
+  std::string error;
+  const auto layout = LayoutFromLevelFile(shipped, error);
+  ASSERT_TRUE(layout) << error;
+  const auto original = PlayerLevels::Parse("Level_28", shipped, error);
+  const auto again = PlayerLevels::Parse("again", LevelFileText(*layout), error);
+  ASSERT_TRUE(original && again) << error;
+  EXPECT_EQ(again->topographic->root().children.size(),
+            original->topographic->root().children.size());
+  EXPECT_EQ(again->GrenadeCount, original->GrenadeCount);
+  EXPECT_EQ(again->score, original->score);
+  EXPECT_EQ(again->attacks.size(), original->attacks.size());
+  // Written again, the editor's own file reads back to the same text.
+  const auto round = LayoutFromLevelFile(LevelFileText(*layout), error);
+  ASSERT_TRUE(round);
+  EXPECT_EQ(LevelFileText(*round), LevelFileText(*layout));
+}
+
+TEST(EditorProgram, AnEditScriptThatCannotBeReadIsRefused) {
+  TempDir data;
+  data.Write("bad.txt", "not an input line\n");
+  data.Write("good.txt", "0.5 down 305 26\n0.55 up 305 26\n1 quit\n");
+  auto run = [&](const std::string& args) {
+    const std::string cmd = std::string(GRENADIER_BINARY) + " --data-dir " +
+                            (data.path() / "d").string() + " " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::string dir = data.path().string();
+  EXPECT_EQ(run("--edit-script " + dir + "/missing.txt"), 2);
+  EXPECT_EQ(run("--edit-script " + dir), 2);
+  EXPECT_EQ(run("--edit-script " + dir + "/bad.txt"), 2);
+  EXPECT_EQ(run("--edit-script " + dir + "/good.txt"), 0);
 }

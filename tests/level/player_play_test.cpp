@@ -27,8 +27,8 @@ class PlayerPlayTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     // The game's level 1 saved as a player level: its stored throw wins it.
-    const auto saved = PlayerLevels::Save(
-        *Files::Read(Paths::AssetDir() / "levels" / "Level_1.json"), error);
+    const auto saved =
+        PlayerLevels::Save(*Files::Read(Paths::AssetDir() / "levels" / "Level_1.json"), error);
     ASSERT_TRUE(saved) << error;
     path = *saved;
     game.Seconds(0.5);
@@ -37,8 +37,8 @@ class PlayerPlayTest : public ::testing::Test {
 
   void Begin(int returnScene, bool testPlay) {
     PlayerPlay::Begin({path, returnScene, testPlay});
-    ASSERT_TRUE(game.RunUntil(
-        [] { return MainController::instance && ShootScripts::instance; }, 5));
+    ASSERT_TRUE(
+        game.RunUntil([] { return MainController::instance && ShootScripts::instance; }, 5));
     ASSERT_FALSE(MainController::instance->levelFailed()) << MainController::instance->loadError();
     ASSERT_TRUE(WaitForLevelShown(game.session()));
   }
@@ -106,8 +106,8 @@ TEST_F(PlayerPlayTest, AWinPaysNothingMovesNoProgressAndLeadsBackWhereTheLevelCa
     EXPECT_EQ(menu->Find("Label")->gameObject()->GetComponent<LocalizedText>()->key,
               c.testPlay ? "complete.to_editor" : "common.menu");
     Tap(menu->gameObject());
-    ASSERT_TRUE(game.RunUntil(
-        [&] { return SceneManager::GetActiveSceneIndex() == c.returnScene; }, 10));
+    ASSERT_TRUE(
+        game.RunUntil([&] { return SceneManager::GetActiveSceneIndex() == c.returnScene; }, 10));
     EXPECT_EQ(PlayerPlay::Current(), nullptr);
   }
 }
@@ -119,8 +119,8 @@ TEST_F(PlayerPlayTest, ThePausesMenuLeadsBackToTheReturnSceneAndEndsTheSession) 
   ASSERT_NE(FindObjectOfType<PauseDialog>(), nullptr);
   // What Menu does once its interstitial is over.
   PauseDialog::GotoMenu();
-  ASSERT_TRUE(game.RunUntil(
-      [] { return SceneManager::GetActiveSceneIndex() == kEditorScene; }, 10));
+  ASSERT_TRUE(
+      game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kEditorScene; }, 10));
   EXPECT_EQ(PlayerPlay::Current(), nullptr);
   EXPECT_EQ(PauseDialog::leaveLevel, nullptr);
 }
