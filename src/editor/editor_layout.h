@@ -27,6 +27,12 @@ enum class PieceKind {
   Wheel,
   Plank,
   Stock,
+  Fan,
+  Door,
+  Lever,
+  Charge,
+  Platform,
+  Sensor,
   Other
 };
 
@@ -43,12 +49,21 @@ struct Piece {
   Vector2 size;
   /// An `Other` object's node, JSON text, written back with only its position changed.
   std::string raw;
+  /// The object's name in the level file; empty: one is made up ("Door 3"). A name read from a
+  /// file is kept, so what refers to it by name still finds it.
+  std::string name;
+  /// A lever's door or charge, by name; empty (or gone): the nearest door or charge.
+  std::string link;
 };
 
-/// True for the terrain looks, the pieces that can be resized.
+/// True for the terrain looks.
 bool IsBlock(PieceKind kind);
-/// A block's size: its own, or the look's usual one.
+/// True for what can be made longer and shorter: the blocks and the ground sensor.
+bool IsResizable(PieceKind kind);
+/// A block's or sensor's size: its own, or the usual one.
 Vector2 BlockSize(const Piece& piece);
+/// How far a door slides open and a platform travels (world units, upwards).
+inline constexpr float kDoorTravel = 3;
 
 struct EditorLayout {
   std::vector<Piece> pieces;
@@ -84,8 +99,12 @@ std::string_view LookOf(PieceKind kind);
 /// The half extents of a piece's shape and its centre's offset from its position, for taps.
 Vector2 HalfSizeOf(PieceKind kind);
 Vector2 CentreOffsetOf(PieceKind kind);
-/// The layout node of one piece, one line of the level file.
+/// The layout node of one piece on its own (no lever link, a charge without its blast), one
+/// line of a level file; named after `index` unless it has a name.
 std::string PieceLine(const Piece& piece, int index);
+/// The names the pieces have in the level file, in order: their own, else made up, all
+/// different.
+std::vector<std::string> NamesOf(const EditorLayout& layout);
 
 /// The level file of a layout, written as the shipped levels are (one line per layout object),
 /// with its solution as `attacks` once proven.

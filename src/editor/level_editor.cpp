@@ -1,6 +1,7 @@
 #include "editor/level_editor.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "level/player_levels.h"
 #include "level/player_play.h"
@@ -49,6 +50,8 @@ struct Carried {
 Carried g_next;
 
 constexpr float kTurnStep = 15;
+// The width of the panel sprite the editor tints for zones (world units at scale 1).
+constexpr float kPanelWidth = 6.2f;
 constexpr int kScoreStep = 500;
 constexpr float kMinBlockLength = 1, kMaxBlockLength = 24;
 }  // namespace
@@ -81,6 +84,13 @@ LevelEditor::LevelEditor() {
   RegisterCall("PickWheel", [this] { Pick(PieceKind::Wheel); });
   RegisterCall("PickPlank", [this] { Pick(PieceKind::Plank); });
   RegisterCall("PickStock", [this] { Pick(PieceKind::Stock); });
+  RegisterCall("PickFan", [this] { Pick(PieceKind::Fan); });
+  RegisterCall("PickDoor", [this] { Pick(PieceKind::Door); });
+  RegisterCall("PickLever", [this] { Pick(PieceKind::Lever); });
+  RegisterCall("PickCharge", [this] { Pick(PieceKind::Charge); });
+  RegisterCall("PickPlatform", [this] { Pick(PieceKind::Platform); });
+  RegisterCall("PickSensor", [this] { Pick(PieceKind::Sensor); });
+  RegisterCall("MorePieces", [this] { ShowPage(m_page == 0 ? 1 : 0); });
   RegisterCall("Turn", [this] { Turn(kTurnStep); });
   RegisterCall("Grow", [this] { Resize(1); });
   RegisterCall("Shrink", [this] { Resize(-1); });
@@ -117,7 +127,7 @@ void LevelEditor::Start() {
   Resume();
   Rebuild();
   ShowGrenades();
-  ShowChoice();
+  ShowPage(0);
   ShowProof();
   ShowScore();
 }
@@ -193,11 +203,16 @@ void LevelEditor::SetTool(Tool tool) {
 
 void LevelEditor::ShowChoice() {
   static const std::pair<const char*, PieceKind> kPieces[] = {
-      {"Pick Grass", PieceKind::Grass}, {"Pick Rock", PieceKind::Rock},
-      {"Pick Wood", PieceKind::Wood},   {"Pick Metal", PieceKind::Metal},
-      {"Pick Earth", PieceKind::Earth}, {"Pick Enemy", PieceKind::Enemy},
-      {"Pick Bomb", PieceKind::Bomb},   {"Pick Crate", PieceKind::Crate},
-      {"Pick Drum", PieceKind::Drum}};
+      {"Pick Grass", PieceKind::Grass},   {"Pick Rock", PieceKind::Rock},
+      {"Pick Wood", PieceKind::Wood},     {"Pick Metal", PieceKind::Metal},
+      {"Pick Earth", PieceKind::Earth},   {"Pick Enemy", PieceKind::Enemy},
+      {"Pick Bomb", PieceKind::Bomb},     {"Pick Crate", PieceKind::Crate},
+      {"Pick Drum", PieceKind::Drum},     {"Pick Arrow Box", PieceKind::ArrowBox},
+      {"Pick Wheel", PieceKind::Wheel},   {"Pick Plank", PieceKind::Plank},
+      {"Pick Stock", PieceKind::Stock},   {"Pick Fan", PieceKind::Fan},
+      {"Pick Door", PieceKind::Door},     {"Pick Lever", PieceKind::Lever},
+      {"Pick Charge", PieceKind::Charge}, {"Pick Platform", PieceKind::Platform},
+      {"Pick Sensor", PieceKind::Sensor}};
   static const std::pair<const char*, Tool> kTools[] = {
       {"Pick Thrower", Tool::Thrower}, {"Pick Move", Tool::Move}, {"Pick Delete", Tool::Delete}};
   // The chosen button's label turns the title's gold, so the player sees what a tap will do.
@@ -211,6 +226,21 @@ void LevelEditor::ShowChoice() {
     mark(name, m_tool == Tool::Place && m_kind == kind);
   for (const auto& [name, tool] : kTools)
     mark(name, m_tool == tool);
+}
+
+void LevelEditor::ShowPage(int page) {
+  // The third row of the palette holds one of two pages of pieces.
+  static const char* const kPages[2][5] = {
+      {"Pick Arrow Box", "Pick Wheel", "Pick Plank", "Pick Stock", "Pick Fan"},
+      {"Pick Door", "Pick Lever", "Pick Charge", "Pick Platform", "Pick Sensor"}};
+  m_page = page;
+  // Looked up under the palette's canvas: a hidden button is found there, not by name alone.
+  GameObject* ui = GameObject::Find("EditorUI");
+  for (int p = 0; p < 2; ++p)
+    for (const char* name : kPages[p])
+      if (Transform* button = ui ? ui->transform()->Find(name) : nullptr)
+        button->gameObject()->SetActive(p == page);
+  ShowChoice();
 }
 
 void LevelEditor::Remember() {
@@ -333,7 +363,7 @@ void LevelEditor::Turn(float degrees) {
 
 void LevelEditor::Resize(float delta) {
   if (m_selected < 0 || m_selected >= static_cast<int>(m_layout.pieces.size()) ||
-      !IsBlock(m_layout.pieces[static_cast<size_t>(m_selected)].kind)) {
+      !IsResizable(m_layout.pieces[static_cast<size_t>(m_selected)].kind)) {
     ShowStatus(Localization::Get("editor.need_select"));
     return;
   }
@@ -451,6 +481,23 @@ const Template* LevelEditor::BlockTemplate(const Piece& piece) {
   return t;
 }
 
+const Template* LevelEditor::SensorTemplate(const Piece& piece) {
+  // A ground sensor is invisible in a level; the editor shows the strip that catches enemies.
+  const Vector2 size = BlockSize(piece);
+  const std::string key = "sensor_" + std::to_string(size.x) + "_" + std::to_string(size.y);
+  auto it = m_blocks.find(key);
+  if (it != m_blocks.end()) return it->second;
+  char json[256];
+  std::snprintf(
+      json, sizeof json,
+      R"({"name": "Pit", "scale": [%g, %g, 1], "components": [{"type": "SpriteRenderer", )"
+      R"("sprite": "toast_panel", "color": "#30a0c090", "sortingLayer": 40}]})",
+      static_cast<double>(size.x / kPanelWidth), static_cast<double>(size.y));
+  const Template* t = FromJson("editor_" + key, json);
+  m_blocks[key] = t;
+  return t;
+}
+
 GameObject* LevelEditor::BuildView(const Piece& piece) {
   const Template* t = nullptr;
   if (piece.kind == PieceKind::Other) {
@@ -460,6 +507,8 @@ GameObject* LevelEditor::BuildView(const Piece& piece) {
     t = FromJson("editor_other", R"({"name": "Other", "children": [)" + PieceLine(at0, 0) + "]}");
   } else if (IsBlock(piece.kind)) {
     t = BlockTemplate(piece);
+  } else if (piece.kind == PieceKind::Sensor) {
+    t = SensorTemplate(piece);
   } else {
     t = Assets::LoadTemplate(std::string(TemplateOf(piece.kind)));
   }

@@ -90,6 +90,8 @@ class LevelEditor : public Component, public MessageReceiver {
   bool LoadFile(const std::filesystem::path& path);
   GameObject* BuildView(const Piece& piece);
   const Template* BlockTemplate(const Piece& piece);
+  const Template* SensorTemplate(const Piece& piece);
+  void ShowPage(int page);
 
   EditorLayout m_layout;
   std::optional<EditorLayout> m_undo;
@@ -107,4 +109,5 @@ class LevelEditor : public Component, public MessageReceiver {
   bool m_unsaved = false;
   bool m_leaveAsked = false;
   int m_selected = -1;
+  int m_page = 0;
 };

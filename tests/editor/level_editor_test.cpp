@@ -29,9 +29,11 @@ Vector2 Screen(float x, float y) {
   return {640 + x * 60, 360 - y * 60};
 }
 
+// The lines of the layout (the stored throws after it are lines of their own).
 size_t LayoutLines(const std::string& text) {
+  const std::string layout = text.substr(0, text.find("\"score\""));
   size_t n = 0;
-  for (size_t at = text.find("\n  {"); at != std::string::npos; at = text.find("\n  {", at + 1))
+  for (size_t at = layout.find("\n  {"); at != std::string::npos; at = layout.find("\n  {", at + 1))
     ++n;
   return n;
 }
@@ -78,18 +80,23 @@ TEST(EditorLayoutTest, SnapsToTheHalfUnitGrid) {
   }
 }
 
-TEST(EditorLayoutTest, EveryKindOfPieceMakesALevelFileThatLoadsOneLinePerObject) {
+TEST(EditorLayoutTest, EveryKindOfPieceMakesALevelFileThatLoadsOneLinePerObjectAndReadsBack) {
   GameHarness game;
   EditorLayout layout;
   layout.grenades = 4;
   layout.thrower = {-7.5f, -4};
-  const PieceKind kinds[] = {PieceKind::Grass, PieceKind::Rock,  PieceKind::Wood,
-                             PieceKind::Metal, PieceKind::Earth, PieceKind::Enemy,
-                             PieceKind::Bomb,  PieceKind::Crate, PieceKind::Drum};
-  float x = -6;
+  const PieceKind kinds[] = {
+      PieceKind::Grass,  PieceKind::Rock,     PieceKind::Wood,   PieceKind::Metal,
+      PieceKind::Earth,  PieceKind::Enemy,    PieceKind::Bomb,   PieceKind::Crate,
+      PieceKind::Drum,   PieceKind::ArrowBox, PieceKind::Wheel,  PieceKind::Plank,
+      PieceKind::Stock,  PieceKind::Fan,      PieceKind::Door,   PieceKind::Lever,
+      PieceKind::Charge, PieceKind::Platform, PieceKind::Sensor, PieceKind::Lever};
+  float x = -9;
   for (PieceKind kind : kinds)
-    layout.pieces.push_back({kind, {x += 1.5f, -3.5f}});
+    layout.pieces.push_back({kind, {x += 0.9f, -3.5f}, kind == PieceKind::ArrowBox ? -90.f : 0});
   layout.pieces.push_back({PieceKind::Enemy, {-0.5f, 2}});
+  layout.pieces[0].size = {7, 1};
+  layout.solution = {{30, 0.7312f, 1.25f}};
   const std::string text = LevelFileText(layout);
   std::string error;
   const auto level = PlayerLevels::Parse("editor", text, error);
@@ -97,8 +104,25 @@ TEST(EditorLayoutTest, EveryKindOfPieceMakesALevelFileThatLoadsOneLinePerObject)
   EXPECT_EQ(level->GrenadeCount, 4);
   EXPECT_EQ(level->EliminateCount, 2);
   EXPECT_FLOAT_EQ(level->playerPosition.x, -7.5f);
-  EXPECT_EQ(level->topographic->root().children.size(), layout.pieces.size());
-  EXPECT_EQ(LayoutLines(text), layout.pieces.size());
+  ASSERT_EQ(level->attacks.size(), 1u);
+  EXPECT_EQ(level->attacks[0].force, 0.7312f) << "the winning length exactly";
+  // A charge brings its blast, the one object more.
+  EXPECT_EQ(level->topographic->root().children.size(), layout.pieces.size() + 1);
+  EXPECT_EQ(LayoutLines(text), layout.pieces.size() + 1);
+  // Each lever works the door or charge nearest to it.
+  EXPECT_NE(text.find(R"("LeverScripts", "Door": "Door 15")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("LeverScripts", "Charge": "Charge 17")"), std::string::npos) << text;
+
+  const auto back = LayoutFromLevelFile(text, error);
+  ASSERT_TRUE(back) << error;
+  ASSERT_EQ(back->pieces.size(), layout.pieces.size());
+  for (size_t i = 0; i < layout.pieces.size(); ++i) {
+    EXPECT_EQ(back->pieces[i].kind, layout.pieces[i].kind) << i;
+    EXPECT_FLOAT_EQ(back->pieces[i].rotation, layout.pieces[i].rotation) << i;
+  }
+  EXPECT_FLOAT_EQ(back->pieces[0].size.x, 7);
+  EXPECT_TRUE(back->proven());
+  EXPECT_EQ(LevelFileText(*back), text);
 }
 
 TEST(EditorLayoutTest, TapsPickTheTopmostPieceUnderThem) {
