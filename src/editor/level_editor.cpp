@@ -296,11 +296,17 @@ void LevelEditor::Press(Vector2 world) {
       if (auto hit = m_layout.PieceAt(world)) {
         m_dragging = static_cast<int>(*hit);
         m_selected = m_dragging;
+        ShowSelection();
         const Vector2 at = m_layout.pieces[*hit].at;
         m_grab = {world.x - at.x, world.y - at.y};
-      } else if (m_layout.ThrowerAt(world)) {
-        m_dragging = kThrowerIndex;
-        m_grab = {world.x - m_layout.thrower.x, world.y - m_layout.thrower.y};
+      } else {
+        // A tap beside every piece (or on the thrower) puts the turn and resize buttons away.
+        m_selected = -1;
+        ShowSelection();
+        if (m_layout.ThrowerAt(world)) {
+          m_dragging = kThrowerIndex;
+          m_grab = {world.x - m_layout.thrower.x, world.y - m_layout.thrower.y};
+        }
       }
       return;
   }
@@ -501,10 +507,18 @@ const Template* LevelEditor::SensorTemplate(const Piece& piece) {
 GameObject* LevelEditor::BuildView(const Piece& piece) {
   const Template* t = nullptr;
   if (piece.kind == PieceKind::Other) {
-    // Shown as the level would show it, where its references let it load on its own.
+    // Shown as the level would show it, where its references let it load on its own; made
+    // (or found not to load) once per object.
     Piece at0 = piece;
     at0.at = {0, 0};
-    t = FromJson("editor_other", R"({"name": "Other", "children": [)" + PieceLine(at0, 0) + "]}");
+    const std::string node = PieceLine(at0, 0);
+    auto it = m_blocks.find(node);
+    if (it != m_blocks.end()) {
+      t = it->second;
+    } else {
+      t = FromJson("editor_other", R"({"name": "Other", "children": [)" + node + "]}");
+      m_blocks[node] = t;
+    }
   } else if (IsBlock(piece.kind)) {
     t = BlockTemplate(piece);
   } else if (piece.kind == PieceKind::Sensor) {
@@ -529,4 +543,19 @@ void LevelEditor::Rebuild() {
     m_throwerView = Ref<GameObject>(Instantiate(m_throwerTemplate));
   if (m_throwerView)
     m_throwerView->transform()->SetPosition({m_layout.thrower.x, m_layout.thrower.y, 0});
+  ShowSelection();
+}
+
+void LevelEditor::ShowSelection() {
+  // Turn and resize show only while there is a piece they act on: the field's bottom edge,
+  // where the ground of most levels runs, stays clear otherwise.
+  const bool any = m_selected >= 0 && m_selected < static_cast<int>(m_layout.pieces.size()) &&
+                   m_layout.pieces[static_cast<size_t>(m_selected)].kind != PieceKind::Other;
+  const bool sized = any && IsResizable(m_layout.pieces[static_cast<size_t>(m_selected)].kind);
+  GameObject* ui = GameObject::Find("EditorUI");
+  const std::pair<const char*, bool> kButtons[] = {
+      {"Turn", any}, {"Grow", sized}, {"Shrink", sized}};
+  for (const auto& [name, shown] : kButtons)
+    if (Transform* button = ui ? ui->transform()->Find(name) : nullptr)
+      button->gameObject()->SetActive(shown);
 }

@@ -92,6 +92,7 @@ class LevelEditor : public Component, public MessageReceiver {
   const Template* BlockTemplate(const Piece& piece);
   const Template* SensorTemplate(const Piece& piece);
   void ShowPage(int page);
+  void ShowSelection();
 
   EditorLayout m_layout;
   std::optional<EditorLayout> m_undo;
@@ -103,6 +104,7 @@ class LevelEditor : public Component, public MessageReceiver {
   bool m_dragRemembered = false;
   std::vector<Ref<GameObject>> m_views;
   Ref<GameObject> m_throwerView;
+  /// The views' templates made by the editor (blocks and pits by size, other objects by node).
   std::map<std::string, const Template*> m_blocks;
   const Template* m_throwerTemplate = nullptr;
   std::string m_savedPath;

@@ -342,9 +342,11 @@ void MainController::OnComplete() {
   // The attempt's records are on disk before the dialog shows, so a game killed from here on
   // keeps them.
   CPlayerPrefs::Save();
-  Debug::Log("LEVEL: level " + std::to_string(level) + (isWin ? " won" : " lost") + ", " +
-             std::to_string(numStars) + " stars, score " +
-             std::to_string(static_cast<int>(current)));
+  const PlayerPlay::Session* session = PlayerPlay::Current();
+  Debug::Log(
+      "LEVEL: " + (session ? session->path.filename().string() : "level " + std::to_string(level)) +
+      (isWin ? " won" : " lost") + ", " + std::to_string(numStars) + " stars, score " +
+      std::to_string(static_cast<int>(current)));
   if (dialog) dialogs->ShowDialog(dialog, DialogShow::REPLACE_CURRENT);
 }
 
