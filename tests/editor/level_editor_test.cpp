@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "app/level_run.h"
 #include "level/main_controller.h"
@@ -17,6 +18,7 @@
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "state/scenes.h"
 #include "support/harness.h"
@@ -349,6 +351,26 @@ TEST_F(EditorPlayTest, AReopenedLevelIsSavedBackOverItsOwnFile) {
   EXPECT_EQ(editor->savedPath(), path.string());
   EXPECT_EQ(*Files::Read(path), first) << "written back whole, over the same file";
   EXPECT_EQ(PlayerLevels::List().size(), 2u);
+
+  // A file that does not load opens an empty editor that says so, and is never written over.
+  const std::filesystem::path broken = PlayerLevels::Dir() / "My_Level_9.json";
+  {
+    std::ofstream out(broken);
+    out << R"({"GrenadeCount": "three"})";
+  }
+  TapButton("Back");
+  ASSERT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
+  LevelEditor::Open(broken);
+  ASSERT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+  game.Seconds(0.8);
+  editor = LevelEditor::instance;
+  EXPECT_TRUE(editor->layout().pieces.empty());
+  EXPECT_EQ(editor->savedPath(), "");
+  EXPECT_EQ(editor->status->text, Localization::Get("editor.open_failed"));
+  BuildSmallLevel();
+  ASSERT_TRUE(editor->Save());
+  EXPECT_NE(editor->savedPath(), broken.string());
+  EXPECT_EQ(*Files::Read(broken), R"({"GrenadeCount": "three"})");
 }
 
 TEST(EditorLayoutTest, ALevelTheEditorHasNoPieceForIsKeptWholeThroughOpeningAndSaving) {
