@@ -39,10 +39,9 @@ const Template* FromJson(const std::string& name, const std::string& text) {
   return t;
 }
 
-// What the editor carries over a scene change: a level to open, or a test-play to come back
-// from (the level being edited, and whether it had changes not saved).
+// What the editor carries over a test-play: the level being edited, and whether it had changes
+// not saved.
 struct Carried {
-  std::optional<std::filesystem::path> open;
   bool testing = false;
   std::string editing;
   bool unsaved = false;
@@ -57,13 +56,11 @@ constexpr float kMinBlockLength = 1, kMaxBlockLength = 24;
 }  // namespace
 
 void LevelEditor::Open(const std::filesystem::path& path) {
-  OpenNext(path);
-  CUtils::LoadScene(kEditorScene, true);
+  PlayerPlay::Edit(path);
 }
 
 void LevelEditor::OpenNext(const std::filesystem::path& path) {
-  g_next = {};
-  g_next.open = path;
+  PlayerPlay::EditNext(path);
 }
 
 std::filesystem::path LevelEditor::WorkingCopy() {
@@ -135,7 +132,8 @@ void LevelEditor::Start() {
 void LevelEditor::Resume() {
   Carried next = std::move(g_next);
   g_next = {};
-  if (next.testing) {
+  const auto open = PlayerPlay::TakeEditRequest();
+  if (next.testing && !open) {
     // Back from a test-play: the layout is the one that was played, and a win proves it.
     m_savedPath = next.editing;
     m_unsaved = next.unsaved;
@@ -149,8 +147,8 @@ void LevelEditor::Resume() {
     }
     return;
   }
-  if (next.open && LoadFile(*next.open)) {
-    m_savedPath = next.open->string();
+  if (open && LoadFile(*open)) {
+    m_savedPath = open->string();
     m_unsaved = false;
   }
 }

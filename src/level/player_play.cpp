@@ -9,6 +9,7 @@ namespace PlayerPlay {
 namespace {
 std::optional<Session> g_session;
 std::optional<std::vector<Attack>> g_proof;
+std::optional<std::filesystem::path> g_edit;
 }  // namespace
 
 void Begin(Session session) {
@@ -32,6 +33,21 @@ void Leave() {
 
 int CharacterID() {
   return g_session && g_session->testPlay ? 0 : Tossa::Utils::GetCharacterID();
+}
+
+void Edit(const std::filesystem::path& path) {
+  EditNext(path);
+  CUtils::LoadScene(kEditorScene, true);
+}
+
+void EditNext(const std::filesystem::path& path) {
+  g_edit = path;
+}
+
+std::optional<std::filesystem::path> TakeEditRequest() {
+  auto path = std::move(g_edit);
+  g_edit.reset();
+  return path;
 }
 
 void SetProof(std::vector<Attack> throws) {

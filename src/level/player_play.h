@@ -35,6 +35,14 @@ void Leave();
 /// (no hero grenades) in a test-play, since a level's solution must win with its own grenades.
 int CharacterID();
 
+/// Opens the level editor on the player level at `path`, saved back over it (for screens below
+/// the editor, such as the map's list of the player's levels; LevelEditor::Open is the same).
+void Edit(const std::filesystem::path& path);
+/// The next level editor to open starts on `path`, without opening it now (the command line).
+void EditNext(const std::filesystem::path& path);
+/// The level the editor is asked to open; taken once, by the editor as it starts.
+std::optional<std::filesystem::path> TakeEditRequest();
+
 /// The throws of a test-play win, kept for the editor that started it; taken once.
 void SetProof(std::vector<Attack> throws);
 std::optional<std::vector<Attack>> TakeProof();
