@@ -331,28 +331,31 @@ std::string PieceLine(const Piece& piece, int index) {
   return line.substr(0, line.find(",\n"));
 }
 
+std::optional<size_t> LinkOf(const EditorLayout& layout, size_t lever,
+                             const std::vector<std::string>& names) {
+  const Piece& l = layout.pieces[lever];
+  std::optional<size_t> best;
+  float bestDistance = 0;
+  for (size_t i = 0; i < layout.pieces.size(); ++i) {
+    const Piece& p = layout.pieces[i];
+    if (!Linkable(p.kind)) continue;
+    if (!l.link.empty() && i < names.size() && names[i] == l.link) return i;
+    const float d = (p.at - l.at).magnitude();
+    if (!best || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 std::string LevelFileText(const EditorLayout& layout) {
   const std::vector<std::string> names = NamesOf(layout);
   // A lever works the door or charge it names, else the nearest one.
-  auto linkOf = [&](const Piece& lever) -> std::pair<std::string, std::string> {
-    int best = -1;
-    float bestDistance = 0;
-    for (size_t i = 0; i < layout.pieces.size(); ++i) {
-      const Piece& p = layout.pieces[i];
-      if (!Linkable(p.kind)) continue;
-      if (!lever.link.empty() && names[i] == lever.link) {
-        best = static_cast<int>(i);
-        break;
-      }
-      const float d = (p.at - lever.at).magnitude();
-      if (best < 0 || d < bestDistance) {
-        best = static_cast<int>(i);
-        bestDistance = d;
-      }
-    }
-    if (best < 0) return {};
-    const size_t b = static_cast<size_t>(best);
-    return {layout.pieces[b].kind == PieceKind::Door ? "Door" : "Charge", names[b]};
+  auto linkOf = [&](size_t lever) -> std::pair<std::string, std::string> {
+    const auto b = LinkOf(layout, lever, names);
+    if (!b) return {};
+    return {layout.pieces[*b].kind == PieceKind::Door ? "Door" : "Charge", names[*b]};
   };
   std::string s = "{\n";
   s += " \"GrenadeCount\": " + std::to_string(layout.grenades) + ",\n";
@@ -362,7 +365,7 @@ std::string LevelFileText(const EditorLayout& layout) {
   for (size_t i = 0; i < layout.pieces.size(); ++i) {
     const Piece& p = layout.pieces[i];
     const auto [key, link] =
-        p.kind == PieceKind::Lever ? linkOf(p) : std::pair<std::string, std::string>{};
+        p.kind == PieceKind::Lever ? linkOf(i) : std::pair<std::string, std::string>{};
     s += std::string(i ? "," : "") + "\n  " + NodeText(p, names[i], key, link);
   }
   s += layout.pieces.empty() ? "]},\n" : "\n ]},\n";

@@ -105,6 +105,14 @@ std::string PieceLine(const Piece& piece, int index);
 /// The names the pieces have in the level file, in order: their own, else made up, all
 /// different.
 std::vector<std::string> NamesOf(const EditorLayout& layout);
+/// The door or charge the lever at `lever` works: the one its link names, else the nearest;
+/// nullopt when the layout has none.
+std::optional<size_t> LinkOf(const EditorLayout& layout, size_t lever,
+                             const std::vector<std::string>& names);
+/// The door or charge the lever at `lever` works: the one its link names, else the nearest;
+/// nullopt when the layout has none.
+std::optional<size_t> LinkOf(const EditorLayout& layout, size_t lever,
+                             const std::vector<std::string>& names);
 
 /// The level file of a layout, written as the shipped levels are (one line per layout object),
 /// with its solution as `attacks` once proven.

@@ -49,6 +49,8 @@ struct Carried {
 Carried g_next;
 
 constexpr float kTurnStep = 15;
+// World units between the dots that show a lever's link.
+constexpr float kLinkDotGap = 0.4f;
 // The width of the panel sprite the editor tints for zones (world units at scale 1).
 constexpr float kPanelWidth = 6.2f;
 constexpr int kScoreStep = 500;
@@ -324,6 +326,7 @@ void LevelEditor::DragTo(Vector2 world) {
   GameObject* view = m_dragging == kThrowerIndex ? m_throwerView.get()
                                                  : m_views[static_cast<size_t>(m_dragging)].get();
   if (view) view->transform()->SetPosition({to.x, to.y, 0});
+  if (m_dragging != kThrowerIndex) ShowLinks();
 }
 
 void LevelEditor::Release() {
@@ -541,7 +544,34 @@ void LevelEditor::Rebuild() {
     m_throwerView = Ref<GameObject>(Instantiate(m_throwerTemplate));
   if (m_throwerView)
     m_throwerView->transform()->SetPosition({m_layout.thrower.x, m_layout.thrower.y, 0});
+  ShowLinks();
   ShowSelection();
+}
+
+void LevelEditor::ShowLinks() {
+  // A row of dots from each lever to the door or charge it works, as the level will wire them.
+  for (auto& dot : m_linkDots)
+    if (dot) Destroy(dot.get());
+  m_linkDots.clear();
+  if (!m_dotTemplate)
+    m_dotTemplate =
+        FromJson("editor_link_dot", R"({"name": "Link", "scale": [0.7, 0.7, 1], "components": [)"
+                                    R"({"type": "SpriteRenderer", "sprite": "trajectory_dot", )"
+                                    R"("sortingLayer": 45, "color": "#ffd040"}]})");
+  if (!m_dotTemplate) return;
+  const std::vector<std::string> names = NamesOf(m_layout);
+  for (size_t i = 0; i < m_layout.pieces.size(); ++i) {
+    if (m_layout.pieces[i].kind != PieceKind::Lever) continue;
+    const auto target = LinkOf(m_layout, i, names);
+    if (!target) continue;
+    const Vector2 a = m_layout.pieces[i].at + Vector2{0, 0.45f};
+    const Vector2 b = m_layout.pieces[*target].at;
+    const int count = std::clamp(static_cast<int>((b - a).magnitude() / kLinkDotGap), 1, 60);
+    for (int k = 1; k < count; ++k) {
+      const Vector2 p = a + (b - a) * (static_cast<float>(k) / static_cast<float>(count));
+      m_linkDots.emplace_back(Instantiate(m_dotTemplate, Vector3{p.x, p.y, 0}));
+    }
+  }
 }
 
 void LevelEditor::ShowSelection() {

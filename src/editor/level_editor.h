@@ -93,6 +93,7 @@ class LevelEditor : public Component, public MessageReceiver {
   const Template* SensorTemplate(const Piece& piece);
   void ShowPage(int page);
   void ShowSelection();
+  void ShowLinks();
 
   EditorLayout m_layout;
   std::optional<EditorLayout> m_undo;
@@ -112,4 +113,6 @@ class LevelEditor : public Component, public MessageReceiver {
   bool m_leaveAsked = false;
   int m_selected = -1;
   int m_page = 0;
+  std::vector<Ref<GameObject>> m_linkDots;
+  const Template* m_dotTemplate = nullptr;
 };
