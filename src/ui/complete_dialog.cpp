@@ -115,7 +115,7 @@ void CompleteDialog::Start() {
     _time->text = MonoUtils::secondsToString(
         static_cast<int>(std::ceil(MonoUtils::instance->GetElapsed() - 1e-3f)));
 
-  if (const char* skin = SkinFor(Tossa::Utils::GetCharacterID()); skin && skeleton)
+  if (const char* skin = SkinFor(PlayerPlay::CharacterID()); skin && skeleton)
     skeleton->SetSkin(skin);
 
   if (_BGSprite && _spriteBG.size() >= 2) _BGSprite->sprite = _spriteBG[isWin ? 0 : 1];
