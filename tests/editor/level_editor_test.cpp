@@ -409,4 +409,14 @@ TEST(EditorProgram, AnEditScriptThatCannotBeReadIsRefused) {
   EXPECT_EQ(run("--edit-script " + dir), 2);
   EXPECT_EQ(run("--edit-script " + dir + "/bad.txt"), 2);
   EXPECT_EQ(run("--edit-script " + dir + "/good.txt"), 0);
+
+  // The journey of the README: a level built from nothing, won in a test-play, saved proven.
+  ASSERT_EQ(run("--edit-script " GRENADIER_TEST_DIR "/../docs/journeys/editor-test-play-save.txt"),
+            0);
+  const auto saved = Files::Read(data.path() / "d" / "levels" / "My_Level_1.json");
+  ASSERT_TRUE(saved);
+  std::string error;
+  const auto layout = LayoutFromLevelFile(*saved, error);
+  ASSERT_TRUE(layout) << error;
+  EXPECT_TRUE(layout->proven()) << *saved;
 }
