@@ -78,7 +78,7 @@ print(",".join("%g:%g:%g" % (t["angel"], t["force"], t.get("delay", 0)) for t in
     --screenshot "$tmp/level$n.png" --screenshot-at "$at" >/dev/null
   cp "$tmp/level$n-$at.png" "docs/$out"
 }
-level_shot 15 5.2 level15_bunker.png
+level_shot 14 5.2 level14_bunker.png
 level_shot 24 5 level24_shield.png
 level_shot 21 7 level21_lever_bombs.png
 level_shot 43 4.8 level43_hero_blast.png --character 3

@@ -9,10 +9,10 @@
 
 namespace {
 
-// Version 1 to 2: the number each level of the first order has now (level 1 first). Written by
-// tools/reorder_levels.py when it moved the files.
+// Version 1 to 2: the number each level of the first order has now (level 1 first), as
+// tools/reorder_levels.py printed it when it moved the files.
 constexpr std::array<int, 50> kFromFirstOrder = {1,  2,  26, 10, 9,  6,  5,  8,  7,  20, 19, 4,  18,
-                                                 17, 16, 3,  11, 13, 29, 12, 25, 15, 40, 30, 14, 24,
+                                                 16, 15, 3,  11, 17, 29, 12, 25, 14, 40, 30, 13, 24,
                                                  39, 21, 22, 27, 46, 48, 28, 38, 31, 41, 36, 45, 23,
                                                  32, 35, 37, 43, 47, 42, 33, 44, 34, 49, 50};
 
