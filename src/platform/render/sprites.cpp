@@ -149,7 +149,7 @@ class RecipeReader {
   }
 
   bool Fail(const std::string& message) {
-    if (error.empty()) error = Pointer() + ": " + message;
+    if (error.empty()) error = Debug::Printable(Pointer() + ": " + message);
     return false;
   }
 
