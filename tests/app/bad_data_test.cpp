@@ -157,6 +157,7 @@ TEST_F(BadData, EveryDamagedFileIsRefusedWithItsFileAndField) {
       {"sprites/number-overflow.json",
        "SPRITES: number-overflow.json: number overflow parsing '1e400'"},
       {"sprites/size-beyond-float.json", "/dot/size/0: number out of range"},
+      {"sprites/empty.json", "SPRITES: empty.json: /: holds no sprites"},
       {"settings/number-overflow.json", "malformed JSON: number overflow parsing '1e400'"},
       {"settings-override/number-overflow.json",
        "settings.json: malformed JSON: number overflow parsing '1e400'; using the defaults"},
