@@ -28,7 +28,15 @@ constexpr size_t kPbkdf2SaltSize = 13;
 constexpr int kFloatGeneralDigits = 9;
 constexpr int kDoubleGeneralDigits = 15;
 
+// Built first in State: libcrypto is set up before the state exists, so at exit the state goes
+// first, waiting for the derivations under way, and libcrypto is freed after (freed under a
+// worker, a failed start crashed or leaked the worker's libcrypto state).
+struct CryptoFirst {
+  CryptoFirst() { Crypto::Initialise(); }
+};
+
 struct State {
+  CryptoFirst crypto;
   bool initialised = false;
   bool useRijndael = true;
   bool useXor = false;
