@@ -79,6 +79,9 @@ std::string Usage() {
   --check-levels                   replay every level's stored solution headless (or only
                                    --level N's), with its robustness (nudged aims, other seeds)
                                    and its stored grid figure (takes --json, --seed, --level)
+  --levels-dir DIR                 with --check-levels: check the player levels in DIR instead
+                                   (My_Level_N.json, each from its stored solution; --level N
+                                   checks My_Level_N.json alone)
   --grade-levels                   measure the grid of first throws that win each level (or
                                    only --level N) and store it in assets/levels/difficulty.json
   --attempts FILE                  with --level: play one attempt per line of FILE ('-': standard
@@ -233,6 +236,14 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       }
     } else if (flag == "--data-dir") {
       if (!path(out.dataDir)) return false;
+    } else if (flag == "--levels-dir") {
+      if (!path(out.levelsDir)) return false;
+      std::error_code ec;
+      if (std::filesystem::exists(out.levelsDir, ec) &&
+          !std::filesystem::is_directory(out.levelsDir, ec)) {
+        error = "--levels-dir needs a folder, not the file '" + out.levelsDir + "'";
+        return false;
+      }
     } else if (flag == "--input") {
       if (!path(out.inputFile)) return false;
       std::error_code ec;
@@ -325,6 +336,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
               i.flag;
       return false;
     }
+  }
+  if (!out.levelsDir.empty() && !out.checkLevels) {
+    error = "--levels-dir needs --check-levels";
+    return false;
   }
   if (out.throws && !(out.headless && out.level)) {
     error = "--throws needs --headless and --level";

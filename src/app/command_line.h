@@ -21,6 +21,7 @@ struct Options {
   std::optional<uint64_t> seed;
   bool json = false;
   bool checkLevels = false;
+  std::string levelsDir;  // --levels-dir DIR: with --check-levels, a folder of player levels
   bool gradeLevels = false;
   std::string attemptsFile;  // --attempts FILE ('-': standard input)
   /// --character C, --magnet: the kit of --attempts, --grade-levels and headless --level runs.

@@ -425,6 +425,9 @@ int RunGame(const Options& options) {
   if (!options.logFile.empty() || !options.headless)
     Debug::Log("APP: grenadier " + Application::version() + ", assets from " +
                Paths::AssetDir().string());
+  if (options.checkLevels && !options.levelsDir.empty())
+    return CheckPlayerLevels(options.levelsDir, options.json, options.seed.value_or(kDefaultSeed),
+                             stdout, options.level);
   if (options.checkLevels)
     return CheckLevels(options.json, options.seed.value_or(kDefaultSeed), stdout, options.level);
   if (!options.contactSheet.empty()) return WriteContactSheet(options.contactSheet);
