@@ -383,7 +383,9 @@ std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_
 
 namespace {
 // One line of the check's report: `id` names the level in JSON (its fields replace the
-// result's), `name` in text; `levelHash` tells which kit figures are stale.
+// result's), `name` in text; `levelHash` tells which kit figures are stale (kNoGrid: a level
+// with no grid figures at all).
+constexpr uint64_t kNoGrid = ~uint64_t{0};
 void PrintReport(const LevelReport* report, bool json, std::FILE* out, const nlohmann::json& id,
                  const std::string& name, uint64_t levelHash) {
   const LevelResult& result = report->result;
@@ -412,10 +414,11 @@ void PrintReport(const LevelReport* report, bool json, std::FILE* out, const nlo
     }
     std::fprintf(out, "%s\n", j.dump().c_str());
   } else {
-    std::string grid = "grid not measured";
+    // A player level has no grid figure to measure (it is graded by its maker's win alone).
+    std::string grid = levelHash == kNoGrid ? "" : "; grid not measured";
     if (report->grid) {
       char text[96];
-      std::snprintf(text, sizeof text, "grid %.1f%%", report->grid->share() * 100);
+      std::snprintf(text, sizeof text, "; grid %.1f%%", report->grid->share() * 100);
       grid = text;
       if (report->grid->pairTries > 0) {
         std::snprintf(text, sizeof text, ", pairs %.1f%%", report->grid->pairShare() * 100);
@@ -432,7 +435,7 @@ void PrintReport(const LevelReport* report, bool json, std::FILE* out, const nlo
     }
     std::fprintf(out,
                  "%s: %s, %d stars, score %d (%zu throws); after a miss %s stars, after two "
-                 "%s; nudged aim %d/%d, seeds %d/%d%s; %s\n",
+                 "%s; nudged aim %d/%d, seeds %d/%d%s%s\n",
                  name.c_str(), result.won ? "won" : "NOT WON", result.stars, result.score,
                  report->throws, StarsText(report->starsAfterMiss[0]).c_str(),
                  StarsText(report->starsAfterMiss[1]).c_str(), report->aimWins, report->aimTries,
@@ -483,7 +486,7 @@ bool CheckPlayerFile(AttemptRunner& runner, const PlayerLevels::Entry& entry, bo
           std::string& why) { return runner.Run(file, throws, s, stop, why); },
       seed, error);
   if (!report) return fail(error);
-  PrintReport(&*report, json, out, {{"level", entry.number}, {"file", name}}, name, 0);
+  PrintReport(&*report, json, out, {{"level", entry.number}, {"file", name}}, name, kNoGrid);
   return report->ok();
 }
 }  // namespace
