@@ -96,6 +96,8 @@ std::string Usage() {
                                    (0 to 3600)
   --input FILE                     replay recorded input from the start scene
   --record FILE                    record the window's input to FILE
+  --clipboard FILE                 with --headless: the clipboard holds FILE's text from the
+                                   start, as if copied in another app (a level code to paste)
   --screenshot F.png               write the last frame to F.png
   --screenshot-at T1,T2            also write F-T1.png, F-T2.png at those game times
   --data-dir DIR                   where the save data lives
@@ -236,6 +238,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       }
     } else if (flag == "--data-dir") {
       if (!path(out.dataDir)) return false;
+    } else if (flag == "--clipboard") {
+      if (!path(out.clipboardFile) || !ReadableFile(flag, out.clipboardFile, error)) return false;
     } else if (flag == "--levels-dir") {
       if (!path(out.levelsDir)) return false;
       std::error_code ec;
@@ -336,6 +340,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
               i.flag;
       return false;
     }
+  }
+  // A window's clipboard is the desktop's own: a run must not replace what the player copied.
+  if (!out.clipboardFile.empty() && !out.headless) {
+    error = "--clipboard needs --headless";
+    return false;
   }
   if (!out.levelsDir.empty() && !out.checkLevels) {
     error = "--levels-dir needs --check-levels";

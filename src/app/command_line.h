@@ -32,6 +32,9 @@ struct Options {
   std::vector<double> screenshotAt;  // --screenshot-at T1,T2 (game seconds)
   std::string dataDir;
   std::string inputFile;
+  /// --clipboard FILE: a headless run's clipboard holds FILE's text from the start (a level code
+  /// the player copied in another app).
+  std::string clipboardFile;
   std::string recordFile;
   std::string logFile;
   /// --report-start: print the moment the first frame that takes input is ready, then stop.

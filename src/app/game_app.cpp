@@ -28,6 +28,7 @@
 #include "platform/core/time.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
@@ -106,6 +107,9 @@ bool ReplayDone(const InputSystem& input) {
          InputSystem::Now() + 1e-9 >= input.scriptEndTime() + kAfterLastEvent;
 }
 
+// More than any level code holds (a longer one is refused as too long when pasted).
+constexpr std::uintmax_t kMaxClipboardBytes = 1u << 20;
+
 // What both headless runs set up: the replayed input, a software renderer for screenshot runs
 // (the software rasteriser costs far more than the game logic, so they draw just the frames
 // they keep), and a session that draws only when asked.
@@ -120,6 +124,16 @@ struct HeadlessRun {
   bool Start(const Options& options, std::optional<int> startScene, std::string& error) {
     replay = !options.inputFile.empty();
     if (replay && !LoadInputFile(options.inputFile, script, error)) return false;
+    if (!options.clipboardFile.empty()) {
+      std::string why;
+      const std::optional<std::string> text =
+          Files::ReadBounded(options.clipboardFile, why, kMaxClipboardBytes);
+      if (!text) {
+        error = "cannot read " + options.clipboardFile + " (" + why + ")";
+        return false;
+      }
+      Clipboard::SetText(*text);
+    }
     shooting = !options.screenshot.empty();
     if (shooting) {
       // Screenshots come out at the screen's size.

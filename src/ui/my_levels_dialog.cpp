@@ -180,9 +180,8 @@ void MyLevelsDialog::Paste() {
                                [&](const Listed& l) { return l.path == *saved; });
   if (it == m_listed.end()) return;
   ScrollToRow(static_cast<size_t>(it - m_listed.begin()));
-  const std::string done = Localization::Format("mylevels.imported", it->number);
-  ShowStatus(done);
-  ShowToast(done);
+  // The status line, not a toast: a toast would cover the list the new level just joined.
+  ShowStatus(Localization::Format("mylevels.imported", it->number));
 }
 
 std::string MyLevelsDialog::statusText() const {

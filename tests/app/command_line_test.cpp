@@ -104,6 +104,9 @@ TEST(CommandLine, RefusesBadUsageWithAReason) {
       {{"--levels-dir", "."}, "--levels-dir needs --check-levels"},
       {{"--check-levels", "--levels-dir", "/dev/null"}, "--levels-dir needs a folder"},
       {{"--check-levels", "--levels-dir", ""}, "--levels-dir needs a file or folder name"},
+      // A window's clipboard is the desktop's: a run never replaces what the player copied.
+      {{"--clipboard", "code.txt"}, "--clipboard needs --headless"},
+      {{"--headless", "--clipboard", "/"}, "--clipboard needs a file"},
       {{"--grade-levels", "--character", "4"}, "--character needs a character number from 0"},
       {{"--character", "3"}, "--character needs --attempts, --grade-levels or --headless"},
       {{"--renderer", "vulkan"}, "--renderer needs auto, gpu or software, not 'vulkan'"},
