@@ -16,9 +16,6 @@ REGISTER_COMPONENT(MyLevelsDialog);
 namespace {
 constexpr float kToastSeconds = 1.5f;
 constexpr int kToastFontSize = 34;
-// The start of a level code shown in the status line: enough to recognise it, short enough for
-// one line in any language.
-constexpr size_t kCodePreview = 18;
 
 void ShowToast(const std::string& message) {
   if (Toast::instance) Toast::instance->ShowMessage(message, kToastSeconds, kToastFontSize);
@@ -150,8 +147,7 @@ void MyLevelsDialog::Copy(size_t index) {
     ShowStatus(Localization::Get("mylevels.copy_failed"));
     return;
   }
-  const std::string shown = code.size() > kCodePreview ? code.substr(0, kCodePreview) + "…" : code;
-  ShowStatus(Localization::Format("mylevels.copied_code", m_listed[index].number, shown));
+  ShowStatus(Localization::Format("mylevels.copied_code", m_listed[index].number));
   ShowToast(Localization::Get("mylevels.copied"));
 }
 

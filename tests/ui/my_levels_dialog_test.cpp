@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,8 @@
 #include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
 #include "platform/data/localization.h"
+#include "platform/render/render_device.h"
+#include "platform/render/screen.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
 #include "state/scenes.h"
@@ -155,8 +158,7 @@ TEST_F(MyLevelsTest, ACopiedCodePastedIntoAnotherInstallBringsTheSameLevel) {
   const std::string code = PlayerLevels::Export(window->listed()[0].path, error);
   ASSERT_FALSE(code.empty()) << error;
   EXPECT_EQ(Clipboard::GetText(), code);
-  EXPECT_NE(window->statusText().find(code.substr(0, 10)), std::string::npos)
-      << "the window shows what it copied: " << window->statusText();
+  EXPECT_EQ(window->statusText(), Localization::Format("mylevels.copied_code", 1));
 
   Reinstall();
   Save(1, ShippedLevel(1));  // the friend has a level of their own already
@@ -236,4 +238,33 @@ TEST_F(MyLevelsTest, ALongListScrollsToItsLastLevel) {
   }
   EXPECT_LE(rowRect(11).yMax(), list.yMax() + 0.5f) << "the last level scrolled into view";
   EXPECT_GE(rowRect(11).yMin(), list.yMin() - 0.5f);
+}
+
+// With GRENADIER_MYLEVELS_SHOTS set to a folder: the window with a few levels (stars won, one
+// broken file) at three screen shapes in two languages, for the README.
+TEST_F(MyLevelsTest, PicturesOfTheWindowWhenAsked) {
+  const char* dir = std::getenv("GRENADIER_MYLEVELS_SHOTS");
+  if (!dir || !*dir) GTEST_SKIP() << "GRENADIER_MYLEVELS_SHOTS is not set";
+  struct Shape {
+    int width, height;
+  };
+  for (const char* language : {"en", "de"})
+    for (const Shape shape : {Shape{1280, 720}, Shape{2400, 1080}, Shape{2048, 1536}}) {
+      Reinstall();
+      ASSERT_TRUE(Localization::UseForThisRun(language));
+      Screen::SetResolution(shape.width, shape.height, true);
+      const int stars[] = {3, 2, 0, -1, 1, 0};
+      for (int n = 1; n <= 6; ++n) {
+        const fs::path path = Save(n, stars[n - 1] < 0 ? kBroken : ShippedLevel(n));
+        if (stars[n - 1] > 0) PlayerLevels::RecordStars(path, stars[n - 1]);
+      }
+      OpenWindow();
+      Tap(Row(0)->copy.get());
+      game->Seconds(4);  // the toast has come and gone
+      game->AttachRenderDevice(shape.width, shape.height);
+      const FrameImage frame = game->Snapshot();
+      const std::string name = "my-levels-" + std::to_string(shape.width) + "x" +
+                               std::to_string(shape.height) + "-" + language + ".png";
+      EXPECT_TRUE(RenderDevice::SavePng(frame, fs::path(dir) / name));
+    }
 }
