@@ -240,6 +240,25 @@ TEST_F(MyLevelsTest, ALongListScrollsToItsLastLevel) {
   EXPECT_GE(rowRect(11).yMin(), list.yMin() - 0.5f);
 }
 
+// The journey of the README, through the program: a friend's code on the clipboard of a fresh
+// install becomes its first level, byte for byte what the code carries.
+TEST(MyLevelsJourney, APastedCodeBecomesTheFirstLevelOfAFreshInstall) {
+  const fs::path docs = Paths::AssetDir().parent_path() / "docs" / "journeys";
+  TempDir data;
+  const std::string cmd = std::string(GRENADIER_BINARY) + " --headless --clipboard " +
+                          (docs / "my-level-code.txt").string() + " --input " +
+                          (docs / "import-level-code.txt").string() + " --data-dir " +
+                          data.path().string() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::string error;
+  const auto level = LevelShare::Decode(*Files::Read(docs / "my-level-code.txt"), error);
+  ASSERT_TRUE(level) << error;
+  const auto saved = Files::Read(data.path() / "levels" / "My_Level_1.json");
+  ASSERT_TRUE(saved) << "the pasted level was not saved";
+  EXPECT_EQ(*saved, *level);
+  EXPECT_FALSE(fs::exists(data.path() / "levels" / "My_Level_2.json")) << "pasted once";
+}
+
 // With GRENADIER_MYLEVELS_SHOTS set to a folder: the window with a few levels (stars won, one
 // broken file) at three screen shapes in two languages, for the README.
 TEST_F(MyLevelsTest, PicturesOfTheWindowWhenAsked) {
