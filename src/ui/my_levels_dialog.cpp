@@ -33,6 +33,12 @@ void MyLevelRow::Bind(Binder<MyLevelRow>& b) {
   b.Field("error", &MyLevelRow::error);
   b.Field("play", &MyLevelRow::play);
   b.Field("copy", &MyLevelRow::copy);
+  b.Field("back", &MyLevelRow::back);
+  b.Field("newColor", &MyLevelRow::newColor);
+}
+
+void MyLevelRow::MarkNew() {
+  if (back) back->color = newColor;
 }
 
 void MyLevelRow::Show(int number, int bestStars, bool broken) {
@@ -176,6 +182,7 @@ void MyLevelsDialog::Paste() {
                                [&](const Listed& l) { return l.path == *saved; });
   if (it == m_listed.end()) return;
   ScrollToRow(static_cast<size_t>(it - m_listed.begin()));
+  if (it->row) it->row->MarkNew();
   // The status line, not a toast: a toast would cover the list the new level just joined.
   ShowStatus(Localization::Format("mylevels.imported", it->number));
 }

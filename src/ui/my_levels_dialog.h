@@ -30,10 +30,15 @@ class MyLevelRow : public Component {
   Ref<Text> error;
   Ref<Button> play;
   Ref<Button> copy;
+  /// The row's background, and its colour on the level just pasted.
+  Ref<Image> back;
+  Color newColor{0.85f, 1.0f, 0.8f, 1.0f};
 
   static void Bind(Binder<MyLevelRow>& b);
   /// Shows level `number` with `bestStars`, or as broken when `broken`.
   void Show(int number, int bestStars, bool broken);
+  /// Marks the row as the level just added.
+  void MarkNew();
 };
 
 class MyLevelsDialog : public Dialog {

@@ -171,6 +171,9 @@ TEST_F(MyLevelsTest, ACopiedCodePastedIntoAnotherInstallBringsTheSameLevel) {
   EXPECT_FALSE(added.broken);
   EXPECT_EQ(*Files::Read(added.path), file) << "the pasted level is the copied file, byte for byte";
   EXPECT_EQ(window->statusText(), Localization::Format("mylevels.imported", 2));
+  // The new level stands out from the friend's own.
+  EXPECT_TRUE(added.row->back->color == added.row->newColor);
+  EXPECT_FALSE(Row(0)->back->color == Row(0)->newColor);
   // Pasting the same code again adds it again, under a new number: nothing is overwritten.
   Tap("Window/Paste");
   game->Frame();
