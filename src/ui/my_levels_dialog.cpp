@@ -68,6 +68,8 @@ void MyLevelsDialog::Bind(Binder<MyLevelsDialog>& b) {
   b.Field("row", &MyLevelsDialog::row);
   b.Field("empty", &MyLevelsDialog::empty);
   b.Field("status", &MyLevelsDialog::status);
+  b.Field("doneColor", &MyLevelsDialog::doneColor);
+  b.Field("problemColor", &MyLevelsDialog::problemColor);
 }
 
 void MyLevelsDialog::Awake() {
@@ -145,12 +147,12 @@ void MyLevelsDialog::Copy(size_t index) {
     // The file went bad since it was listed (edited meanwhile): list it as it is now.
     Debug::LogWarning("MY LEVELS: cannot copy " + m_listed[index].path.string() + ": " + error);
     Refresh();
-    ShowStatus(Localization::Get("mylevels.broken"));
+    ShowStatus(Localization::Get("mylevels.broken"), true);
     return;
   }
   if (!Clipboard::SetText(code)) {
     Debug::LogWarning("MY LEVELS: the clipboard refused the level code");
-    ShowStatus(Localization::Get("mylevels.copy_failed"));
+    ShowStatus(Localization::Get("mylevels.copy_failed"), true);
     return;
   }
   ShowStatus(Localization::Format("mylevels.copied_code", m_listed[index].number));
@@ -161,7 +163,7 @@ void MyLevelsDialog::Paste() {
   PlayClick();
   const std::string text = Clipboard::GetText();
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-    ShowStatus(Localization::Get("mylevels.clipboard_empty"));
+    ShowStatus(Localization::Get("mylevels.clipboard_empty"), true);
     return;
   }
   std::string error;
@@ -170,10 +172,10 @@ void MyLevelsDialog::Paste() {
     // A bad code says what is wrong with it; a good code around a level that does not load
     // says so, and the log has the level's own error.
     if (error.rfind("share.error.", 0) == 0) {
-      ShowStatus(Localization::Get(error));
+      ShowStatus(Localization::Get(error), true);
     } else {
       Debug::LogWarning("MY LEVELS: the pasted level does not load: " + error);
-      ShowStatus(Localization::Get("mylevels.import_bad_level"));
+      ShowStatus(Localization::Get("mylevels.import_bad_level"), true);
     }
     return;
   }
@@ -191,8 +193,10 @@ std::string MyLevelsDialog::statusText() const {
   return status ? status->text : std::string();
 }
 
-void MyLevelsDialog::ShowStatus(const std::string& text) {
-  if (status) status->text = text;
+void MyLevelsDialog::ShowStatus(const std::string& text, bool problem) {
+  if (!status) return;
+  status->text = text;
+  status->color = problem ? problemColor : doneColor;
 }
 
 void MyLevelsDialog::ScrollToRow(size_t index) {

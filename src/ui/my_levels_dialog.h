@@ -58,6 +58,8 @@ class MyLevelsDialog : public Dialog {
   Ref<GameObject> empty;
   /// One line saying what the last action did (copied, imported, why not).
   Ref<Text> status;
+  Color doneColor{0.24f, 0.17f, 0.23f, 1};
+  Color problemColor{0.7f, 0.15f, 0.12f, 1};
 
   MyLevelsDialog();
   static void Bind(Binder<MyLevelsDialog>& b);
@@ -87,7 +89,8 @@ class MyLevelsDialog : public Dialog {
   std::string statusText() const;
 
  private:
-  void ShowStatus(const std::string& text);
+  /// `problem`: what went wrong (drawn in problemColor), else what was done (doneColor).
+  void ShowStatus(const std::string& text, bool problem = false);
   /// Scrolls so that row `index` is in view.
   void ScrollToRow(size_t index);
 

@@ -203,6 +203,7 @@ TEST_F(MyLevelsTest, ABadCodeSaysWhatIsWrongAndSavesNothing) {
     SCOPED_TRACE(c.clipboard.substr(0, 40));
     Paste(c.clipboard);
     EXPECT_EQ(window->statusText(), Localization::Get(c.shows));
+    EXPECT_TRUE(window->status->color == window->problemColor);
     EXPECT_TRUE(window->listed().empty());
   }
   EXPECT_TRUE(PlayerLevels::List().empty());
