@@ -35,6 +35,10 @@ struct Options {
   /// --clipboard FILE: a headless run's clipboard holds FILE's text from the start (a level code
   /// the player copied in another app).
   std::string clipboardFile;
+  /// --edit-script FILE: headless, the editor scene driven by FILE (the --input format).
+  std::string editScript;
+  /// --edit FILE: the editor opens on this level file.
+  std::string editFile;
   std::string recordFile;
   std::string logFile;
   /// --report-start: print the moment the first frame that takes input is ready, then stop.
