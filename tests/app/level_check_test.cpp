@@ -190,11 +190,6 @@ TEST(LevelCheck, AFolderOfPlayerLevelsIsCheckedFileByFileAndLeftAsItWas) {
   EXPECT_EQ(status, 1) << text;
   const auto lines = JsonLines(text);
   ASSERT_EQ(lines.size(), 3u) << text;
-  // Until the game scene plays a player level's session it plays the pack's current level,
-  // which the check sets to one that does not exist.
-  if (lines[0].contains("error") &&
-      lines[0]["error"].get<std::string>().find("Level_0.json") != std::string::npos)
-    GTEST_SKIP() << "the game scene does not play player levels yet: " << text;
   EXPECT_EQ(lines[0]["file"], "My_Level_1.json");
   EXPECT_EQ(lines[0]["won"], true) << lines[0].dump();
   EXPECT_EQ(lines[0]["robust"], true) << lines[0].dump();
