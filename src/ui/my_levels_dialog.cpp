@@ -33,6 +33,7 @@ void MyLevelRow::Bind(Binder<MyLevelRow>& b) {
   b.Field("error", &MyLevelRow::error);
   b.Field("play", &MyLevelRow::play);
   b.Field("copy", &MyLevelRow::copy);
+  b.Field("edit", &MyLevelRow::edit);
   b.Field("back", &MyLevelRow::back);
   b.Field("newColor", &MyLevelRow::newColor);
 }
@@ -53,6 +54,7 @@ void MyLevelRow::Show(int number, int bestStars, bool broken) {
   }
   if (play) play->gameObject()->SetActive(!broken);
   if (copy) copy->gameObject()->SetActive(!broken);
+  if (edit) edit->gameObject()->SetActive(!broken);
 }
 
 // --- MyLevelsDialog ----------------------------------------------------------------------------
@@ -126,8 +128,19 @@ void MyLevelsDialog::Refresh() {
       r->copy->onClick.AddListener([self, i] {
         if (self) self->Copy(i);
       });
+    if (r->edit)
+      r->edit->onClick.AddListener([self, i] {
+        if (self) self->Edit(i);
+      });
   }
   content->SetSizeWithCurrentAnchors(1, kRowPitch * static_cast<float>(m_listed.size()) + kRowGap);
+}
+
+void MyLevelsDialog::Edit(size_t index) {
+  if (index >= m_listed.size() || m_listed[index].broken || m_opening) return;
+  PlayClick();
+  m_opening = true;
+  PlayerPlay::Edit(m_listed[index].path);
 }
 
 void MyLevelsDialog::Play(size_t index) {

@@ -30,6 +30,8 @@ class MyLevelRow : public Component {
   Ref<Text> error;
   Ref<Button> play;
   Ref<Button> copy;
+  /// Opens the level in the editor, saved back over its file.
+  Ref<Button> edit;
   /// The row's background, and its colour on the level just pasted.
   Ref<Image> back;
   Color newColor{0.85f, 1.0f, 0.8f, 1.0f};
@@ -72,6 +74,8 @@ class MyLevelsDialog : public Dialog {
   /// Opens the level of row `index` in the game scene (once: a second tap while it loads does
   /// nothing).
   void Play(size_t index);
+  /// Opens the level of row `index` in the editor (once, as Play).
+  void Edit(size_t index);
   /// Puts the code of row `index`'s level on the clipboard.
   void Copy(size_t index);
   /// Adds the level whose code is on the clipboard.

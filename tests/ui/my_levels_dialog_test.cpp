@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/level_editor.h"
 #include "level/level_share.h"
 #include "level/player_levels.h"
 #include "level/player_play.h"
@@ -224,6 +225,22 @@ TEST_F(MyLevelsTest, PlayOpensTheLevelInTheGameSceneOnce) {
   EXPECT_FALSE(session->testPlay);
   EXPECT_TRUE(game->RunUntil([] { return SceneManager::GetActiveSceneIndex() == kGameScene; }, 5));
   EXPECT_EQ(PlayerPlay::Current()->path, second);
+}
+
+TEST_F(MyLevelsTest, EditOpensTheLevelInTheEditorToBeSavedBackOverItsFile) {
+  const fs::path first = Save(1, ShippedLevel(1));
+  Save(2, kBroken);
+  OpenWindow();
+  // A broken file offers nothing to open: the editor would only say it cannot read it.
+  EXPECT_FALSE(Row(1)->edit->gameObject()->activeSelf());
+  Tap(Row(0)->edit.get());
+  Tap(Row(0)->play.get());  // a second tap while the editor loads changes nothing
+  EXPECT_EQ(PlayerPlay::Current(), nullptr);
+  ASSERT_TRUE(game->RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+  game->Seconds(0.2);  // the editor takes the request as it starts
+  EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kEditorScene);
+  EXPECT_EQ(fs::path(LevelEditor::instance->savedPath()), first);
+  EXPECT_FALSE(LevelEditor::instance->layout().pieces.empty());
 }
 
 TEST_F(MyLevelsTest, ALongListScrollsToItsLastLevel) {
