@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/level_run.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/time.h"
@@ -121,23 +123,28 @@ TEST_F(IntroTest, HidesTheLevelThenShowsItAfterThreeSecondsOfRealTimeEvenWhilePa
 }
 
 TEST(LevelIntro, EveryLevelOfTheGameSceneFadesInItsEnemiesAndTerrain) {
-  GameHarness game;
-  std::string error;
-  ASSERT_TRUE(OpenLevel(game.session(), 3, error)) << error;
-  game.Frames(2);  // the layout comes on the scene's second frame
-  GameObject* layout = GameObject::FindWithTag("Topographic");
-  ASSERT_NE(layout, nullptr);
-  const auto figures = layout->GetComponentsInChildren<SkeletonAnimation>();
-  const auto terrain = layout->GetComponentsInChildren<TerrainPiece>();
-  ASSERT_FALSE(figures.empty());
-  ASSERT_FALSE(terrain.empty());
-  for (auto* f : figures)
-    EXPECT_EQ(f->skeleton().GetColor().a, 0);
-  for (auto* t : terrain)
-    EXPECT_EQ(t->vertexColor.a, 0);
-  game.Seconds(3.1);
-  for (auto* f : figures)
-    EXPECT_EQ(f->skeleton().GetColor().a, 1);
-  for (auto* t : terrain)
-    EXPECT_EQ(t->vertexColor.a, 1);
+  // Grass, then wood with its plank seams and metal with its rivets: every piece of a block
+  // (its trim is drawn by pieces of its own) hides and comes back with it.
+  for (int level : {3, 21, 38}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    GameHarness game;
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+    game.Frames(2);  // the layout comes on the scene's second frame
+    GameObject* layout = GameObject::FindWithTag("Topographic");
+    ASSERT_NE(layout, nullptr);
+    const auto figures = layout->GetComponentsInChildren<SkeletonAnimation>();
+    const auto terrain = layout->GetComponentsInChildren<TerrainPiece>();
+    ASSERT_FALSE(figures.empty());
+    ASSERT_FALSE(terrain.empty());
+    for (auto* f : figures)
+      EXPECT_EQ(f->skeleton().GetColor().a, 0);
+    for (auto* t : terrain)
+      EXPECT_EQ(t->vertexColor.a, 0) << t->gameObject()->name;
+    game.Seconds(3.1);
+    for (auto* f : figures)
+      EXPECT_EQ(f->skeleton().GetColor().a, 1);
+    for (auto* t : terrain)
+      EXPECT_EQ(t->vertexColor.a, 1) << t->gameObject()->name;
+  }
 }

@@ -1,0 +1,140 @@
+// What shows a lever's link and a platform's run: the wire from each lever to what it works, the
+// pulse a flip sends down it, and the rail under each moving platform, on the shipped levels.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/level_run.h"
+#include "platform/core/time.h"
+#include "platform/render/render_system.h"
+#include "play/lever_wire.h"
+#include "play/mechanisms.h"
+#include "play/platform_rail.h"
+#include "state/scenes.h"
+#include "support/harness.h"
+
+namespace {
+// World units to pixels of the 1280 x 720 reference frame (camera at the origin, 6 units up).
+Float2 Px(Float2 world) {
+  return {world.x * 60 + 640, 360 - world.y * 60};
+}
+
+Rgba PixelAt(const FrameImage& frame, Float2 world) {
+  const Float2 p = Px(world);
+  return frame.At(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+}
+
+bool Near(Rgba a, Rgba b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+float Distance(Float2 a, Float2 b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// How many of a few points spread along the wire show `color` (a spark may cover one).
+int PointsShowing(const FrameImage& frame, const std::vector<Float2>& path, Rgba color) {
+  int n = 0;
+  for (size_t i : {5u, 8u, 12u, 16u, 19u})
+    if (Near(PixelAt(frame, path[i]), color, 30)) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(LeverWire, EveryShippedLeverIsWiredToWhatItWorksAndEveryPlatformHasItsRail) {
+  int levers = 0, platforms = 0;
+  for (int level = 1; level <= kShippedLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    GameHarness game;
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+    game.Frames(3);  // the layout comes on the scene's second frame, and starts on the next
+    for (LeverScripts* lever : FindObjectsOfType<LeverScripts>()) {
+      ++levers;
+      const LeverWire* wire = lever->GetComponent<LeverWire>();
+      ASSERT_NE(wire, nullptr) << lever->gameObject()->name << " has no wire";
+      std::vector<GameObject*> want;
+      if (lever->Door) want.push_back(lever->Door->gameObject());
+      if (lever->Charge) want.push_back(lever->Charge->gameObject());
+      EXPECT_FALSE(want.empty()) << "a lever that works nothing";
+      ASSERT_EQ(wire->Targets(), want);
+      for (size_t i = 0; i < want.size(); ++i) {
+        const std::vector<Float2> path = wire->Path(i);
+        ASSERT_GE(path.size(), 20u);
+        const Vector3 l = lever->transform()->position(), t = want[i]->transform()->position();
+        EXPECT_LT(Distance(path.front(), {l.x, l.y}), 0.5f) << "the wire starts at the lever";
+        EXPECT_LT(Distance(path.back(), {t.x, t.y}), 1e-4f) << "and ends on its target";
+      }
+    }
+    for (DoorScripts* door : FindObjectsOfType<DoorScripts>()) {
+      if (door->type != DoorType::Platform) continue;
+      ++platforms;
+      const PlatformRail* rail = door->GetComponent<PlatformRail>();
+      ASSERT_NE(rail, nullptr) << door->gameObject()->name << " has no rail";
+      Float2 from, to;
+      ASSERT_TRUE(rail->Ends(from, to));
+      EXPECT_LT(Distance(from, {door->posStart.x, door->posStart.y}), 1e-4f);
+      EXPECT_LT(Distance(to, {door->PosEnd.x, door->PosEnd.y}), 1e-4f);
+    }
+  }
+  // The pack has levers and platforms to check.
+  EXPECT_GT(levers, 0);
+  EXPECT_GT(platforms, 0);
+}
+
+TEST(LeverWire, TheWireShowsInItsColourAfterTheIntroAndAFlipPulsesItThenGreysIt) {
+  GameHarness game;
+  game.AttachRenderDevice();
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 9, error)) << error;
+  game.Frames(3);
+  auto* lever = FindObjectOfType<LeverScripts>();
+  ASSERT_NE(lever, nullptr);
+  auto* wire = lever->GetComponent<LeverWire>();
+  const Rgba amber = wire->color();
+  // While the intro hides the lever, its wire is hidden too.
+  EXPECT_EQ(PointsShowing(game.Snapshot(), wire->Path(0), amber), 0);
+  ASSERT_TRUE(WaitForLevelShown(game.session()));
+  game.Frame();
+  EXPECT_GE(PointsShowing(game.Snapshot(), wire->Path(0), amber), 4);
+  EXPECT_LT(wire->SinceFlip(), 0);
+
+  lever->ActivedDoor();
+  game.Frame();
+  EXPECT_GE(wire->SinceFlip(), 0);
+  game.Seconds(LeverWire::kPulseSeconds + LeverWire::kFlashSeconds + 0.1);
+  // Spent: still drawn, no longer in its live colour.
+  const FrameImage after = game.Snapshot();
+  EXPECT_EQ(PointsShowing(after, wire->Path(0), amber), 0);
+  const Rgba mid = PixelAt(after, wire->Path(0)[8]);
+  EXPECT_TRUE(Near(mid, {193, 162, 109, 255}, 30))
+      << int(mid.r) << "," << int(mid.g) << "," << int(mid.b);
+}
+
+TEST(PlatformRail, TheRailIsDrawnWhereThePlatformIsNot) {
+  GameHarness game;
+  game.AttachRenderDevice();
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 10, error)) << error;
+  ASSERT_TRUE(WaitForLevelShown(game.session()));
+  game.Frame();
+  DoorScripts* platform = nullptr;
+  for (DoorScripts* d : FindObjectsOfType<DoorScripts>())
+    if (d->type == DoorType::Platform) platform = d;
+  ASSERT_NE(platform, nullptr);
+  Float2 from, to;
+  ASSERT_TRUE(platform->GetComponent<PlatformRail>()->Ends(from, to));
+  const FrameImage frame = game.Snapshot();
+  // A tenth of the way in from the end the platform is farther from.
+  const Vector3 at = platform->transform()->position();
+  const bool nearFrom = Distance({at.x, at.y}, from) < Distance({at.x, at.y}, to);
+  const Float2 a = nearFrom ? to : from, b = nearFrom ? from : to;
+  const Float2 p{a.x + (b.x - a.x) * 0.1f, a.y + (b.y - a.y) * 0.1f};
+  const Rgba c = PixelAt(frame, p);
+  // The middle of the track is its dark groove.
+  EXPECT_TRUE(Near(c, {40, 48, 58, 255}, 20)) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+}
