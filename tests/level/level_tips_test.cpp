@@ -1,0 +1,173 @@
+// First-time tips on real levels: the first level's hand, the mechanism cards, the clock under
+// them, and what puts them away.
+
+#include "level/level_tips.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/level_run.h"
+#include "level/mono_utils.h"
+#include "level/tutorial_hand.h"
+#include "play/thrower.h"
+#include "state/tips.h"
+#include "support/harness.h"
+
+namespace {
+// World units to reference pixels (the game scene's camera sits at the origin, 6 units up).
+Vector2 Px(Float2 world) {
+  return {world.x * 60 + 640, 360 - world.y * 60};
+}
+
+class TipsTest : public ::testing::Test {
+ protected:
+  // Opens `level` and steps until the intro has shown it and the tips had their frame.
+  void Open(int level) {
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+    ASSERT_TRUE(WaitForLevelShown(game.session()));
+    game.Frames(2);
+    tips = FindObjectOfType<LevelTips>();
+    ASSERT_NE(tips, nullptr);
+  }
+  std::vector<std::string> Showing() const {
+    std::vector<std::string> names;
+    for (const LevelTips::Tip& t : tips->showing())
+      names.push_back(t.name);
+    return names;
+  }
+  float Clock() const { return MonoUtils::instance->_time; }
+
+  GameHarness game;
+  LevelTips* tips = nullptr;
+};
+}  // namespace
+
+TEST_F(TipsTest, TheHandShowsOnAFreshInstallsFirstLevelUnderAStillClockUntilATapAndNeverAgain) {
+  Open(1);
+  EXPECT_TRUE(tips->handShowing());
+  ASSERT_EQ(Showing(), std::vector<std::string>{LevelTips::kHand});
+  EXPECT_EQ(tips->showing()[0].key, "tip.hand");
+  EXPECT_NE(FindObjectOfType<TutorialHand>(), nullptr);
+  // The hand waits for the player, and the clock waits with it.
+  const float before = Clock();
+  game.Seconds(LevelTips::kCardSeconds + 2);
+  EXPECT_TRUE(tips->handShowing());
+  EXPECT_EQ(Clock(), before);
+
+  // A tap puts it away and throws nothing.
+  const int grenades = ShootScripts::instance->_GrenadeCount;
+  game.Press(900, 200);
+  game.Release();
+  game.Frames(2);
+  EXPECT_FALSE(tips->handShowing());
+  EXPECT_TRUE(tips->showing().empty());
+  EXPECT_EQ(FindObjectOfType<TutorialHand>(), nullptr);
+  EXPECT_TRUE(Tips::Seen(LevelTips::kHand));
+  EXPECT_EQ(ShootScripts::instance->_GrenadeCount, grenades);
+  game.Seconds(1);
+  EXPECT_LT(Clock(), before) << "the clock runs again";
+
+  // The same install plays level 1 again: no hand.
+  Open(1);
+  EXPECT_FALSE(tips->handShowing());
+  EXPECT_TRUE(tips->showing().empty());
+  EXPECT_EQ(FindObjectOfType<TutorialHand>(), nullptr);
+}
+
+TEST_F(TipsTest, ACardShowsOnceForTheFirstLevelWithItsMechanismAndTheClockWaitsWhileItShows) {
+  // Level 5 brings the drum.
+  Open(5);
+  EXPECT_FALSE(tips->handShowing());
+  ASSERT_EQ(Showing(), std::vector<std::string>{"drum"});
+  const float before = Clock();
+  game.Seconds(LevelTips::kCardSeconds - 1);
+  EXPECT_EQ(Clock(), before);
+  // Left alone, it goes by itself, counted as seen, and the clock runs on.
+  game.Seconds(1.2);
+  EXPECT_TRUE(tips->showing().empty());
+  EXPECT_TRUE(Tips::Seen("drum"));
+  game.Seconds(1);
+  EXPECT_LT(Clock(), before);
+
+  // Level 11 has a drum and a fan: only the fan is new. A drag puts its card away and throws.
+  Open(11);
+  ASSERT_EQ(Showing(), std::vector<std::string>{"fan"});
+  const int grenades = ShootScripts::instance->_GrenadeCount;
+  const Vector2 hand =
+      Px({ShootScripts::instance->startPosition.x, ShootScripts::instance->startPosition.y});
+  game.Drag(hand.x + 150, hand.y - 150, hand.x + 200, hand.y - 230, 0.3);
+  game.Frames(2);
+  EXPECT_TRUE(tips->showing().empty());
+  EXPECT_TRUE(Tips::Seen("fan"));
+  EXPECT_TRUE(game.RunUntil([&] { return ShootScripts::instance->_GrenadeCount < grenades; }, 3))
+      << "the drag that put the card away was a throw";
+
+  // Neither card shows again.
+  Open(5);
+  EXPECT_TRUE(tips->showing().empty());
+  Open(11);
+  EXPECT_TRUE(tips->showing().empty());
+}
+
+TEST_F(TipsTest, MechanismsAreFoundByWhatALevelHolds) {
+  const struct {
+    int level;
+    std::vector<std::string> names;
+  } cases[] = {
+      {1, {}},
+      {9, {"lever"}},
+      {10, {"platform"}},
+      {40, {"lever", "pit", "charge"}},
+      {47, {"bomb", "lever", "charge"}},
+      {49, {"bomb", "lever", "platform"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), c.level, error)) << error;
+    game.Frames(2);
+    std::vector<std::string> names;
+    for (const LevelTips::Tip& t : LevelTips::MechanismTips(GameObject::FindWithTag("Topographic")))
+      names.push_back(t.name);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST_F(TipsTest, TheHandsGhostAimIsTheAimTheThrowerTakesFromTheSameDrag) {
+  Open(1);
+  ShootScripts* thrower = ShootScripts::instance;
+  auto* hand = GameObject::Create("Gesture")->AddComponent<TutorialHand>();
+  hand->pivot = {thrower->startPosition.x, thrower->startPosition.y};
+  hand->baseAim = thrower->angel;
+  // Play the hand's finger as a real finger, frame by frame, while it is down.
+  bool pressed = false;
+  Float2 down;
+  int checked = 0;
+  for (float t = 0; t < TutorialHand::kCycle; t += 1.0f / 60) {
+    const TutorialHand::Pose p = hand->PoseAt(t);
+    if (!p.down) {
+      if (pressed) break;
+      continue;
+    }
+    const Vector2 at = Px(p.finger);
+    if (!pressed) {
+      game.Press(at.x, at.y);
+      pressed = true;
+      down = p.finger;
+      continue;
+    }
+    game.Move(at.x, at.y);
+    // The thrower holds its aim until the finger has left a small square around where it went
+    // down (a shaking finger is no aim); past it, whole degrees: it measures angles in them.
+    if (std::max(std::abs(p.finger.x - down.x), std::abs(p.finger.y - down.y)) > 0.15f) {
+      EXPECT_NEAR(static_cast<float>(thrower->angel), p.aim, 1.5f) << "at " << t << " s";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30);
+}
