@@ -13,9 +13,15 @@
 #include "app/level_run.h"
 #include "level/mono_utils.h"
 #include "level/tutorial_hand.h"
+#include "platform/core/assets.h"
+#include "platform/data/localization.h"
+#include "platform/render/render_device.h"
+#include "platform/render/text.h"
+#include "platform/ui/ui.h"
 #include "play/thrower.h"
 #include "state/tips.h"
 #include "support/harness.h"
+#include "widgets/localized_text.h"
 
 namespace {
 // World units to reference pixels (the game scene's camera sits at the origin, 6 units up).
@@ -170,4 +176,64 @@ TEST_F(TipsTest, TheHandsGhostAimIsTheAimTheThrowerTakesFromTheSameDrag) {
     }
   }
   EXPECT_GT(checked, 30);
+}
+
+namespace {
+// Whether the card's line shows whole (shrunk at most to its smallest size, never cut) in the
+// language of this run.
+bool LineShowsWhole(RenderDevice& device, Text* label, std::string& size) {
+  Affine2 toScreen;
+  Rect rect;
+  ResolveElement(label->gameObject(), toScreen, rect);
+  const float scale = std::sqrt(std::abs(toScreen.Determinant()));
+  TextStyle style = label->StyleFor(toScreen, 1);
+  const float minSize = static_cast<float>(label->minFontSize) * scale;
+  const std::string shown =
+      label->FitInto(device.Text(), style, rect.width * scale, rect.height * scale, minSize);
+  const Float2 measured = device.Text().Measure(shown, style);
+  size = std::to_string(static_cast<int>(measured.x)) + " px in " +
+         std::to_string(static_cast<int>(rect.width * scale));
+  return shown.find("\xE2\x80\xA6") == std::string::npos;
+}
+}  // namespace
+
+TEST(TipCard, EveryTipFitsItsCardInEveryLanguageAndTheCardFitsEveryScreenShape) {
+  std::vector<std::string> keys = {"tip.hand"};
+  {
+    GameHarness game;
+    for (int level : {5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 40}) {
+      std::string error;
+      ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+      game.Frames(2);
+      for (const LevelTips::Tip& t :
+           LevelTips::MechanismTips(GameObject::FindWithTag("Topographic")))
+        if (std::find(keys.begin(), keys.end(), t.key) == keys.end()) keys.push_back(t.key);
+    }
+  }
+  EXPECT_EQ(keys.size(), 14u) << "every tip of the table is met by a level of the list";
+  // 4:3, 16:9 and 21:9.
+  for (const auto& [width, height] : {std::pair{1024, 768}, {1280, 720}, {2520, 1080}}) {
+    for (const char* code : {"en", "fr", "it", "de", "zh", "ru", "ja", "pseudo"}) {
+      SCOPED_TRACE(std::string(code) + " at " + std::to_string(width) + "x" +
+                   std::to_string(height));
+      GameHarness game;
+      ASSERT_TRUE(Localization::UseForThisRun(code));
+      RenderDevice& device = game.AttachRenderDevice(width, height);
+      GameObject* card = Instantiate(Assets::LoadTemplate("TipCard"));
+      ASSERT_NE(card, nullptr);
+      game.Frame();
+      auto* panel = card->transform()->Find("Panel")->gameObject()->GetComponent<RectTransform>();
+      const Rect safe = Canvas::SafeRect(), at = panel->ScreenRect();
+      EXPECT_GE(at.xMin(), safe.xMin());
+      EXPECT_LE(at.xMax(), safe.xMax());
+      auto* line = card->transform()->Find("Panel/Text")->gameObject();
+      for (const std::string& key : keys) {
+        line->GetComponent<LocalizedText>()->key = key;
+        line->GetComponent<LocalizedText>()->Apply();
+        std::string size;
+        EXPECT_TRUE(LineShowsWhole(device, line->GetComponent<Text>(), size))
+            << key << ": " << line->GetComponent<Text>()->text << " (" << size << ")";
+      }
+    }
+  }
 }
