@@ -121,7 +121,7 @@ Coroutine LevelTips::ShowWhenLevelShown() {
     Show(tips[i], static_cast<int>(i));
   m_showing = std::move(tips);
   m_shownAt = Time::realtimeSinceStartupAsDouble();
-  if (MonoUtils::instance) MonoUtils::instance->HoldClock(true);
+  if (MonoUtils::instance) MonoUtils::instance->SetTipShowing(true);
 }
 
 void LevelTips::Show(const Tip& tip, int row) {
@@ -151,7 +151,7 @@ void LevelTips::Show(const Tip& tip, int row) {
     }
 }
 
-void LevelTips::Update() {
+void LevelTips::LateUpdate() {
   if (m_showing.empty()) return;
   ShootScripts* thrower = ShootScripts::instance;
   const bool touched = Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began;
@@ -173,5 +173,5 @@ void LevelTips::PutAway() {
   m_objects.clear();
   m_showing.clear();
   m_handShowing = false;
-  if (MonoUtils::instance) MonoUtils::instance->HoldClock(false);
+  if (MonoUtils::instance) MonoUtils::instance->SetTipShowing(false);
 }

@@ -6,9 +6,10 @@
 //    ...), a one-line card naming what it does, until a touch or for kCardSeconds.
 // Mechanisms are found by what the level's layout holds, not by level numbers, so the pack can
 // be reordered and every level that brings something new says so. Tips come up when the intro
-// has shown the level; while any is up the level clock stands still. Any touch puts them away
-// and is the player's as usual: a tap only skips, a drag skips and aims. A tip counts as seen
-// once it has been put away (a game killed while it shows shows it again).
+// has shown the level; while any is up the level clock stands still. A touch puts them away and
+// is theirs: the thrower leaves it alone to its end, so the tap that skips a tip never takes the
+// reference of the next aim. A scripted throw (no finger) puts them away too. A tip counts as
+// seen once it has been put away (a game killed while it shows shows it again).
 
 #include <string>
 #include <vector>
@@ -49,7 +50,9 @@ class LevelTips : public Component {
 
   static void Bind(Binder<LevelTips>& b);
   void Start() override;
-  void Update() override;
+  /// After every Update and physics step, so the thrower has seen the touch that puts the tips
+  /// away while they still showed (and left it alone).
+  void LateUpdate() override;
 
  private:
   Coroutine ShowWhenLevelShown();

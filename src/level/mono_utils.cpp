@@ -86,7 +86,7 @@ void MonoUtils::Start() {
 }
 
 void MonoUtils::showTime() {
-  if (!isTime || m_clockHeld) return;
+  if (!isTime || m_tipShowing) return;
   if (timeText) timeText->SetEnabled(true);
   // The clock stops at 00:00: the attempt is lost once it reads 0, and no time is taken
   // beyond what there was.

@@ -100,7 +100,8 @@ TEST_F(TipsTest, ACardShowsOnceForTheFirstLevelWithItsMechanismAndTheClockWaitsW
   game.Seconds(1);
   EXPECT_LT(Clock(), before);
 
-  // Level 11 has a drum and a fan: only the fan is new. A drag puts its card away and throws.
+  // Level 11 has a drum and a fan: only the fan is new. A drag puts its card away and is no
+  // throw: the touch that skips a tip is the tip's. The next drag throws.
   Open(11);
   ASSERT_EQ(Showing(), std::vector<std::string>{"fan"});
   const int grenades = ShootScripts::instance->_GrenadeCount;
@@ -110,8 +111,10 @@ TEST_F(TipsTest, ACardShowsOnceForTheFirstLevelWithItsMechanismAndTheClockWaitsW
   game.Frames(2);
   EXPECT_TRUE(tips->showing().empty());
   EXPECT_TRUE(Tips::Seen("fan"));
-  EXPECT_TRUE(game.RunUntil([&] { return ShootScripts::instance->_GrenadeCount < grenades; }, 3))
-      << "the drag that put the card away was a throw";
+  game.Seconds(1);
+  EXPECT_EQ(ShootScripts::instance->_GrenadeCount, grenades);
+  game.Drag(hand.x + 150, hand.y - 150, hand.x + 200, hand.y - 230, 0.3);
+  EXPECT_TRUE(game.RunUntil([&] { return ShootScripts::instance->_GrenadeCount < grenades; }, 3));
 
   // Neither card shows again.
   Open(5);
@@ -150,6 +153,11 @@ TEST_F(TipsTest, TheHandsGhostAimIsTheAimTheThrowerTakesFromTheSameDrag) {
   auto* hand = GameObject::Create("Gesture")->AddComponent<TutorialHand>();
   hand->pivot = {thrower->startPosition.x, thrower->startPosition.y};
   hand->baseAim = thrower->angel;
+  // The first level's own hand is put away first: the touch on it is its own.
+  game.Press(900, 200);
+  game.Release();
+  game.Frames(2);
+  ASSERT_TRUE(tips->showing().empty());
   // Play the hand's finger as a real finger, frame by frame, while it is down.
   bool pressed = false;
   Float2 down;
@@ -169,9 +177,10 @@ TEST_F(TipsTest, TheHandsGhostAimIsTheAimTheThrowerTakesFromTheSameDrag) {
     }
     game.Move(at.x, at.y);
     // The thrower holds its aim until the finger has left a small square around where it went
-    // down (a shaking finger is no aim); past it, whole degrees: it measures angles in them.
+    // down (a shaking finger is no aim); past it, within two degrees: it truncates both the
+    // touch-down's angle and the finger's to whole degrees.
     if (std::max(std::abs(p.finger.x - down.x), std::abs(p.finger.y - down.y)) > 0.15f) {
-      EXPECT_NEAR(static_cast<float>(thrower->angel), p.aim, 1.5f) << "at " << t << " s";
+      EXPECT_NEAR(static_cast<float>(thrower->angel), p.aim, 2.0f) << "at " << t << " s";
       ++checked;
     }
   }
