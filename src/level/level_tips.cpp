@@ -121,6 +121,7 @@ Coroutine LevelTips::ShowWhenLevelShown() {
     Show(tips[i], static_cast<int>(i));
   m_showing = std::move(tips);
   m_shownAt = Time::realtimeSinceStartupAsDouble();
+  m_grenades = ShootScripts::instance->_GrenadeCount + ShootScripts::instance->_GrenadeCountHero;
   if (MonoUtils::instance) MonoUtils::instance->SetTipShowing(true);
 }
 
@@ -155,8 +156,10 @@ void LevelTips::LateUpdate() {
   if (m_showing.empty()) return;
   ShootScripts* thrower = ShootScripts::instance;
   const bool touched = Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began;
-  // A scripted run aims without touching: its aim puts the tips away as a finger's would.
-  const bool aimed = thrower && (thrower->aiming || thrower->ischeckFirstClick);
+  // A scripted run aims and throws without touching, within one frame: its throw puts the
+  // tips away as a finger's touch would.
+  const bool aimed = thrower && (thrower->aiming || thrower->ischeckFirstClick ||
+                                 thrower->_GrenadeCount + thrower->_GrenadeCountHero < m_grenades);
   const bool timedOut =
       !m_handShowing && Time::realtimeSinceStartupAsDouble() - m_shownAt >= kCardSeconds;
   const bool over = MainController::instance &&

@@ -121,6 +121,14 @@ TEST_F(TipsTest, ACardShowsOnceForTheFirstLevelWithItsMechanismAndTheClockWaitsW
   EXPECT_TRUE(tips->showing().empty());
   Open(11);
   EXPECT_TRUE(tips->showing().empty());
+
+  // A scripted throw (the level check's, a replay's) puts a card away as a finger would.
+  Open(9);
+  ASSERT_EQ(Showing(), std::vector<std::string>{"lever"});
+  ShootScripts::instance->AimAt(45, 0.45f);
+  ASSERT_TRUE(ShootScripts::instance->ReleaseAim());
+  // Once the grenade has left the hand, well before the card's own time is up.
+  EXPECT_TRUE(game.RunUntil([&] { return tips->showing().empty(); }, 1));
 }
 
 TEST_F(TipsTest, MechanismsAreFoundByWhatALevelHolds) {
