@@ -52,7 +52,7 @@ const std::vector<Mechanism>& Mechanisms() {
       {"drum", "drum", [](GameObject* l) { return HasTag(l->transform(), "Box Drum"); }},
       {"arrow_box", "box_arrow", [](GameObject* l) { return Holds<ExplosionArrow>(l); }},
       {"bomb", "bomb", [](GameObject* l) { return Holds<ExplosionBomb>(l); }},
-      {"lever", "lever_handle", [](GameObject* l) { return Holds<LeverScripts>(l); }},
+      {"lever", "tip_lever", [](GameObject* l) { return Holds<LeverScripts>(l); }},
       {"platform", "platform",
        [](GameObject* l) {
          return Holds<DoorScripts>(l, [](DoorScripts* d) { return d->type == DoorType::Platform; });
