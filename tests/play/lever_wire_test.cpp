@@ -120,6 +120,25 @@ TEST(PlatformRail, TheRailIsDrawnWhereThePlatformIsNot) {
   game.AttachRenderDevice();
   std::string error;
   ASSERT_TRUE(OpenLevel(game.session(), 10, error)) << error;
+  game.Frames(3);
+  // While the intro hides the platform, its rail is hidden too: nowhere along it is the groove.
+  auto grooveShows = [&](const FrameImage& frame, Float2 from, Float2 to) {
+    int n = 0;
+    for (float t : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
+      if (Near(PixelAt(frame, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}),
+               {40, 48, 58, 255}, 20))
+        ++n;
+    return n;
+  };
+  {
+    DoorScripts* door = nullptr;
+    for (DoorScripts* d : FindObjectsOfType<DoorScripts>())
+      if (d->type == DoorType::Platform) door = d;
+    ASSERT_NE(door, nullptr);
+    Float2 a, b;
+    ASSERT_TRUE(door->GetComponent<PlatformRail>()->Ends(a, b));
+    EXPECT_EQ(grooveShows(game.Snapshot(), a, b), 0);
+  }
   ASSERT_TRUE(WaitForLevelShown(game.session()));
   game.Frame();
   DoorScripts* platform = nullptr;
