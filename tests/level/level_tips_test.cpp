@@ -7,16 +7,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/level_run.h"
+#include "level/main_controller.h"
 #include "level/mono_utils.h"
 #include "level/tutorial_hand.h"
+#include "platform/core/application.h"
 #include "platform/core/assets.h"
+#include "platform/core/paths.h"
+#include "platform/core/time.h"
 #include "platform/data/localization.h"
 #include "platform/render/render_device.h"
 #include "platform/render/text.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
 #include "state/tips.h"
@@ -253,4 +260,40 @@ TEST(TipCard, EveryTipFitsItsCardInEveryLanguageAndTheCardFitsEveryScreenShape) 
       }
     }
   }
+}
+
+// The tutorial's journey (docs/journeys/tutorial-level-1.txt) as a new player plays it: the hand
+// comes up after the intro and holds the clock until the tap, and the throw after it wins.
+TEST(TipsJourney, TheFirstLevelsTutorialJourneyShowsTheHandThenWins) {
+  std::ifstream in(Paths::AssetDir().parent_path() / "docs/journeys/tutorial-level-1.txt");
+  ASSERT_TRUE(in) << "the journey file is missing";
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<InputEvent> script;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript(text.str(), "tutorial-level-1.txt", script, error)) << error;
+  TempDir data;
+  SessionConfig config;
+  config.dataDir = data.path();
+  GameSession run;
+  ASSERT_TRUE(run.Start(config, error)) << error;
+  run.engine().GetSystem<InputSystem>().PlayScript(script);
+  float clockAtSeven = -1, clockAtEight = -1;
+  bool handSeen = false;
+  while (!Application::isQuitting() && Time::timeAsDouble() < 30) {
+    run.Step();
+    auto* tips = FindObjectOfType<LevelTips>();
+    handSeen = handSeen || (tips && tips->handShowing());
+    const double t = Time::timeAsDouble();
+    if (MonoUtils::instance && clockAtSeven < 0 && t >= 7)
+      clockAtSeven = MonoUtils::instance->_time;
+    if (MonoUtils::instance && clockAtEight < 0 && t >= 8.5)
+      clockAtEight = MonoUtils::instance->_time;
+    if (MainController::instance && MainController::instance->isWin) break;
+  }
+  EXPECT_TRUE(handSeen);
+  EXPECT_EQ(clockAtSeven, clockAtEight) << "the clock stood still under the hand";
+  ASSERT_NE(MainController::instance, nullptr);
+  EXPECT_TRUE(MainController::instance->isWin) << "the throw after the tap won level 1";
+  EXPECT_TRUE(Tips::Seen(LevelTips::kHand));
 }
