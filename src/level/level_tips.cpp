@@ -10,6 +10,7 @@
 #include "platform/render/render_system.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
+#include "play/grenade.h"
 #include "play/mechanisms.h"
 #include "play/props.h"
 #include "play/thrower.h"
@@ -71,6 +72,10 @@ const std::vector<Mechanism>& Mechanisms() {
   };
   return table;
 }
+// The thrower is aiming, or has a throw under way (the grenade is leaving the hand or gone).
+bool Busy(const ShootScripts& t) {
+  return t.aiming || t.ischeckFirstClick || !t.slot._grenade || t.slot._grenade->shoot;
+}
 }  // namespace
 
 void LevelTips::Bind(Binder<LevelTips>& b) {
@@ -97,6 +102,9 @@ Coroutine LevelTips::ShowWhenLevelShown() {
   }};
   MainController* main = MainController::instance;
   if (!main || main->status != MainController::Status::Playing) co_return;
+  // A throw made the moment the level showed (a scripted one) is under way: a tip now would only
+  // cover its flight. It shows on a later attempt.
+  if (Busy(*ShootScripts::instance)) co_return;
   std::vector<Tip> tips;
   // The hand belongs to the pack's first level, not to a player's own level 1.
   const bool hand = main->level == 1 && !PlayerPlay::Current() && !Tips::Seen(kHand);
@@ -121,7 +129,6 @@ Coroutine LevelTips::ShowWhenLevelShown() {
     Show(tips[i], static_cast<int>(i));
   m_showing = std::move(tips);
   m_shownAt = Time::realtimeSinceStartupAsDouble();
-  m_grenades = ShootScripts::instance->_GrenadeCount + ShootScripts::instance->_GrenadeCountHero;
   if (MonoUtils::instance) MonoUtils::instance->SetTipShowing(true);
 }
 
@@ -158,8 +165,7 @@ void LevelTips::LateUpdate() {
   const bool touched = Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began;
   // A scripted run aims and throws without touching, within one frame: its throw puts the
   // tips away as a finger's touch would.
-  const bool aimed = thrower && (thrower->aiming || thrower->ischeckFirstClick ||
-                                 thrower->_GrenadeCount + thrower->_GrenadeCountHero < m_grenades);
+  const bool aimed = thrower && Busy(*thrower);
   const bool timedOut =
       !m_handShowing && Time::realtimeSinceStartupAsDouble() - m_shownAt >= kCardSeconds;
   const bool over = MainController::instance &&

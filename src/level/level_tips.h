@@ -63,5 +63,4 @@ class LevelTips : public Component {
   std::vector<Ref<GameObject>> m_objects;
   bool m_handShowing = false;
   double m_shownAt = 0;
-  int m_grenades = 0;  // the thrower's stock when the tips came up
 };
