@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/thrower.h"
+#include "state/scenes.h"
 #include "state/tips.h"
 #include "support/harness.h"
 #include "widgets/localized_text.h"
@@ -93,72 +95,115 @@ TEST_F(TipsTest, TheHandShowsOnAFreshInstallsFirstLevelUnderAStillClockUntilATap
 }
 
 TEST_F(TipsTest, ACardShowsOnceForTheFirstLevelWithItsMechanismAndTheClockWaitsWhileItShows) {
-  // Level 5 brings the drum.
-  Open(5);
-  EXPECT_FALSE(tips->handShowing());
-  ASSERT_EQ(Showing(), std::vector<std::string>{"drum"});
-  const float before = Clock();
-  game.Seconds(LevelTips::kCardSeconds - 1);
-  EXPECT_EQ(Clock(), before);
-  // Left alone, it goes by itself, counted as seen, and the clock runs on.
-  game.Seconds(1.2);
-  EXPECT_TRUE(tips->showing().empty());
-  EXPECT_TRUE(Tips::Seen("drum"));
-  game.Seconds(1);
-  EXPECT_LT(Clock(), before);
-
-  // Level 11 has a drum and a fan: only the fan is new. A drag puts its card away and is no
-  // throw: the touch that skips a tip is the tip's. The next drag throws.
-  Open(11);
-  ASSERT_EQ(Showing(), std::vector<std::string>{"fan"});
-  const int grenades = ShootScripts::instance->_GrenadeCount;
-  const Vector2 hand =
-      Px({ShootScripts::instance->startPosition.x, ShootScripts::instance->startPosition.y});
-  game.Drag(hand.x + 150, hand.y - 150, hand.x + 200, hand.y - 230, 0.3);
-  game.Frames(2);
-  EXPECT_TRUE(tips->showing().empty());
-  EXPECT_TRUE(Tips::Seen("fan"));
-  game.Seconds(1);
-  EXPECT_EQ(ShootScripts::instance->_GrenadeCount, grenades);
-  game.Drag(hand.x + 150, hand.y - 150, hand.x + 200, hand.y - 230, 0.3);
-  EXPECT_TRUE(game.RunUntil([&] { return ShootScripts::instance->_GrenadeCount < grenades; }, 3));
-
-  // Neither card shows again.
-  Open(5);
-  EXPECT_TRUE(tips->showing().empty());
-  Open(11);
-  EXPECT_TRUE(tips->showing().empty());
-
-  // A scripted throw (the level check's, a replay's) puts a card away as a finger would.
-  Open(9);
-  ASSERT_EQ(Showing(), std::vector<std::string>{"lever"});
-  ShootScripts::instance->AimAt(45, 0.45f);
-  ASSERT_TRUE(ShootScripts::instance->ReleaseAim());
-  // Once the grenade has left the hand, well before the card's own time is up.
-  EXPECT_TRUE(game.RunUntil([&] { return tips->showing().empty(); }, 1));
+  // A new player goes through the pack in order. Each level shows a card for each mechanism it
+  // holds that no level before it held (three at most), and nothing for what the player has
+  // met. The first cards are left to go by themselves, the next put away by a drag, the next by
+  // a scripted throw; the later ones by a tap.
+  std::set<std::string> met;
+  int leftAlone = 0, dragged = 0, scripted = 0, nothingNew = 0;
+  for (int level = 1; level <= kShippedLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Open(level);
+    if (tips->handShowing()) {
+      game.Press(900, 200);
+      game.Release();
+      game.Frames(2);
+      ASSERT_TRUE(tips->showing().empty()) << "the hand shows alone on the first level";
+      continue;
+    }
+    std::vector<std::string> want;
+    const auto held = LevelTips::MechanismTips(GameObject::FindWithTag("Topographic"));
+    for (const LevelTips::Tip& t : held)
+      if (!met.count(t.name) && static_cast<int>(want.size()) < LevelTips::kMaxCards)
+        want.push_back(t.name);
+    ASSERT_EQ(Showing(), want);
+    for (const std::string& name : want)
+      met.insert(name);
+    if (want.empty()) {
+      if (!held.empty()) ++nothingNew;
+      continue;
+    }
+    const float before = Clock();
+    if (leftAlone == 0) {
+      ++leftAlone;
+      game.Seconds(LevelTips::kCardSeconds - 1);
+      EXPECT_EQ(Clock(), before) << "the clock waits while a card shows";
+      game.Seconds(1.2);
+      EXPECT_TRUE(tips->showing().empty()) << "a card left alone goes by itself";
+      game.Seconds(1);
+      EXPECT_LT(Clock(), before) << "and the clock runs on";
+    } else if (dragged == 0) {
+      // The touch that skips a card is the card's: this drag is no throw, the next one is.
+      ++dragged;
+      const int grenades = ShootScripts::instance->_GrenadeCount;
+      const Vector2 hand =
+          Px({ShootScripts::instance->startPosition.x, ShootScripts::instance->startPosition.y});
+      const float side = ShootScripts::instance->_watchRight ? -1 : 1;
+      game.Drag(hand.x + 150 * side, hand.y - 150, hand.x + 200 * side, hand.y - 230, 0.3);
+      game.Frames(2);
+      EXPECT_TRUE(tips->showing().empty());
+      game.Seconds(1);
+      EXPECT_EQ(ShootScripts::instance->_GrenadeCount, grenades);
+      game.Drag(hand.x + 150 * side, hand.y - 150, hand.x + 200 * side, hand.y - 230, 0.3);
+      EXPECT_TRUE(
+          game.RunUntil([&] { return ShootScripts::instance->_GrenadeCount < grenades; }, 3));
+    } else if (scripted == 0) {
+      // A scripted throw (the level check's, a replay's) puts it away as a finger would, once
+      // the grenade leaves the hand, well before the card's own time is up.
+      ++scripted;
+      ShootScripts::instance->AimAt(45, 0.45f);
+      ASSERT_TRUE(ShootScripts::instance->ReleaseAim());
+      EXPECT_TRUE(game.RunUntil([&] { return tips->showing().empty(); }, 1));
+    } else {
+      game.Press(900, 200);
+      game.Release();
+      game.Frames(2);
+      EXPECT_TRUE(tips->showing().empty());
+    }
+    for (const std::string& name : want)
+      EXPECT_TRUE(Tips::Seen(name)) << name;
+  }
+  EXPECT_EQ(scripted, 1) << "the pack brings at least three levels with something new";
+  EXPECT_GT(nothingNew, 0) << "and a level with only what the player has met";
+  // Played again, no level shows a card.
+  for (int level : {1, kShippedLevels}) {
+    Open(level);
+    EXPECT_TRUE(tips->showing().empty());
+  }
 }
 
 TEST_F(TipsTest, MechanismsAreFoundByWhatALevelHolds) {
   const struct {
-    int level;
+    const char* children;
     std::vector<std::string> names;
   } cases[] = {
-      {1, {}},
-      {9, {"lever"}},
-      {10, {"platform"}},
-      {40, {"lever", "pit", "charge"}},
-      {47, {"bomb", "lever", "charge"}},
-      {49, {"bomb", "lever", "platform"}},
+      {R"({"template": "Enemy"}, {"template": "Door", "name": "Gate"})", {}},
+      {R"({"template": "Door", "name": "Gate"},
+          {"template": "Lever", "overrides": [{"type": "LeverScripts", "Door": "Gate"}]})",
+       {"lever"}},
+      {R"({"template": "Charge", "name": "Charge"},
+          {"template": "Lever", "overrides": [{"type": "LeverScripts", "Charge": "Charge"}]})",
+       {"lever", "charge"}},
+      {R"({"template": "Platform"})", {"platform"}},
+      {R"({"template": "Bomb"}, {"template": "ArrowBox"}, {"template": "Drum"})",
+       {"drum", "arrow_box", "bomb"}},
+      {R"({"template": "Stock"}, {"template": "Wheel"}, {"template": "BonusBox"},
+          {"template": "BoxWood"}, {"template": "GroundSensor"}, {"template": "Plank"},
+          {"template": "Fan"})",
+       {"fan", "plank", "pit", "crate", "bonus_box", "wheel", "stock"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("level " + std::to_string(c.level));
-    std::string error;
-    ASSERT_TRUE(OpenLevel(game.session(), c.level, error)) << error;
-    game.Frames(2);
+    SCOPED_TRACE(c.children);
+    GameObject* layout = Instantiate(
+        TestTemplate(std::string(R"({"name": "Layout", "tag": "Topographic", "children": [)") +
+                     c.children + "]}"));
+    ASSERT_NE(layout, nullptr);
+    game.Frame();
     std::vector<std::string> names;
-    for (const LevelTips::Tip& t : LevelTips::MechanismTips(GameObject::FindWithTag("Topographic")))
+    for (const LevelTips::Tip& t : LevelTips::MechanismTips(layout))
       names.push_back(t.name);
     EXPECT_EQ(names, c.names);
+    DestroyImmediate(layout);
   }
 }
 
@@ -222,19 +267,23 @@ bool LineShowsWhole(RenderDevice& device, Text* label, std::string& size) {
 }  // namespace
 
 TEST(TipCard, EveryTipFitsItsCardInEveryLanguageAndTheCardFitsEveryScreenShape) {
-  std::vector<std::string> keys = {"tip.hand"};
+  // Every tip's line: the hand's and each mechanism's.
+  std::vector<std::string> keys;
   {
     GameHarness game;
-    for (int level : {5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 40}) {
-      std::string error;
-      ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
-      game.Frames(2);
-      for (const LevelTips::Tip& t :
-           LevelTips::MechanismTips(GameObject::FindWithTag("Topographic")))
-        if (std::find(keys.begin(), keys.end(), t.key) == keys.end()) keys.push_back(t.key);
-    }
+    for (const auto& [key, text] : *Localization::TextsOf("en"))
+      if (key.rfind("tip.", 0) == 0) keys.push_back(key);
+    GameObject* every = Instantiate(TestTemplate(R"({"name": "Layout", "children": [
+        {"template": "Drum"}, {"template": "ArrowBox"}, {"template": "Bomb"},
+        {"template": "Platform"}, {"template": "Fan"}, {"template": "Plank"},
+        {"template": "GroundSensor"}, {"template": "BoxWood"}, {"template": "BonusBox"},
+        {"template": "Wheel"}, {"template": "Stock"}, {"template": "Charge", "name": "Charge"},
+        {"template": "Lever", "overrides": [{"type": "LeverScripts", "Charge": "Charge"}]}]})"));
+    game.Frame();
+    for (const LevelTips::Tip& t : LevelTips::MechanismTips(every))
+      EXPECT_NE(std::find(keys.begin(), keys.end(), t.key), keys.end()) << t.key;
   }
-  EXPECT_EQ(keys.size(), 14u) << "every tip of the table is met by a level of the list";
+  EXPECT_GT(keys.size(), 10u);
   // 4:3, 16:9 and 21:9.
   for (const auto& [width, height] : {std::pair{1024, 768}, {1280, 720}, {2520, 1080}}) {
     for (const char* code : {"en", "fr", "it", "de", "zh", "ru", "ja", "pseudo"}) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,29 @@ int PointsShowing(const FrameImage& frame, const std::vector<Float2>& path, Rgba
   for (size_t i : {5u, 8u, 12u, 16u, 19u})
     if (Near(PixelAt(frame, path[i]), color, 30)) ++n;
   return n;
+}
+// Opens the first shipped level that `holds` says yes to (so the pack can be reordered), with
+// its layout made and started. False when no level does.
+bool OpenFirstLevelThat(GameHarness& game, const std::function<bool()>& holds) {
+  for (int level = 1; level <= kShippedLevels; ++level) {
+    std::string error;
+    if (!OpenLevel(game.session(), level, error)) continue;
+    game.Frames(3);
+    if (holds()) return true;
+  }
+  return false;
+}
+
+// Switches off every drawing but `keep`, so pixels show it alone over the clear colour.
+void DrawOnly(Drawable* keep) {
+  for (Drawable* d : FindObjectsOfType<Drawable>())
+    if (d != keep) d->SetEnabled(false);
+}
+
+DoorScripts* APlatform() {
+  for (DoorScripts* d : FindObjectsOfType<DoorScripts>())
+    if (d->type == DoorType::Platform) return d;
+  return nullptr;
 }
 }  // namespace
 
@@ -89,17 +113,16 @@ TEST(LeverWire, EveryShippedLeverIsWiredToWhatItWorksAndEveryPlatformHasItsRail)
 TEST(LeverWire, TheWireShowsInItsColourAfterTheIntroAndAFlipPulsesItThenGreysIt) {
   GameHarness game;
   game.AttachRenderDevice();
-  std::string error;
-  ASSERT_TRUE(OpenLevel(game.session(), 9, error)) << error;
-  game.Frames(3);
+  ASSERT_TRUE(OpenFirstLevelThat(game, [] { return FindObjectOfType<LeverScripts>(); }));
   auto* lever = FindObjectOfType<LeverScripts>();
-  ASSERT_NE(lever, nullptr);
   auto* wire = lever->GetComponent<LeverWire>();
   const Rgba amber = wire->color();
   // While the intro hides the lever, its wire is hidden too.
+  DrawOnly(wire);
   EXPECT_EQ(PointsShowing(game.Snapshot(), wire->Path(0), amber), 0);
   ASSERT_TRUE(WaitForLevelShown(game.session()));
   game.Frame();
+  DrawOnly(wire);
   EXPECT_GE(PointsShowing(game.Snapshot(), wire->Path(0), amber), 4);
   EXPECT_LT(wire->SinceFlip(), 0);
 
@@ -115,14 +138,17 @@ TEST(LeverWire, TheWireShowsInItsColourAfterTheIntroAndAFlipPulsesItThenGreysIt)
       << int(mid.r) << "," << int(mid.g) << "," << int(mid.b);
 }
 
-TEST(PlatformRail, TheRailIsDrawnWhereThePlatformIsNot) {
+TEST(PlatformRail, TheRailIsDrawnAlongTheRunOnceTheIntroHasShownThePlatform) {
   GameHarness game;
   game.AttachRenderDevice();
-  std::string error;
-  ASSERT_TRUE(OpenLevel(game.session(), 10, error)) << error;
-  game.Frames(3);
-  // While the intro hides the platform, its rail is hidden too: nowhere along it is the groove.
-  auto grooveShows = [&](const FrameImage& frame, Float2 from, Float2 to) {
+  ASSERT_TRUE(OpenFirstLevelThat(game, [] { return APlatform() != nullptr; }));
+  PlatformRail* rail = APlatform()->GetComponent<PlatformRail>();
+  ASSERT_NE(rail, nullptr);
+  Float2 from, to;
+  ASSERT_TRUE(rail->Ends(from, to));
+  // The dark groove down the middle of the track, at points spread along the run.
+  auto grooveShows = [&] {
+    const FrameImage frame = game.Snapshot();
     int n = 0;
     for (float t : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
       if (Near(PixelAt(frame, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}),
@@ -130,30 +156,11 @@ TEST(PlatformRail, TheRailIsDrawnWhereThePlatformIsNot) {
         ++n;
     return n;
   };
-  {
-    DoorScripts* door = nullptr;
-    for (DoorScripts* d : FindObjectsOfType<DoorScripts>())
-      if (d->type == DoorType::Platform) door = d;
-    ASSERT_NE(door, nullptr);
-    Float2 a, b;
-    ASSERT_TRUE(door->GetComponent<PlatformRail>()->Ends(a, b));
-    EXPECT_EQ(grooveShows(game.Snapshot(), a, b), 0);
-  }
+  // While the intro hides the platform, its rail is hidden too.
+  DrawOnly(rail);
+  EXPECT_EQ(grooveShows(), 0);
   ASSERT_TRUE(WaitForLevelShown(game.session()));
   game.Frame();
-  DoorScripts* platform = nullptr;
-  for (DoorScripts* d : FindObjectsOfType<DoorScripts>())
-    if (d->type == DoorType::Platform) platform = d;
-  ASSERT_NE(platform, nullptr);
-  Float2 from, to;
-  ASSERT_TRUE(platform->GetComponent<PlatformRail>()->Ends(from, to));
-  const FrameImage frame = game.Snapshot();
-  // A tenth of the way in from the end the platform is farther from.
-  const Vector3 at = platform->transform()->position();
-  const bool nearFrom = Distance({at.x, at.y}, from) < Distance({at.x, at.y}, to);
-  const Float2 a = nearFrom ? to : from, b = nearFrom ? from : to;
-  const Float2 p{a.x + (b.x - a.x) * 0.1f, a.y + (b.y - a.y) * 0.1f};
-  const Rgba c = PixelAt(frame, p);
-  // The middle of the track is its dark groove.
-  EXPECT_TRUE(Near(c, {40, 48, 58, 255}, 20)) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  DrawOnly(rail);
+  EXPECT_EQ(grooveShows(), 5);
 }
