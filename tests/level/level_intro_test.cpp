@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/level_run.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/time.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/terrain_piece.h"
+#include "play/terrain_block.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "support/harness.h"
 
 TEST(BackgroundChanger, TheLastThresholdNotAboveTheLevelPicksTheBackground) {
@@ -123,9 +126,26 @@ TEST_F(IntroTest, HidesTheLevelThenShowsItAfterThreeSecondsOfRealTimeEvenWhilePa
 }
 
 TEST(LevelIntro, EveryLevelOfTheGameSceneFadesInItsEnemiesAndTerrain) {
-  // Grass, then wood with its plank seams and metal with its rivets: every piece of a block
-  // (its trim is drawn by pieces of its own) hides and comes back with it.
-  for (int level : {3, 21, 38}) {
+  // Level 3, then the first levels with wood (plank seams) and metal (rivets): every piece of a
+  // block (its trim is drawn by pieces of its own) hides and comes back with it.
+  std::vector<int> levels = {3};
+  for (TerrainLook look : {TerrainLook::Wood, TerrainLook::Metal}) {
+    GameHarness game;
+    for (int level = 1; level <= kShippedLevels; ++level) {
+      std::string error;
+      ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+      game.Frames(2);
+      bool has = false;
+      for (TerrainBlock* b : FindObjectsOfType<TerrainBlock>())
+        has = has || b->look == look;
+      if (has) {
+        levels.push_back(level);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(levels.size(), 3u) << "the pack has wood and metal terrain";
+  for (int level : levels) {
     SCOPED_TRACE("level " + std::to_string(level));
     GameHarness game;
     std::string error;
