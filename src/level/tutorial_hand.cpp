@@ -112,7 +112,10 @@ void TutorialHand::Draw(RenderContext& ctx) {
   // The hand itself, a little smaller while it presses. It grows in and shrinks away rather
   // than fading: its parts overlap, and see-through they would show their seams.
   const float s = (1.1f - 0.1f * p.press) * (0.4f + 0.6f * a);
-  auto place = [&](Float2 q) { return Float2{p.finger.x + q.x * s, p.finger.y + q.y * s}; };
+  // For a thrower facing left the hand reaches in from the other side, mirrored, so it never
+  // covers the thrower.
+  const float side = std::cos(static_cast<float>(baseAim) * kDeg) < 0 ? -1.0f : 1.0f;
+  auto place = [&](Float2 q) { return Float2{p.finger.x + q.x * s * side, p.finger.y + q.y * s}; };
   auto drawPart = [&](const Part& part, float grow, Rgba color) {
     if (part.width == 0)
       AppendDisc(out, m, place(part.a), (part.b.x + grow) * s, color);
