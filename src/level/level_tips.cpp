@@ -1,5 +1,6 @@
 #include "level/level_tips.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "level/main_controller.h"
@@ -25,6 +26,8 @@ constexpr const char* kLayoutTag = "Topographic";
 // Where the first card's top sits (reference pixels from the top of the safe area, under the
 // clock and the level number), and the step to the next card.
 constexpr float kFirstCardTop = 116, kCardStep = 72;
+// Room kept between a card and a button above it.
+constexpr float kButtonGap = 8;
 
 bool HasTag(Transform* t, const char* tag) {
   if (!t) return false;
@@ -127,6 +130,7 @@ Coroutine LevelTips::ShowWhenLevelShown() {
   }
   for (size_t i = 0; i < tips.size(); ++i)
     Show(tips[i], static_cast<int>(i));
+  KeepClearOfTopButtons();
   m_showing = std::move(tips);
   m_shownAt = Time::realtimeSinceStartupAsDouble();
   if (MonoUtils::instance) MonoUtils::instance->SetTipShowing(true);
@@ -157,6 +161,33 @@ void LevelTips::Show(const Tip& tip, int row) {
       label->key = tip.key;
       label->Apply();
     }
+}
+
+void LevelTips::KeepClearOfTopButtons() {
+  std::vector<RectTransform*> panels;
+  for (Ref<GameObject>& o : m_objects)
+    if (o)
+      if (Transform* panel = o->transform()->Find("Panel"))
+        if (auto* rect = panel->gameObject()->GetComponent<RectTransform>()) panels.push_back(rect);
+  if (panels.empty()) return;
+  const Rect first = panels.front()->ScreenRect(), last = panels.back()->ScreenRect();
+  // On a narrow screen the HUD moves buttons of the top corners down under the bar (the more
+  // time button goes under the coins): the cards go below whatever button of the screen's top
+  // half they would cover, so every button stays in sight and to hand.
+  float down = 0;
+  for (Button* button : FindObjectsOfType<Button>()) {
+    const RectTransform* rect = button->GetComponent<RectTransform>();
+    if (!rect) continue;
+    const Rect b = rect->ScreenRect();
+    const bool beside = b.xMax() < first.xMin() || b.xMin() > first.xMax();
+    if (beside || b.yMin() > Canvas::kReferenceHeight / 2 || b.yMax() < first.yMin() ||
+        b.yMin() > last.yMax() + down)
+      continue;
+    down = std::max(down, b.yMax() + kButtonGap - first.yMin());
+  }
+  if (down <= 0) return;
+  for (RectTransform* rect : panels)
+    rect->anchoredPosition.y += down;
 }
 
 void LevelTips::LateUpdate() {

@@ -58,6 +58,7 @@ class LevelTips : public Component {
   Coroutine ShowWhenLevelShown();
   void Show(const Tip& tip, int row);
   void PutAway();
+  void KeepClearOfTopButtons();
 
   std::vector<Tip> m_showing;
   std::vector<Ref<GameObject>> m_objects;

@@ -23,6 +23,7 @@
 #include "platform/core/time.h"
 #include "platform/data/localization.h"
 #include "platform/render/render_device.h"
+#include "platform/render/screen.h"
 #include "platform/render/text.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
@@ -291,6 +292,7 @@ TEST(TipCard, EveryTipFitsItsCardInEveryLanguageAndTheCardFitsEveryScreenShape) 
                    std::to_string(height));
       GameHarness game;
       ASSERT_TRUE(Localization::UseForThisRun(code));
+      Screen::SetResolution(width, height, true);
       RenderDevice& device = game.AttachRenderDevice(width, height);
       GameObject* card = Instantiate(Assets::LoadTemplate("TipCard"));
       ASSERT_NE(card, nullptr);
@@ -309,6 +311,7 @@ TEST(TipCard, EveryTipFitsItsCardInEveryLanguageAndTheCardFitsEveryScreenShape) 
       }
     }
   }
+  Screen::SetResolution(1280, 720, true);
 }
 
 // The tutorial's journey (docs/journeys/tutorial-level-1.txt) as a new player plays it: the hand
@@ -345,4 +348,42 @@ TEST(TipsJourney, TheFirstLevelsTutorialJourneyShowsTheHandThenWins) {
   ASSERT_NE(MainController::instance, nullptr);
   EXPECT_TRUE(MainController::instance->isWin) << "the throw after the tap won level 1";
   EXPECT_TRUE(Tips::Seen(LevelTips::kHand));
+}
+
+// At 4:3 the HUD moves the more-time button down under the coins: the cards go below it. On
+// every shape no card covers a button.
+TEST(TipCard, NoCardCoversAButtonOnAnyScreenShape) {
+  for (const auto& [width, height] : {std::pair{1024, 768}, {1280, 720}, {2520, 1080}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    GameHarness game;
+    Screen::SetResolution(width, height, true);
+    game.AttachRenderDevice(width, height);
+    LevelTips* tips = nullptr;
+    // The first level that brings a card, whatever the pack's order.
+    for (int level = 2; level <= kShippedLevels && !(tips && !tips->showing().empty()); ++level) {
+      std::string error;
+      ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+      ASSERT_TRUE(WaitForLevelShown(game.session()));
+      game.Frames(2);
+      tips = FindObjectOfType<LevelTips>();
+    }
+    ASSERT_TRUE(tips && !tips->showing().empty());
+    game.Frame();
+    int cards = 0;
+    for (Canvas* canvas : FindObjectsOfType<Canvas>()) {
+      Transform* panel = canvas->transform()->Find("Panel");
+      if (canvas->gameObject()->name.rfind("TipCard", 0) != 0 || !panel) continue;
+      ++cards;
+      const Rect card = panel->gameObject()->GetComponent<RectTransform>()->ScreenRect();
+      EXPECT_GE(card.yMin(), Canvas::SafeRect().yMin());
+      for (Button* button : FindObjectsOfType<Button>()) {
+        const Rect b = button->GetComponent<RectTransform>()->ScreenRect();
+        const Rect overlap = Rect::Intersect(card, b);
+        EXPECT_TRUE(overlap.width <= 0 || overlap.height <= 0)
+            << button->gameObject()->name << " is under a card";
+      }
+    }
+    EXPECT_EQ(cards, static_cast<int>(tips->showing().size()));
+  }
+  Screen::SetResolution(1280, 720, true);
 }
