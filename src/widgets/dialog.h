@@ -236,6 +236,10 @@ class PauseDialog : public YesNoDialog {
 
   /// Loads the level map with the fader at time scale 1.
   static void GotoMenu();
+
+  /// Where Menu leads instead of the level map, while set: the game scene sets it while it plays
+  /// a player's own level, which goes back to where it was opened from (the editor, the map).
+  static inline std::function<void()> leaveLevel;
 };
 
 /// "Quit the game?": yes quits the application, no closes.
