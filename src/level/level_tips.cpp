@@ -5,7 +5,6 @@
 
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
-#include "level/player_play.h"
 #include "level/tutorial_hand.h"
 #include "platform/core/time.h"
 #include "platform/render/render_system.h"
@@ -105,12 +104,14 @@ Coroutine LevelTips::ShowWhenLevelShown() {
   }};
   MainController* main = MainController::instance;
   if (!main || main->status != MainController::Status::Playing) co_return;
+  // The tips teach the pack. A player's own level (a test-play from the editor, one from the
+  // map's strip) brings none: its maker placed what it holds.
+  if (main->playsPlayerLevel()) co_return;
   // A throw made the moment the level showed (a scripted one) is under way: a tip now would only
   // cover its flight. It shows on a later attempt.
   if (Busy(*ShootScripts::instance)) co_return;
   std::vector<Tip> tips;
-  // The hand belongs to the pack's first level, not to a player's own level 1.
-  const bool hand = main->level == 1 && !PlayerPlay::Current() && !Tips::Seen(kHand);
+  const bool hand = main->level == 1 && !Tips::Seen(kHand);
   if (hand) tips.push_back({kHand, "tip.hand", nullptr});
   for (Tip& t : MechanismTips(GameObject::FindWithTag(kLayoutTag)))
     if (!Tips::Seen(t.name) && static_cast<int>(tips.size()) < kMaxCards + (hand ? 1 : 0))

@@ -9,7 +9,8 @@
 // has shown the level; while any is up the level clock stands still. A touch puts them away and
 // is theirs: the thrower leaves it alone to its end, so the tap that skips a tip never takes the
 // reference of the next aim. A scripted throw (no finger) puts them away too. A tip counts as
-// seen once it has been put away (a game killed while it shows shows it again).
+// seen once it has been put away (a game killed while it shows shows it again). A player's own
+// level shows none.
 
 #include <string>
 #include <vector>

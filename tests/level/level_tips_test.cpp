@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -16,9 +18,12 @@
 #include "app/level_run.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
+#include "level/player_levels.h"
+#include "level/player_play.h"
 #include "level/tutorial_hand.h"
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
+#include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/core/time.h"
 #include "platform/data/localization.h"
@@ -386,4 +391,32 @@ TEST(TipCard, NoCardCoversAButtonOnAnyScreenShape) {
     EXPECT_EQ(cards, static_cast<int>(tips->showing().size()));
   }
   Screen::SetResolution(1280, 720, true);
+}
+
+// A player's own level teaches nothing: its maker placed what it holds. The pack's level 1 with
+// a bomb added, saved as a player level and played from the map's strip and as a test-play.
+TEST(TipsOnPlayerLevels, APlayersOwnLevelShowsNoTip) {
+  GameHarness game{{.scene = kMenuScene}};
+  auto level = nlohmann::json::parse(*Files::Read(Paths::AssetDir() / "levels" / "Level_1.json"));
+  level["topographic"]["children"].push_back({{"template", "Bomb"}, {"position", {2, -4}}});
+  std::string error;
+  const auto path = PlayerLevels::Save(level.dump(), error);
+  ASSERT_TRUE(path) << error;
+  game.Seconds(0.5);
+  for (bool testPlay : {false, true}) {
+    SCOPED_TRACE(testPlay ? "test-play" : "from the map");
+    PlayerPlay::Begin({*path, testPlay ? kEditorScene : kMenuScene, testPlay});
+    ASSERT_TRUE(
+        game.RunUntil([] { return MainController::instance && ShootScripts::instance; }, 5));
+    ASSERT_TRUE(WaitForLevelShown(game.session()));
+    game.Frames(2);
+    ASSERT_FALSE(LevelTips::MechanismTips(GameObject::FindWithTag("Topographic")).empty());
+    auto* tips = FindObjectOfType<LevelTips>();
+    ASSERT_NE(tips, nullptr);
+    EXPECT_TRUE(tips->showing().empty());
+    EXPECT_FALSE(MonoUtils::instance->TipShowing());
+    PlayerPlay::End();
+  }
+  EXPECT_FALSE(Tips::Seen(LevelTips::kHand));
+  EXPECT_FALSE(Tips::Seen("bomb"));
 }
