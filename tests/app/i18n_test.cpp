@@ -494,6 +494,11 @@ class I18nScreens : public ::testing::Test {
       game->Seconds(1);
       add(Shown("complete lost"));
     }
+    // A mechanism's first card (level 1's hand and its line were on the HUD above).
+    ASSERT_TRUE(OpenLevel(game->session(), 9, error)) << error;
+    game->Seconds(4);
+    add(Shown("tip card"));
+    Shot("tip_card", code);
     // The shop, tab by tab, with a balance in the thousands.
     CurrencyController::SetBalance(1234567);
     CPlayerPrefs::Save();
