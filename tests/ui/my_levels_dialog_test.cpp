@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,45 @@ TEST(MyLevelsJourney, APastedCodeBecomesTheFirstLevelOfAFreshInstall) {
   ASSERT_TRUE(saved) << "the pasted level was not saved";
   EXPECT_EQ(*saved, *level);
   EXPECT_FALSE(fs::exists(data.path() / "levels" / "My_Level_2.json")) << "pasted once";
+}
+
+// The level's whole life through the program and the window: built from nothing and proven in
+// the editor's journey, checked from its folder, found in MY LEVELS when the game starts again,
+// copied as a code, and pasted into a fresh install byte for byte. The code is the one the
+// README's import journey pastes, so that journey shows this very level.
+TEST_F(MyLevelsTest, TheEditorsLevelIsFoundAfterARestartCopiedAndPastedIntoAFreshInstall) {
+  const fs::path docs = Paths::AssetDir().parent_path() / "docs" / "journeys";
+  TempDir first;
+  const auto run = [](const std::string& args) {
+    const std::string cmd = std::string(GRENADIER_BINARY) + " " + args + " >/dev/null 2>&1";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(run("--data-dir " + first.path().string() + " --edit-script " +
+                (docs / "editor-test-play-save.txt").string()),
+            0);
+  const fs::path built = first.path() / "levels" / "My_Level_1.json";
+  const auto file = Files::Read(built);
+  ASSERT_TRUE(file) << "the editor's journey saved no level";
+  EXPECT_EQ(run("--check-levels --levels-dir " + built.parent_path().string()), 0);
+
+  // The game started again on that data folder: its level is listed and copied.
+  fs::create_directories(PlayerLevels::Dir());
+  fs::copy_file(built, PlayerLevels::Dir() / built.filename());
+  OpenWindow();
+  ASSERT_EQ(window->listed().size(), 1u);
+  Tap(Row(0)->copy.get());
+  const std::string code = Clipboard::GetText();
+  EXPECT_EQ(code, LevelShare::Encode(*file));
+  std::string readme = Files::Read(docs / "my-level-code.txt").value_or("");
+  while (!readme.empty() && std::isspace(static_cast<unsigned char>(readme.back())))
+    readme.pop_back();
+  EXPECT_EQ(code, readme) << "docs/journeys/my-level-code.txt is not the editor journey's level";
+
+  Reinstall();
+  OpenWindow();
+  Paste(code);
+  ASSERT_EQ(window->listed().size(), 1u);
+  EXPECT_EQ(Files::Read(PlayerLevels::Dir() / "My_Level_1.json").value_or(""), *file);
 }
 
 // With GRENADIER_MYLEVELS_SHOTS set to a folder: the window with a few levels (stars won, one
