@@ -31,6 +31,7 @@ seeds_for() {
   case $1 in
     level) echo assets/levels ;;
     level_share) echo assets/levels ;;
+    editor_level) echo assets/levels ;;
     template) echo assets/templates ;;
     scene) echo assets/scenes ;;
     sprites) echo assets/sprites.json ;;

@@ -93,6 +93,10 @@ std::string Usage() {
                                    (0 to 3600)
   --input FILE                     replay recorded input from the start scene
   --record FILE                    record the window's input to FILE
+  --edit-script FILE               headless: open the level editor and drive it with FILE's
+                                   recorded input (the --input format), test-plays included
+  --edit FILE                      open the level editor on the level file FILE (a player
+                                   level is saved back over itself)
   --screenshot F.png               write the last frame to F.png
   --screenshot-at T1,T2            also write F-T1.png, F-T2.png at those game times
   --data-dir DIR                   where the save data lives
@@ -241,6 +245,19 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
         return false;
       }
       if (!ReadableFile(flag, out.inputFile, error)) return false;
+    } else if (flag == "--edit-script") {
+      if (!path(out.editScript)) return false;
+      // Checked now: a script that cannot be read is a mistake in the command, not a run.
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(out.editScript, ec)) {
+        error =
+            "--edit-script needs a readable input file; '" + out.editScript +
+            (std::filesystem::exists(out.editScript, ec) ? "' is not a file" : "' does not exist");
+        return false;
+      }
+      out.headless = true;
+    } else if (flag == "--edit") {
+      if (!path(out.editFile) || !ReadableFile(flag, out.editFile, error)) return false;
     } else if (flag == "--record") {
       if (!path(out.recordFile)) return false;
     } else if (flag == "--log") {
@@ -325,6 +342,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
               i.flag;
       return false;
     }
+  }
+  if (!out.editScript.empty() && (!out.inputFile.empty() || out.level || out.seconds)) {
+    error =
+        "--edit-script drives the editor from its own start; it does not go with --input, "
+        "--level or --seconds";
+    return false;
   }
   if (out.throws && !(out.headless && out.level)) {
     error = "--throws needs --headless and --level";

@@ -31,6 +31,10 @@ struct Options {
   std::vector<double> screenshotAt;  // --screenshot-at T1,T2 (game seconds)
   std::string dataDir;
   std::string inputFile;
+  /// --edit-script FILE: headless, the editor scene driven by FILE (the --input format).
+  std::string editScript;
+  /// --edit FILE: the editor opens on this level file.
+  std::string editFile;
   std::string recordFile;
   std::string logFile;
   /// --report-start: print the moment the first frame that takes input is ready, then stop.

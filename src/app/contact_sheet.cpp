@@ -80,7 +80,7 @@ bool Label(RenderDevice& device, const std::string& title, const std::string& fi
   big.bold = true;
   device.DrawText(title, {24, 8}, big);
   TextStyle small;
-  small.size = 72;
+  small.size = 64;
   small.color = {230, 235, 240, 255};
   device.DrawText(figures, {24, 132}, small);
   FrameImage frame;
@@ -124,10 +124,14 @@ int WriteContactSheet(const std::filesystem::path& file) {
     }
     std::string figures = "does not load";
     if (report) {
-      figures = "grid " + (report->grid ? Percent(report->grid->share()) : std::string("?")) +
-                "  aim " + std::to_string(report->aimWins) + "/" +
-                std::to_string(report->aimTries) + "  seeds " + std::to_string(report->seedWins) +
-                "/" + std::to_string(report->seedTries);
+      // A two-throw level is graded by the pairs of throws that win it: no first throw alone
+      // does, so its grid share would read 0 % whatever its difficulty.
+      const bool byPairs = report->grid && report->grid->pairTries > 0;
+      figures = std::string(byPairs ? "pairs " : "grid ") +
+                (report->grid ? Percent(report->grid->figure()) : std::string("?")) + "  aim " +
+                std::to_string(report->aimWins) + "/" + std::to_string(report->aimTries) +
+                "  seeds " + std::to_string(report->seedWins) + "/" +
+                std::to_string(report->seedTries);
     }
     if (!Label(*device, "Level " + std::to_string(level), figures, report && report->ok(),
                cell.label))

@@ -18,6 +18,7 @@
 #include "app/level_run.h"
 #include "app/load_error_screen.h"
 #include "app/screenshots.h"
+#include "editor/level_editor.h"
 #include "level/main_controller.h"
 #include "platform/audio/audio.h"
 #include "platform/core/application.h"
@@ -115,11 +116,16 @@ struct HeadlessRun {
   GameSession session;
   bool replay = false;
   bool shooting = false;
+  bool scriptUnreadable = false;
 
   // `startScene` replaces the configured start scene when given.
   bool Start(const Options& options, std::optional<int> startScene, std::string& error) {
-    replay = !options.inputFile.empty();
-    if (replay && !LoadInputFile(options.inputFile, script, error)) return false;
+    const std::string& file = options.editScript.empty() ? options.inputFile : options.editScript;
+    replay = !file.empty();
+    if (replay && !LoadInputFile(file, script, error)) {
+      scriptUnreadable = true;
+      return false;
+    }
     shooting = !options.screenshot.empty();
     if (shooting) {
       // Screenshots come out at the screen's size.
@@ -153,7 +159,17 @@ struct HeadlessRun {
 int RunHeadless(const Options& options) {
   std::string error;
   HeadlessRun run;
-  if (!run.Start(options, std::nullopt, error)) return Fail(error);
+  // The editor opens first for an edit script or a level to edit.
+  const bool editing = !options.editScript.empty() || !options.editFile.empty();
+  if (!options.editFile.empty()) LevelEditor::OpenNext(options.editFile);
+  if (!run.Start(options, editing ? std::optional<int>(kEditorScene) : std::nullopt, error)) {
+    if (!options.editScript.empty() && run.scriptUnreadable) {
+      // The script itself could not be read or parsed: the command was wrong.
+      std::fprintf(stderr, "grenadier: --edit-script: %s\n", error.c_str());
+      return 2;
+    }
+    return Fail(error);
+  }
   InputSystem& input = run.input();
   if (run.replay) input.PlayScript(std::move(run.script));
 
@@ -314,6 +330,10 @@ int RunWindow(const Options& options) {
     GameSession session;
     SessionConfig config = MakeConfig(options, false, device.get());
     if (options.level) config.startScene = -1;
+    if (!options.editFile.empty()) {
+      LevelEditor::OpenNext(options.editFile);
+      config.startScene = kEditorScene;
+    }
     if (!session.Start(config, error)) {
       status = Fail(error);
     } else if (options.level && !OpenLevel(session, *options.level, error)) {

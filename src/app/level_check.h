@@ -39,14 +39,15 @@ inline constexpr int kSeedCount = 50;
 inline constexpr uint64_t SeedAt(int i) {
   return 2 + static_cast<uint64_t>(i) * 7919;
 }
-/// Each nudged solution is played under this many seeds (the check's own first, then others).
-/// More than one makes the aim figure finer, but several shipped solutions are not yet robust
-/// enough for it.
-inline constexpr int kNudgeSeeds = 1;
+/// Each nudged solution is played under this many seeds (the check's own first, then others):
+/// with one, a single unlucky bounce fails a nudge, and with eight nudges the aim figure could
+/// only read whole eighths.
+inline constexpr int kNudgeSeeds = 6;
 /// A solution is robust when at least these shares of the nudged throws and of the seeds win:
-/// one a player finds, repeats, and that survives the next change to the physics.
-inline constexpr double kMinAimShare = 0.75;
-inline constexpr double kMinSeedShare = 0.75;
+/// one a player finds, repeats, and that survives the next change to the physics. A solution
+/// that wins three times in four still loses a careful player one attempt in four.
+inline constexpr double kMinAimShare = 0.9;
+inline constexpr double kMinSeedShare = 0.9;
 /// A wasted throw: backwards at the thrower's feet, angle for a thrower facing right. The check
 /// wins the level after one and after two of them to show what a clumsier win earns.
 inline constexpr ScriptedThrow kWastedThrow{180, 0.1f, 0};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bridge/callback_event.h"
+#include "platform/render/texture2d.h"
 
 namespace Tarnix {
 
@@ -75,6 +76,17 @@ class IServiceConfig {
   virtual void LogFirstPurchase(long long days) = 0;
 };
 
+/// Cross-promotion of another of the maker's apps, as the map's card offers it.
+class ICrossPromotion {
+ public:
+  virtual ~ICrossPromotion() = default;
+  /// The promoted app's icon for the map's card: null while no card is to show (promotion
+  /// switched off by the configuration, or its picture not arrived).
+  virtual TextureRef MenuIcon() const = 0;
+  /// Opens the promoted app's store page.
+  virtual void OpenPromotedApp() = 0;
+};
+
 /// The registered services; borrowed pointers, never owned.
 struct ServiceHooks {
   static inline IAdsMediation* mediation = nullptr;
@@ -83,6 +95,7 @@ struct ServiceHooks {
   static inline ISocial* social = nullptr;
   static inline IAnalytics* analytics = nullptr;
   static inline IServiceConfig* config = nullptr;
+  static inline ICrossPromotion* crossPromotion = nullptr;
 
   /// 0 until a configuration is applied.
   static int levelAllowADS() { return config ? config->levelAllowADS() : 0; }
@@ -94,6 +107,7 @@ struct ServiceHooks {
     social = nullptr;
     analytics = nullptr;
     config = nullptr;
+    crossPromotion = nullptr;
   }
 };
 

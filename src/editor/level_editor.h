@@ -7,6 +7,7 @@
 // templates, frozen (no physics runs in the editor).
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,17 @@ class LevelEditor : public Component, public MessageReceiver {
   Ref<Text> grenadeCount;
   /// One line of feedback: the hint, what was saved, why it was not.
   Ref<Text> status;
+  /// Says whether the level is proven (won in a test-play since its last change).
+  Ref<Text> proof;
+  /// The scores the level's two and three stars take.
+  Ref<Text> scoreStars;
+
+  /// Opens the editor scene on the player level at `path`; Save then writes back over it.
+  static void Open(const std::filesystem::path& path);
+  /// The next editor scene to open starts on `path` (the command line, before the first scene).
+  static void OpenNext(const std::filesystem::path& path);
+  /// The file a test-play plays: the layout as it was when Test was tapped.
+  static std::filesystem::path WorkingCopy();
 
   LevelEditor();
   static void Bind(Binder<LevelEditor>& b);
@@ -38,8 +50,10 @@ class LevelEditor : public Component, public MessageReceiver {
 
   const EditorLayout& layout() const { return m_layout; }
   Tool tool() const { return m_tool; }
-  /// The path of the level saved last, empty before a save.
+  /// The player level the editor writes to: the one opened or saved last; empty before.
   const std::string& savedPath() const { return m_savedPath; }
+  /// The piece the turn and resize buttons act on (the last placed or moved); -1: none.
+  int selected() const { return m_selected; }
 
   void Pick(PieceKind kind);
   void SetTool(Tool tool);
@@ -49,7 +63,17 @@ class LevelEditor : public Component, public MessageReceiver {
   void Release();
   void Undo();
   void ChangeGrenades(int delta);
-  /// Saves the layout as a new player level; false (and the reason shown) when it cannot be.
+  /// Moves the score target by `delta` (from the worked-out one when none is set).
+  void ChangeScore(int delta);
+  /// Turns the selected piece by `degrees`.
+  void Turn(float degrees);
+  /// Makes the selected block `delta` units longer (at least 1, at most 24).
+  void Resize(float delta);
+  /// Plays the layout in the game scene as a test-play, coming back here; false (and the
+  /// reason shown) when it cannot be played.
+  bool Test();
+  /// Saves the layout: over the player level being edited, else as a new one; false (and the
+  /// reason shown) when it cannot be.
   bool Save();
   /// Leaves for the map; with changes not saved, only on the second time of asking.
   void Back();
@@ -60,8 +84,16 @@ class LevelEditor : public Component, public MessageReceiver {
   void ShowGrenades();
   void ShowChoice();
   void ShowStatus(const std::string& text);
+  void ShowProof();
+  void ShowScore();
+  void Resume();
+  bool LoadFile(const std::filesystem::path& path);
   GameObject* BuildView(const Piece& piece);
-  const Template* BlockTemplate(PieceKind kind);
+  const Template* BlockTemplate(const Piece& piece);
+  const Template* SensorTemplate(const Piece& piece);
+  void ShowPage(int page);
+  void ShowSelection();
+  void ShowLinks();
 
   EditorLayout m_layout;
   std::optional<EditorLayout> m_undo;
@@ -73,9 +105,14 @@ class LevelEditor : public Component, public MessageReceiver {
   bool m_dragRemembered = false;
   std::vector<Ref<GameObject>> m_views;
   Ref<GameObject> m_throwerView;
-  std::map<PieceKind, const Template*> m_blocks;
+  /// The views' templates made by the editor (blocks and pits by size, other objects by node).
+  std::map<std::string, const Template*> m_blocks;
   const Template* m_throwerTemplate = nullptr;
   std::string m_savedPath;
   bool m_unsaved = false;
   bool m_leaveAsked = false;
+  int m_selected = -1;
+  int m_page = 0;
+  std::vector<Ref<GameObject>> m_linkDots;
+  const Template* m_dotTemplate = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "play/thrower.h"
 #include "state/currency.h"
 #include "state/progress.h"
+#include "widgets/dialog.h"
 
 REGISTER_COMPONENT(BoosterNumber);
 REGISTER_COMPONENT(FooterBooster);
@@ -57,6 +58,16 @@ int FooterBooster::boosterID() const {
 
 void FooterBooster::Start() {
   CheckItemCount();
+  // Boosters bought in the in-level shop change the count while this button waits: its look
+  // (price badge or count) follows.
+  m_subscription =
+      Tossa::Utils::onBoosterNumberChanged.Subscribe([ref = Ref<FooterBooster>(this)](int id) {
+        if (ref && id == ref->boosterID()) ref->CheckItemCount();
+      });
+}
+
+void FooterBooster::OnDestroy() {
+  Tossa::Utils::onBoosterNumberChanged.Unsubscribe(m_subscription);
 }
 
 void FooterBooster::CheckItemCount() {
@@ -97,6 +108,18 @@ void FooterBooster::Launch(int id) {
   }
 }
 
+bool FooterBooster::OpenShop() {
+  DialogController* dialogs = DialogController::instance;
+  constexpr auto kShop = static_cast<size_t>(DialogType::Shop);
+  if (!dialogs || dialogs->baseDialogs.size() <= kShop || !dialogs->baseDialogs[kShop])
+    return false;
+  // Over nothing else: with a dialog already in front (a second shop included) the tap does
+  // nothing; no shop is even made, since making one stops the level's time.
+  if (!dialogs->IsDialogShowing())
+    dialogs->ShowDialog(DialogType::Shop, DialogShow::DONT_SHOW_IF_OTHERS_SHOWING);
+  return true;
+}
+
 void FooterBooster::OnClick() {
   MainController* main = MainController::instance;
   if (main && main->status == MainController::Status::Completed) return;
@@ -113,6 +136,7 @@ void FooterBooster::OnClick() {
   }
   if (Sound::instance) Sound::instance->PlayButton(Sound::Button::Default);
   if (id < 0 || id > 2) return;
+  if (OpenShop()) return;
   const int price = BOOSTER_PRICE[static_cast<size_t>(id)];
   if (CurrencyController::GetBalance() < price) {
     if (Toast::instance)

@@ -8,6 +8,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
+#include "state/booster_catalogue.h"
 
 class Button;
 class Image;
@@ -32,8 +33,9 @@ class BoosterNumber : public Component {
 /// One button of the boosters bar.
 class FooterBooster : public Component, public MessageReceiver {
  public:
-  /// Coin price by booster id: show path, magnet, rocket.
-  static constexpr std::array<int, 3> BOOSTER_PRICE = {1000, 1000, 5000};
+  /// Coin price by booster id (show path, magnet, rocket): the catalogue's single items.
+  static constexpr std::array<int, 3> BOOSTER_PRICE = {
+      BoosterCatalogue::kPrice[0], BoosterCatalogue::kPrice[1], BoosterCatalogue::kPrice[2]};
 
   FooterBooster();
 
@@ -49,14 +51,20 @@ class FooterBooster : public Component, public MessageReceiver {
   static void Bind(Binder<FooterBooster>& b);
 
   void CheckItemCount();
-  /// Bound to the button.
+  /// Bound to the button. With one or more owned, spends one; with none, opens the in-level
+  /// booster shop (DialogType::Shop) where the scene has one, else buys one for
+  /// BOOSTER_PRICE[id] coins and uses it at once.
   void OnClick();
   int boosterID() const;
 
   void Start() override;
+  void OnDestroy() override;
 
  private:
+  uint64_t m_subscription = 0;
   Coroutine _checklai();
+  /// Shows the scene's booster shop; false when the scene has none.
+  bool OpenShop();
   void SetInteractable(bool on);
   void Launch(int id);
 };

@@ -1,6 +1,7 @@
 #include "level/button_next.h"
 
 #include "bridge/bridge.h"
+#include "level/player_play.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "play/attacks.h"
@@ -32,6 +33,15 @@ void ButtonNext::Next() {
   if (m_done) return;
   m_done = true;
   Time::SetTimeScale(1);
+  if (PlayerPlay::Current()) {
+    // A player's own level has no next one: it goes back where it was opened from.
+    auto back = [] { PlayerPlay::Leave(); };
+    if (auto* bridge = Tarnix::Bridge::BridgeController::instance)
+      bridge->ShowIntersitialAd(true, CallbackEvent(back));
+    else
+      back();
+    return;
+  }
   Debug::Log("chay lanf 1");
   const int n = currentlevel;
   bool toMap = true;

@@ -1,15 +1,21 @@
 #include "level/main_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "feedback/sound.h"
 #include "feedback/toast.h"
 #include "level/attempt_result.h"
 #include "level/level_intro.h"
 #include "level/mono_utils.h"
+#include "level/player_levels.h"
+#include "level/player_play.h"
 #include "level/timer.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
+#include "platform/core/time.h"
 #include "platform/data/localization.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/input.h"
@@ -105,6 +111,7 @@ void MainController::OnDestroy() {
     Physics2D::SetQueriesHitDestroying(false);
   }
   if (LevelLink::instance == this) LevelLink::instance = nullptr;
+  if (m_playerLevel) PauseDialog::leaveLevel = nullptr;
   if (CoinTakeController::game == this) CoinTakeController::game = nullptr;
   // Kill coins still counting in when the player leaves the level are paid in full.
   CurrencyController::SettleOwed();
@@ -118,10 +125,19 @@ void MainController::Start() {
   BaseController::Start();
   LoadLevel();
   if (levelFailed()) {
-    // The player goes back to the level map; a headless run reports the error instead.
-    if (!Application::isHeadless()) SceneManager::LoadScene(kMenuScene);
+    // The player goes back to the level map (or the screen a player level was opened from); a
+    // headless run reports the error instead.
+    if (!Application::isHeadless()) {
+      const int back = PlayerPlay::Current() ? PlayerPlay::Current()->returnScene : kMenuScene;
+      PlayerPlay::End();
+      SceneManager::LoadScene(back);
+    }
     return;
   }
+  // A test-play proves the level as a new player would win it: with the level's grenades alone,
+  // no booster (a rocket wins by itself, a magnet changes what a throw does).
+  if (m_testPlay)
+    if (GameObject* boosters = GameObject::Find("Boosters")) boosters->SetActive(false);
   GameState::Init();
   Timer::Schedule(this, 1, [this] {
     static const Music::Type kTracks[] = {Music::Type::Main1, Music::Type::Main1,
@@ -129,15 +145,20 @@ void MainController::Start() {
     music = kTracks[Random::Range(0, 3)];
     if (Music::instance) Music::instance->Play(music);
   });
-  Tossa::Utils::IncreaseNumAttempts(level);
+  // A player level's attempts are not the game level's of the same number.
+  if (!m_playerLevel) Tossa::Utils::IncreaseNumAttempts(level);
   // Phones kill games in the background without warning: the attempt counts from its start.
   CPlayerPrefs::Save();
 }
 
 void MainController::LoadLevel() {
   level = LevelController::GetCurrentLevel();
+  const PlayerPlay::Session* session = PlayerPlay::Current();
+  m_playerLevel = session != nullptr;
+  m_testPlay = session && session->testPlay;
+  if (m_playerLevel) PauseDialog::leaveLevel = [] { PlayerPlay::Leave(); };
   std::string error;
-  auto loaded = Attacks::Load(level, error);
+  auto loaded = session ? PlayerLevels::Load(session->path, error) : Attacks::Load(level, error);
   if (!loaded) {
     // A broken level never half-builds: the scene reports it and the app leaves for the map.
     m_loadError = error;
@@ -155,7 +176,7 @@ void MainController::LoadLevel() {
   if (!mono->_grenadeSelect.empty() && mono->_grenadeSelect[0]._textCount)
     mono->_grenadeSelect[0]._textCount->text = std::to_string(attacks.GrenadeCount);
 
-  int id = Tossa::Utils::GetCharacterID();
+  int id = PlayerPlay::CharacterID();
   if (id < 0 || id >= static_cast<int>(mono->_bodyHero.size()) ||
       !mono->_bodyHero[static_cast<size_t>(id)]) {
     Debug::LogWarning("LEVEL: no thrower for character " + std::to_string(id) + "; using 0");
@@ -169,6 +190,7 @@ void MainController::LoadLevel() {
     Debug::LogError(m_loadError);
     return;
   }
+  thrower->characterID = id;
   thrower->_GrenadeCount = attacks.GrenadeCount;
   thrower->_eliminateCount = attacks.EliminateCount;
   thrower->_watchRight = attacks.watchRight;
@@ -189,6 +211,29 @@ void MainController::Update() {
       !dialogs->IsDialogShowing() && dialogs->TakeBackKey())
     dialogs->ShowDialog(DialogType::Pause, DialogShow::REPLACE_CURRENT);
   if (MonoUtils::instance && MonoUtils::instance->time == 0) Lose();
+}
+
+void MainController::LateUpdate() {
+  // Seen after the frame's coroutines (a reload puts the next grenade in hand there), as a
+  // scripted replay sees the frame before making its next throw.
+  ShootScripts* thrower = ShootScripts::instance;
+  const bool ready =
+      thrower && thrower->TakesThrows() && thrower->slot._grenade && !thrower->slot._grenade->shoot;
+  if (!ready)
+    m_readySince = -1;
+  else if (m_readySince < 0)
+    m_readySince = Time::timeAsDouble();
+  m_lastFrameTime = Time::timeAsDouble();
+}
+
+void MainController::Thrown(int angle, float length) {
+  // The wait a replay makes before this throw: from the frame the grenade was first ready to
+  // the frame before the one that threw, less half a frame so that rounding can never push the
+  // replayed throw a frame later.
+  double wait = m_readySince < 0 ? 0 : m_lastFrameTime - m_readySince - 1.0 / 120;
+  wait = std::max(0.0, std::round(wait * 1000) / 1000);
+  m_throws.push_back({static_cast<float>(angle), length, static_cast<float>(wait)});
+  m_readySince = -1;
 }
 
 bool MainController::LevelShown() const {
@@ -275,9 +320,16 @@ void MainController::OnComplete() {
   if (MonoUtils::instance) MonoUtils::instance->isTime = false;
   if (isWin) {
     _score = static_cast<int>(current);
-    // What a win earns is the player's from this moment: the next level opens now, not when
-    // the player taps on, so quitting from the dialog loses nothing.
-    LevelController::RecordWin(level, _score);
+    if (const PlayerPlay::Session* session = PlayerPlay::Current()) {
+      // A player level keeps its own best stars; the game's levels and their unlocks are
+      // untouched. A test-play's winning throws are the level's proof, for the editor.
+      PlayerLevels::RecordStars(session->path, numStars);
+      if (session->testPlay) PlayerPlay::SetProof(m_throws);
+    } else {
+      // What a win earns is the player's from this moment: the next level opens now, not when
+      // the player taps on, so quitting from the dialog loses nothing.
+      LevelController::RecordWin(level, _score);
+    }
     if (Sound::instance) Sound::instance->Play(Sound::Others::Win, 1);
   } else {
     if (Sound::instance) Sound::instance->Play(Sound::Others::Fail, 1);
@@ -290,9 +342,11 @@ void MainController::OnComplete() {
   // The attempt's records are on disk before the dialog shows, so a game killed from here on
   // keeps them.
   CPlayerPrefs::Save();
-  Debug::Log("LEVEL: level " + std::to_string(level) + (isWin ? " won" : " lost") + ", " +
-             std::to_string(numStars) + " stars, score " +
-             std::to_string(static_cast<int>(current)));
+  const PlayerPlay::Session* session = PlayerPlay::Current();
+  Debug::Log(
+      "LEVEL: " + (session ? session->path.filename().string() : "level " + std::to_string(level)) +
+      (isWin ? " won" : " lost") + ", " + std::to_string(numStars) + " stars, score " +
+      std::to_string(static_cast<int>(current)));
   if (dialog) dialogs->ShowDialog(dialog, DialogShow::REPLACE_CURRENT);
 }
 

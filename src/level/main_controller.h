@@ -3,6 +3,7 @@
 // load, win and loss, stars, the completion dialog) and the persistent-services object.
 
 #include <string>
+#include <vector>
 
 #include "feedback/music.h"
 #include "platform/core/assets.h"
@@ -94,8 +95,11 @@ class MainController : public BaseController, public CoinScreen, public LevelLin
   /// True once the level intro has shown the level's objects (at once in a scene without one).
   bool LevelShown() const override;
 
-  // What a kill's flying coin asks of the game scene.
-  bool PaysKills() const override { return !isWin; }
+  void Thrown(int angle, float length) override;
+
+  // What a kill's flying coin asks of the game scene. A player's own level pays nothing: coins
+  // are earned on the game's levels, not on levels anyone can make easy.
+  bool PaysKills() const override { return !isWin && !m_playerLevel; }
   void PlusCoin(float delay, float amount) override { PlusCoin(delay, static_cast<int>(amount)); }
 
   /// True when the level definition failed to load (the error is in loadError()).
@@ -107,12 +111,25 @@ class MainController : public BaseController, public CoinScreen, public LevelLin
   void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
+
+  /// True while the attempt plays a player level (PlayerPlay's session), not the game's own.
+  bool playsPlayerLevel() const { return m_playerLevel; }
+  /// The throws made so far in this attempt, as a stored solution replays them.
+  const std::vector<Attack>& throwsMade() const { return m_throws; }
 
  private:
   Coroutine AddCoins(float time, int coins);
   void ScheduleCompletion();
   std::string m_loadError;
+  bool m_playerLevel = false;
+  bool m_testPlay = false;
+  std::vector<Attack> m_throws;
+  // When the thrower was last seen ready with a grenade in hand (game seconds; < 0: not ready),
+  // and the game time of the last frame, so a throw's wait is measured as a replay makes it.
+  double m_readySince = -1;
+  double m_lastFrameTime = 0;
   bool m_wonDeclared = false;
   bool m_completionScheduled = false;
   // The scene's level intro, looked up on the first question.

@@ -6,6 +6,7 @@
 #include "bridge/bridge.h"
 #include "feedback/sound.h"
 #include "feedback/toast.h"
+#include "level/player_play.h"
 #include "platform/data/format.h"
 #include "platform/data/localization.h"
 #include "platform/render/render_system.h"
@@ -65,12 +66,16 @@ void MonoUtils::Start() {
   time = 180;
   _time = 180;
   ShowClock();
-  if (levelText)
+  if (levelText) {
+    const PlayerPlay::Session* session = PlayerPlay::Current();
     levelText->text =
-        Localization::Format("hud.level", Localization::Number(LevelController::GetCurrentLevel()));
+        session ? Localization::Get(session->testPlay ? "hud.test_play" : "hud.my_level")
+                : Localization::Format("hud.level",
+                                       Localization::Number(LevelController::GetCurrentLevel()));
+  }
   if (_btnWatchVid) _btnWatchVid->SetActive(true);
 
-  const int id = Tossa::Utils::GetCharacterID();
+  const int id = PlayerPlay::CharacterID();
   if (_grenadeSelect.size() < 2) return;
   ButtonGrenade& hero = _grenadeSelect[1];
   if (id == 0) {
@@ -135,7 +140,7 @@ void MonoUtils::SelectKind(bool level) {
   if (!thrower || _grenadeSelect.size() < 2) return;
   _grenadeSelect[0]._isFirst = level;
   _grenadeSelect[1]._isFirst = !level;
-  thrower->_idGrenade = level ? 0 : Tossa::Utils::GetCharacterID();
+  thrower->_idGrenade = level ? 0 : PlayerPlay::CharacterID();
   thrower->SpawnItem(level ? thrower->_GrenadeCount : thrower->_GrenadeCountHero);
   GrenadeSelect(level);
   thrower->CalculateLine();
@@ -144,7 +149,7 @@ void MonoUtils::SelectKind(bool level) {
 void MonoUtils::ShootingClick(int value) {
   ShootScripts* thrower = ShootScripts::instance;
   if (!thrower || !thrower->slot._grenade || _grenadeSelect.size() < 2) return;
-  if (Tossa::Utils::GetCharacterID() != 0) {
+  if (PlayerPlay::CharacterID() != 0) {
     if (value == 1) {
       if (thrower->_GrenadeCountHero < 1) return;
       if (!_grenadeSelect[1]._isFirst) {
@@ -171,7 +176,7 @@ void MonoUtils::FinishGame(bool levelKind) {
   if (spent._bgCountGrena && _unActiveButtonTextSprite)
     spent._bgCountGrena->sprite = _unActiveButtonTextSprite;
   if (levelKind) {
-    if (Tossa::Utils::GetCharacterID() == 0 || thrower->_GrenadeCountHero < 1) return;
+    if (PlayerPlay::CharacterID() == 0 || thrower->_GrenadeCountHero < 1) return;
   } else {
     if (thrower->_GrenadeCount < 1) return;
   }

@@ -122,6 +122,32 @@ std::optional<std::filesystem::path> Save(std::string_view text, std::string& er
   return path;
 }
 
+bool IsPlayerLevel(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto folder = std::filesystem::weakly_canonical(Dir(), ec);
+  const auto parent = std::filesystem::weakly_canonical(path.parent_path(), ec);
+  return !ec && NumberOf(path) != 0 && parent == folder;
+}
+
+std::optional<std::filesystem::path> SaveOver(const std::filesystem::path& path,
+                                              std::string_view text, std::string& error) {
+  if (!IsPlayerLevel(path)) {
+    error = "LEVEL: " + path.string() + ": not a player level of " + Dir().string();
+    return std::nullopt;
+  }
+  if (text.size() > kMaxFileBytes) {
+    error = "LEVEL: " + path.filename().string() + ": larger than " +
+            std::to_string(kMaxFileBytes) + " bytes";
+    return std::nullopt;
+  }
+  if (!Parse(path.filename().string(), text, error)) return std::nullopt;
+  if (!Files::WriteAtomically(path, std::string(text))) {
+    error = "LEVEL: " + path.string() + ": cannot be written";
+    return std::nullopt;
+  }
+  return path;
+}
+
 std::optional<std::filesystem::path> Import(std::string_view shareText, std::string& error) {
   const auto level = LevelShare::Decode(shareText, error);
   if (!level) return std::nullopt;

@@ -38,6 +38,12 @@ std::optional<Attacks> Load(const std::filesystem::path& path, std::string& erro
 /// Writes a level file's text (validated first) under the next free number; its path, or
 /// nullopt with the error.
 std::optional<std::filesystem::path> Save(std::string_view text, std::string& error);
+/// True when `path` is a player level file of the levels folder (My_Level_N.json in Dir()).
+bool IsPlayerLevel(const std::filesystem::path& path);
+/// Writes a level file's text (validated first) over the player level at `path`, atomically:
+/// the old file stays whole until the new one is. Refuses any path IsPlayerLevel refuses.
+std::optional<std::filesystem::path> SaveOver(const std::filesystem::path& path,
+                                              std::string_view text, std::string& error);
 /// Saves the level a share text carries (LevelShare::Decode, then Save). On failure `error` is a
 /// string-table key ("share.error.*") when the text itself is bad, else the level's load error.
 std::optional<std::filesystem::path> Import(std::string_view shareText, std::string& error);

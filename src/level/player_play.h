@@ -6,7 +6,10 @@
 // return scene.
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
+#include "play/attacks.h"
 #include "state/scenes.h"
 
 namespace PlayerPlay {
@@ -25,4 +28,22 @@ void Begin(Session session);
 const Session* Current();
 /// Forgets the session (the game scene has left for its return scene).
 void End();
+
+/// Leaves the game scene for the session's return scene and ends the session.
+void Leave();
+/// The character whose thrower plays the attempt: the equipped one, but the starting character
+/// (no hero grenades) in a test-play, since a level's solution must win with its own grenades.
+int CharacterID();
+
+/// Opens the level editor on the player level at `path`, saved back over it (for screens below
+/// the editor, such as the map's list of the player's levels; LevelEditor::Open is the same).
+void Edit(const std::filesystem::path& path);
+/// The next level editor to open starts on `path`, without opening it now (the command line).
+void EditNext(const std::filesystem::path& path);
+/// The level the editor is asked to open; taken once, by the editor as it starts.
+std::optional<std::filesystem::path> TakeEditRequest();
+
+/// The throws of a test-play win, kept for the editor that started it; taken once.
+void SetProof(std::vector<Attack> throws);
+std::optional<std::vector<Attack>> TakeProof();
 }  // namespace PlayerPlay

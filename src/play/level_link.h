@@ -19,6 +19,9 @@ class LevelLink {
   /// The level's objects are on show (its intro has revealed them): nobody throws blind, so
   /// the thrower takes no throw before.
   virtual bool LevelShown() const = 0;
+  /// The thrower has let a throw go: aim in whole degrees, length 0..1 (a test-play keeps them
+  /// as the level's solution).
+  virtual void Thrown(int /*angle*/, float /*length*/) {}
 
  protected:
   ~LevelLink() = default;

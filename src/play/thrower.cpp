@@ -54,7 +54,7 @@ void ShootScripts::OnDestroy() {
 void ShootScripts::Start() {
   _eliminateDestroy = 0;
   _idGrenade = 0;
-  const int character = Tossa::Utils::GetCharacterID();
+  const int character = characterID >= 0 ? characterID : Tossa::Utils::GetCharacterID();
   _GrenadeCountHero = 0;
   if (character != 0 && PlayHud::instance &&
       character < static_cast<int>(PlayHud::instance->_grenadeFrefabs.size()))
@@ -344,6 +344,8 @@ void ShootScripts::ChangeWhenLose() {
 
 void ShootScripts::Shooting() {
   if (!TakesThrows()) return;
+  if (slot._grenade && !slot._grenade->shoot && LevelLink::instance)
+    LevelLink::instance->Thrown(angel, length);
   if (skeletonAnimation) skeletonAnimation->state().SetAnimation(0, "attack", false);
   if (slot._grenade) slot._grenade->shoot = true;
   aiming = false;

@@ -78,6 +78,9 @@ class ShootScripts : public Component {
   /// Kind in hand: 0 the level grenade, otherwise the character id of the hero grenade.
   int _idGrenade = 0;
   bool _isShowPath = false;
+  /// The character this thrower plays, which decides its hero grenades; -1: the equipped one.
+  /// Set by the game scene before the thrower first runs.
+  int characterID = -1;
 
   static void Bind(Binder<ShootScripts>& b);
 

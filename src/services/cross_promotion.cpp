@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/package_manager.h"
@@ -11,6 +12,7 @@
 #include "platform/core/settings.h"
 #include "platform/data/crypto.h"
 #include "platform/data/prefs_store.h"
+#include "services/community_controller.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +74,7 @@ void CrossPromotionController::Awake() {
   }
   instance = this;
   DontDestroyOnLoad(gameObject());
+  if (!ServiceHooks::crossPromotion) ServiceHooks::crossPromotion = this;
   // A run killed in the middle of a video leaves its temporary file; nothing trusts it, and
   // it would only take space.
   std::error_code ec;
@@ -85,6 +88,7 @@ void CrossPromotionController::Awake() {
 void CrossPromotionController::OnDestroy() {
   if (instance != this) return;
   instance = nullptr;
+  if (ServiceHooks::crossPromotion == this) ServiceHooks::crossPromotion = nullptr;
   for (const auto& pending : std::vector(m_pending))
     Release(pending);
   m_pending.clear();
@@ -124,6 +128,20 @@ void CrossPromotionController::SetUrl(const std::string& icon, const std::string
     if (self) self->appBanner = std::move(picture);
   });
   EnableCrossPromotion = enable == 1;
+}
+
+TextureRef CrossPromotionController::MenuIcon() const {
+  if (!EnableCrossPromotion || !EnableIconOnMenu()) return {};
+  // A player who has the app already is not asked to install it.
+  if (!AndroidAppPackage.empty() && CheckAppInstallation(AndroidAppPackage)) return {};
+  return appIcon;
+}
+
+void CrossPromotionController::OpenPromotedApp() {
+  if (!EnableCrossPromotion || AndroidAppPackage.empty()) return;
+  Debug::Log("CROSS PROMOTION: opening the store page of " + ForLog(AndroidAppPackage));
+  Application::OpenURL(CommunityController::StorePage(
+      Settings::GetString("community.store_address"), AndroidAppPackage));
 }
 
 Net::HttpRequest CrossPromotionController::RequestFor(const std::string& url, Kind kind) {

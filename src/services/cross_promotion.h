@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/service_hooks.h"
 #include "platform/core/assets.h"
 #include "platform/core/coroutine.h"
 #include "platform/core/scene.h"
@@ -44,7 +45,7 @@ struct FinishedDownload {
   bool ok() const { return response.ok(); }
 };
 
-class CrossPromotionController : public Component {
+class CrossPromotionController : public Component, public ICrossPromotion {
  public:
   /// The single controller; null before it wakes and after it is destroyed.
   static inline CrossPromotionController* instance = nullptr;
@@ -90,6 +91,14 @@ class CrossPromotionController : public Component {
               const std::string& videoEnd, const std::string& android, const std::string& ios,
               int startVideo, int endVideo, int menuIcon, int endIcon, int settingBanner,
               int endgameBanner, int enable);
+  // ICrossPromotion: the map's card.
+  /// The icon, while promotion is on, the icon on the menu is switched on, it has arrived and
+  /// the promoted app is not installed.
+  TextureRef MenuIcon() const override;
+  /// The promoted app's page in the store (the game's own store address with the app's package
+  /// id, percent-encoded: the id comes from the configuration server).
+  void OpenPromotedApp() override;
+
   const std::string& GetVideoURL() const { return videoURL; }
   const std::string& GetVideoURLEndGame() const { return videoURLEndgame; }
   /// What a screen shows where a video would play: no video plays on this platform, so the

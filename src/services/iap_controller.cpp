@@ -16,6 +16,7 @@
 #include "platform/data/prefs_store.h"
 #include "platform/social/facebook.h"
 #include "state/currency.h"
+#include "widgets/dialog.h"
 
 namespace Tarnix {
 
@@ -27,6 +28,18 @@ void Tell(const std::string& message) {
     if (const Template* tmpl = Assets::LoadTemplate("Toast")) Instantiate(tmpl);
   }
   if (Toast::instance) Toast::instance->ShowMessage(message, 1.5f, 30);
+}
+
+// A purchase that did not go through, a store that cannot sell, a payment still to come: news
+// about the player's money that they acknowledge with OK, in the scene's OK dialog when it has
+// one and nothing else is in front (a toast would pass unread); a toast otherwise.
+void TellWithOk(const std::string& message) {
+  DialogController* dialogs = DialogController::instance;
+  if (dialogs && !dialogs->IsDialogShowing() &&
+      dialogs->ShowOkDialog(Localization::Get("ok.title"), message, nullptr,
+                            DialogShow::DONT_SHOW_IF_OTHERS_SHOWING))
+    return;
+  Tell(message);
 }
 
 std::tm LocalNow() {
@@ -140,8 +153,11 @@ void IAPController::BuyProduct(const std::string& productId, UnityStringEvent ev
     // Nothing is kept to go through later: the player taps again once the store is there.
     onPurchaseCompletedEvent = UnityStringEvent::Empty();
     m_requestedProduct.clear();
-    Tell(Localization::Get(m_initializing || m_initRetryAt >= 0 ? "iap.connecting"
-                                                                : "iap.unavailable"));
+    if (m_initializing || m_initRetryAt >= 0) {
+      Tell(Localization::Get("iap.connecting"));
+    } else {
+      TellWithOk(Localization::Get("iap.unavailable"));
+    }
     return;
   }
   const Store::Product* product = m_StoreController->products().WithID(productId);
@@ -149,7 +165,7 @@ void IAPController::BuyProduct(const std::string& productId, UnityStringEvent ev
     Debug::Log(
         "BuyProductID: FAIL. Not purchasing product, either is not found or is not available for "
         "purchase");
-    Tell(Localization::Get("iap.unavailable"));
+    TellWithOk(Localization::Get("iap.unavailable"));
     return;
   }
   Debug::Log("Purchasing product asychronously: '" + product->definition.id + "'");
@@ -257,15 +273,15 @@ void IAPController::OnPurchaseFailed(const Store::Product& product,
       return Tell(Localization::Get("iap.busy"));
     case Store::PurchaseFailureReason::PurchasingUnavailable:
     case Store::PurchaseFailureReason::ProductUnavailable:
-      return Tell(Localization::Get("iap.unavailable"));
+      return TellWithOk(Localization::Get("iap.unavailable"));
     default:
-      return Tell(Localization::Get("iap.failed"));
+      return TellWithOk(Localization::Get("iap.failed"));
   }
 }
 
 void IAPController::OnPurchaseDeferred(const Store::Product& product) {
   Debug::Log("IAP: purchase of '" + product.definition.id + "' waits for its payment");
-  Tell(Localization::Get("iap.pending"));
+  TellWithOk(Localization::Get("iap.pending"));
 }
 
 void IAPController::LogFirstPurchase() {

@@ -69,7 +69,11 @@ std::optional<FileData> ParseFileData(const std::string& text, std::string& erro
       !ReadInt(j, "timeIntersitialNext", data.timeIntersitialNext, error) ||
       !ReadInt(j, "timeIntersitialReplay", data.timeIntersitialReplay, error) ||
       !ReadInt(j, "firstTime", data.firstTime, error) ||
-      !ReadInt(j, "showVip", data.showVip, error))
+      !ReadInt(j, "showVip", data.showVip, error) ||
+      !ReadInt(j, "crossPromotion", data.crossPromotion, error) ||
+      !ReadString(j, "crossPromotionIcon", data.crossPromotionIcon, error, "") ||
+      !ReadString(j, "crossPromotionAndroid", data.crossPromotionAndroid, error, "") ||
+      !ReadString(j, "crossPromotionIOS", data.crossPromotionIOS, error, ""))
     return std::nullopt;
   if (data.timeIntersitialBonusMax < 0) {
     error = "'timeIntersitialBonusMax' is negative";

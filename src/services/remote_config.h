@@ -36,6 +36,12 @@ struct FileData {
   int timeIntersitialReplay = 0;
   int firstTime = 0;
   int showVip = 0;
+  /// 1 shows the card promoting another of the maker's apps on the level map (absent: off).
+  int crossPromotion = 0;
+  /// The promoted app: its icon's address and its store ids.
+  std::string crossPromotionIcon;
+  std::string crossPromotionAndroid;
+  std::string crossPromotionIOS;
   std::vector<Country> countries;
 
   /// The first entry with this code (exact, case-sensitive), or null.

@@ -11,6 +11,7 @@
 #include "platform/data/prefs_store.h"
 #include "services/ads_controller.h"
 #include "services/community_controller.h"
+#include "services/cross_promotion.h"
 #include "services/iap_controller.h"
 
 namespace Tarnix {
@@ -279,10 +280,30 @@ void ServiceController::SetUpAds(const FileData& model) {
                     static_cast<float>(model.timeIntersitialNext),
                     static_cast<float>(model.timeIntersitialReplay), model.firstTime);
   Bridge::BridgeController::SetIsShowVip(model.showVip == 1);
+  ApplyCrossPromotion(model);
   // A configuration is applied at any moment of play: what it stored must not wait for the
   // next save point.
   PlayerPrefs::Save();
   levelAllowADSValue = model.LevelAllowADS;
+}
+
+void ServiceController::ApplyCrossPromotion(const FileData& model) {
+  auto* promo = CrossPromotion::CrossPromotionController::instance;
+  if (!promo) return;
+  const bool on = model.crossPromotion == 1 && !model.crossPromotionIcon.empty();
+  if (!on) {
+    promo->EnableCrossPromotion = false;
+    return;
+  }
+  // The same document arrives twice (the global lists, then the country's): its icon is
+  // fetched once.
+  if (promo->EnableCrossPromotion && promo->iconURL == model.crossPromotionIcon &&
+      promo->AndroidAppPackage == model.crossPromotionAndroid &&
+      promo->IOSAppID == model.crossPromotionIOS)
+    return;
+  // Only the map's icon card: no videos (none play here) and no banners.
+  promo->SetUrl(model.crossPromotionIcon, "", "", "", model.crossPromotionAndroid,
+                model.crossPromotionIOS, 0, 0, 1, 0, 0, 0, 1);
 }
 
 void ServiceController::LogFirstPurchase(long long time) {

@@ -76,6 +76,8 @@ class ServiceController final : public Component, public IServiceConfig {
   /// Applies the game's own resource `fileName`; false (logged) when it is missing or invalid.
   bool LoadJsonLocal(const std::string& fileName);
   void SetUpAds(const FileData& model);
+  /// The map's cross-promotion card: switched on (and its icon fetched) or off by the document.
+  void ApplyCrossPromotion(const FileData& model);
 
   /// Hands over the answers of the two lookups as if the network had brought them; each is
   /// acted on in the next Update, as a real one is. For the fuzz targets, which feed the

@@ -34,7 +34,15 @@ constexpr size_t kAheadWorkers = 3;
 constexpr int kFloatGeneralDigits = 9;
 constexpr int kDoubleGeneralDigits = 15;
 
+// Built first in State: libcrypto is set up before the state exists, so at exit the state goes
+// first, waiting for the derivations under way, and libcrypto is freed after (freed under a
+// worker, a failed start crashed or leaked the worker's libcrypto state).
+struct CryptoFirst {
+  CryptoFirst() { Crypto::Initialise(); }
+};
+
 struct State {
+  CryptoFirst crypto;
   bool initialised = false;
   bool useRijndael = true;
   bool useXor = false;
@@ -49,6 +57,9 @@ struct State {
   int64_t derivedOnCaller = 0;
   double secondsOnCaller = 0;
   std::set<std::string, std::less<>> reported;  // keys already logged as unreadable
+  // Keys whose entry this run has checked before writing over it (see KeepIfUnreadable).
+  std::set<std::string, std::less<>> checked;
+  bool overwriting = false;   // the read under way is KeepIfUnreadable's, before a write
   bool damageUntold = false;  // an entry was set aside and the player has not been told
 };
 
@@ -109,7 +120,8 @@ void Unreadable(std::string_view key, const char* asked, const std::string& reas
   const bool aside = SetAside(key, asked, reason);
   if (aside) s.damageUntold = true;
   Debug::LogWarning("PREFS: entry '" + std::string(key) + "' cannot be read as " + asked + " (" +
-                    reason + "); using the default" +
+                    reason + ")" +
+                    (s.overwriting ? "; a new value replaces it" : "; using the default") +
                     (aside ? std::string("; its old bytes are kept in ") + CPlayerPrefs::kAsideFile
                            : std::string()));
 }
@@ -315,9 +327,23 @@ void CPlayerPrefs::Forget(std::string_view key) {
   if (auto it = reported.find(key); it != reported.end()) reported.erase(it);
 }
 
+void CPlayerPrefs::KeepIfUnreadable(std::string_view key, const std::string& cKey, bool unmask) {
+  State& s = S();
+  if (s.reported.contains(cKey) || !s.checked.emplace(cKey).second) return;
+  if (!PlayerPrefs::HasKey(cKey)) return;
+  // Read as any read would: one that fails sets the bytes aside, logs, and tells the player.
+  s.overwriting = true;
+  ReadText(key, "this store's text", unmask);
+  s.overwriting = false;
+}
+
 void CPlayerPrefs::WriteText(std::string_view key, std::string_view text, bool mask) {
   State& s = S();
   std::string cKey = hashedKey(key);
+  // An entry damaged on disk and not read yet this run (the coins, before the first level pays)
+  // would otherwise be replaced with no copy kept and nobody told. Without encryption every text
+  // entry reads, and ints are engine ints: nothing to check.
+  if (s.useRijndael) KeepIfUnreadable(key, cKey, mask);
   Forget(cKey);
   if (!s.useRijndael && !mask) {
     PlayerPrefs::SetString(cKey, text);
@@ -379,6 +405,7 @@ void CPlayerPrefs::DeleteKey(std::string_view key) {
 
 void CPlayerPrefs::DeleteAll() {
   S().reported.clear();
+  S().checked.clear();
   PlayerPrefs::DeleteAll();
 }
 
@@ -582,4 +609,5 @@ void CPlayerPrefs::ResetCachesForTesting() {
   s.xorOperands.clear();
   s.ciphers.clear();
   s.reported.clear();
+  s.checked.clear();
 }

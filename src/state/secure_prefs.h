@@ -20,8 +20,10 @@
 // naming the key (once per key until it is written again). Such an entry is first set aside, its
 // stored bytes appended to kAsideFile in the data folder with the reason, so the write that
 // follows (the next save of that value) never destroys the only copy; TakeDamageNotice then
-// tells the game, once, to let the player know. Log lines never hold values, passwords or keys
-// of the cipher.
+// tells the game, once, to let the player know. A write checks the same way the first time a run
+// writes over an entry it has not read (one damaged on disk since the last run), so no write
+// replaces an unreadable entry without setting it aside. Log lines never hold values, passwords
+// or keys of the cipher.
 //
 // Text passed in is UTF-8; a write of text that is not valid UTF-8 stores nothing and logs.
 // All operations are static. Main thread only: the caches are plain maps.
@@ -109,6 +111,9 @@ class CPlayerPrefs {
   static void WriteText(std::string_view key, std::string_view text, bool mask);
   static std::optional<std::string> ReadText(std::string_view key, const char* asked, bool unmask);
   static void Forget(std::string_view key);
+  /// Before the first write of a run over the entry of storage key `cKey`: reads it (with the
+  /// masking undone when `unmask`), so that one that cannot be read is set aside first.
+  static void KeepIfUnreadable(std::string_view key, const std::string& cKey, bool unmask);
 };
 
 /// Key names of the records, as stored.

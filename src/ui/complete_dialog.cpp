@@ -7,6 +7,7 @@
 #include "feedback/sound.h"
 #include "feedback/toast.h"
 #include "level/mono_utils.h"
+#include "level/player_play.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/skeleton_graphic.h"
 #include "platform/core/log.h"
@@ -22,6 +23,7 @@
 #include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "widgets/coin_take_controller.h"
+#include "widgets/localized_text.h"
 #include "widgets/utils.h"
 
 REGISTER_COMPONENT(CompleteDialog);
@@ -101,7 +103,8 @@ void CompleteDialog::Start() {
   DrawRewards();
   currentlevel = LevelController::GetCurrentLevel();
   coins = 0;
-  if (isWin) DecideReward();
+  if (isWin && !PlayerPlay::Current()) DecideReward();
+  if (PlayerPlay::Current()) ShowForPlayerLevel();
 
   ShootScripts* thrower = ShootScripts::instance;
   if (_objectDestroy && thrower)
@@ -112,7 +115,7 @@ void CompleteDialog::Start() {
     _time->text = MonoUtils::secondsToString(
         static_cast<int>(std::ceil(MonoUtils::instance->GetElapsed() - 1e-3f)));
 
-  if (const char* skin = SkinFor(Tossa::Utils::GetCharacterID()); skin && skeleton)
+  if (const char* skin = SkinFor(PlayerPlay::CharacterID()); skin && skeleton)
     skeleton->SetSkin(skin);
 
   if (_BGSprite && _spriteBG.size() >= 2) _BGSprite->sprite = _spriteBG[isWin ? 0 : 1];
@@ -131,7 +134,7 @@ void CompleteDialog::Start() {
       Spawn(MonoUtils::instance->_effecVictory, gameObject());
     StartCoroutine(StarAnimation());
     StartCoroutine(ScoreAnimation());
-    StartCoroutine(ShowRate());
+    if (!PlayerPlay::Current()) StartCoroutine(ShowRate());
   } else {
     if (skeletonAnimation) skeletonAnimation->state().SetAnimation(0, "lose", true);
   }
@@ -142,6 +145,24 @@ void CompleteDialog::Start() {
     const int times = numStars >= 1 && numStars <= 3 ? 5 - numStars : 2;
     _x2->text = Localization::Format("complete.prize", Localization::Number(times));
   }
+}
+
+void CompleteDialog::ShowForPlayerLevel() {
+  // What has no meaning on a player's own level goes: the coins and their prize video (it pays
+  // nothing), the next level of the game, the shop. Menu leads back where the level came from,
+  // and says so when that is the editor.
+  static const char* const kHidden[] = {"Window/Complete/Reward", "Window/Complete/Video",
+                                        "Window/Complete/Next",   "Window/Complete/Shop",
+                                        "Window/Complete/Share",  "Window/Fail/Shop"};
+  for (const char* path : kHidden)
+    if (Transform* t = transform()->Find(path)) t->gameObject()->SetActive(false);
+  if (PlayerPlay::Current()->returnScene != kEditorScene) return;
+  for (const char* path : {"Window/Complete/Menu/Label", "Window/Fail/Menu/Label"})
+    if (Transform* t = transform()->Find(path))
+      if (auto* label = t->gameObject()->GetComponent<LocalizedText>()) {
+        label->key = "complete.to_editor";
+        label->Apply();
+      }
 }
 
 void CompleteDialog::Spawn(const Template* effect, GameObject* at) {
@@ -159,7 +180,7 @@ Coroutine CompleteDialog::StarAnimation() {
   co_await WaitForSecondsRealtime{0.7f};
   static const char* const kTriggers[] = {"one", "two", "three"};
   if (starsAnim && numStars != 0) starsAnim->SetTrigger(kTriggers[std::clamp(numStars, 1, 3) - 1]);
-  PlusCoins();
+  if (!PlayerPlay::Current()) PlusCoins();
   const Template* effect = MonoUtils::instance ? MonoUtils::instance->_effectStar : nullptr;
   auto pop = [this, effect](int i) {
     if (i < static_cast<int>(starHidden.size()))
@@ -190,6 +211,8 @@ void CompleteDialog::SetResult(const AttemptResult& result) {
   numStars = result.numStars;
   score = result.score;
   isWin = result.isWin;
+  // A player's own level pays nothing and keeps its stars itself (the game scene stored them).
+  if (PlayerPlay::Current()) return;
   // A win's stars, played mark and coins are the player's the moment the attempt completes:
   // decided and saved now, before the dialog has shown a frame, so a player who quits at once
   // (or a game killed then) keeps them all.
@@ -365,7 +388,7 @@ void CompleteDialog::MoveLevelOn() {
 }
 
 void CompleteDialog::ShopClick() {
-  if (m_leaving) return;
+  if (m_leaving || PlayerPlay::Current()) return;
   m_leaving = true;
   if (Sound::instance) Sound::instance->PlayButton(Sound::Button::Default);
   // The shop is a way to the map: the level moves on as Menu moves it, so a won level's unlock
@@ -379,6 +402,13 @@ void CompleteDialog::ShopClick() {
 }
 
 void CompleteDialog::GotoMenu() {
+  if (PlayerPlay::Current()) {
+    // Back to where the player level was opened from; the game's own levels do not move on.
+    Close();
+    PlayerPlay::Leave();
+    Time::SetTimeScale(1);
+    return;
+  }
   MoveLevelOn();
   Close();
   CUtils::LoadScene(kMenuScene, true);

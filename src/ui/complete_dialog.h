@@ -141,6 +141,7 @@ class CompleteDialog : public Dialog, public CoinScreen, public AttemptResultScr
   void ShowX2Coins(float reward);
   void OnBonusGranted();
   void Spawn(const Template* effect, GameObject* at);
+  void ShowForPlayerLevel();
   void playStartSound();
 
   struct Shared {

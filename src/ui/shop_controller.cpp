@@ -20,6 +20,7 @@
 #include "state/progress.h"
 #include "state/scenes.h"
 #include "state/secure_prefs.h"
+#include "widgets/dialog.h"
 #include "widgets/utils.h"
 
 REGISTER_COMPONENT(ShopController);
@@ -52,31 +53,7 @@ int Whole(float amount) {
 // --- ShopController ------------------------------------------------------------------------------
 
 std::array<int, 3> ShopController::BoosterContents(int item) {
-  const int one = BOOSTER_NUMBERS[0], pack = BOOSTER_NUMBERS[1];
-  switch (item) {
-    case 0:
-      return {one, 0, 0};
-    case 1:
-      return {0, one, 0};
-    case 2:
-      return {0, 0, one};
-    case 3:
-      return {pack, 0, 0};
-    case 4:
-      return {0, 0, pack};
-    case 5:
-      return {0, pack, 0};
-    case 6:
-      return {pack, 0, pack};
-    case 7:
-      return {0, pack, pack};
-    case 8:
-      return {pack, pack, 0};
-    case 9:
-      return {pack, pack, pack};
-    default:
-      return {0, 0, 0};
-  }
+  return BoosterCatalogue::Contents(item);
 }
 
 ShopController::ShopController() {
@@ -115,7 +92,11 @@ void ShopController::Start() {
 }
 
 void ShopController::Update() {
-  if (Input::GetKeyDown(KeyCode::Escape)) CUtils::LoadScene(kStartScene, true);
+  if (!Input::GetKeyDown(KeyCode::Escape)) return;
+  // A message in front closes first; the next press leaves the shop.
+  if (DialogController* dialogs = DialogController::instance)
+    if (dialogs->IsDialogShowing() || !dialogs->TakeBackKey()) return;
+  CUtils::LoadScene(kStartScene, true);
 }
 
 void ShopController::OnDestroy() {

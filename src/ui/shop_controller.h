@@ -28,6 +28,7 @@
 #include "platform/core/coroutine.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
+#include "state/booster_catalogue.h"
 #include "widgets/coin_take_controller.h"
 #include "widgets/rewarded_offer.h"
 
@@ -40,10 +41,9 @@ class ShopController : public BaseController, public MessageReceiver, public Coi
   /// Coins, by character id.
   static constexpr std::array<int, 4> CHARACTER_PRICE{0, 25000, 60000, 120000};
   /// Coins, by booster item.
-  static constexpr std::array<int, 10> BOOSTER_PRICE{1000, 1000,  5000,  9000,  40000,
-                                                     9000, 52000, 50000, 16000, 60000};
+  static constexpr std::array<int, 10> BOOSTER_PRICE = BoosterCatalogue::kPrice;
   /// Boosters per unit of a single item and of a pack.
-  static constexpr std::array<int, 2> BOOSTER_NUMBERS{1, 10};
+  static constexpr std::array<int, 2> BOOSTER_NUMBERS = BoosterCatalogue::kNumbers;
   /// Coins the free-coins video pays, both ends included (drawn once per visit).
   static constexpr int kVideoCoinsMin = 300;
   static constexpr int kVideoCoinsMax = 500;

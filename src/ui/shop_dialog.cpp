@@ -1,12 +1,12 @@
 #include "ui/shop_dialog.h"
 
-#include "feedback/toast.h"
+#include <array>
+
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/data/localization.h"
+#include "state/booster_catalogue.h"
 #include "state/currency.h"
 #include "state/progress.h"
-#include "ui/shop_controller.h"
 
 REGISTER_COMPONENT(ShopDialog);
 
@@ -18,12 +18,14 @@ ShopDialog::ShopDialog() {
 
 void ShopDialog::Bind(Binder<ShopDialog>& b) {
   b.template Inherit<Dialog>();
-  b.Field("tabs", &ShopDialog::tabs);
+  b.Field("notEnough", &ShopDialog::notEnough);
 }
 
 void ShopDialog::Awake() {
-  // Only the instance: the animator is laid out with the dialog.
+  Dialog::Awake();
   instance = this;
+  // Frozen from the frame it is made: not one step of the level runs behind the shop.
+  Time::SetTimeScale(0);
 }
 
 void ShopDialog::Start() {
@@ -34,16 +36,26 @@ void ShopDialog::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-void ShopDialog::OnBuyBoosterClick(int boosterID) {
-  if (boosterID < 0 || boosterID >= static_cast<int>(BOOSTER_NUMBERS.size())) return;
-  if (CurrencyController::GetBalance() < BOOSTER_PRICE) {
-    if (Toast::instance) Toast::instance->ShowMessage(Localization::Get(kNotEnough), 1, 30);
-    if (TabBehaviour* t = tabs.get()) t->SetCurrentTab(1);
+void ShopDialog::OnBuyBoosterClick(int item) {
+  if (m_bought || !isShowing) return;
+  const int items = static_cast<int>(BoosterCatalogue::kPrice.size());
+  if (item < 0 || item >= items) return;
+  PlayClick();
+  const int price = BoosterCatalogue::kPrice[static_cast<size_t>(item)];
+  if (CurrencyController::GetBalance() < price) {
+    if (GameObject* line = notEnough.get()) line->SetActive(true);
     return;
   }
-  Tossa::Utils::ChangeBoosterNumber(boosterID, BOOSTER_NUMBERS[static_cast<size_t>(boosterID)]);
-  // The count and the debit reach the disk in the same save.
-  CurrencyController::CreditBalance(-BOOSTER_PRICE);
+  m_bought = true;
+  const std::array<int, 3> contents = BoosterCatalogue::Contents(item);
+  for (int id = 0; id < 3; ++id)
+    if (contents[static_cast<size_t>(id)] > 0)
+      Tossa::Utils::ChangeBoosterNumber(id, contents[static_cast<size_t>(id)]);
+  // The counts and the debit reach the disk in the same save.
+  CurrencyController::CreditBalance(-price);
+  Debug::Log("SHOP: bought booster item " + std::to_string(item) + " in the level for " +
+             std::to_string(price));
+  Close();
 }
 
 void ShopDialog::OnBuyRubyClick(int rubyID) {

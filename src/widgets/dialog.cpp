@@ -317,7 +317,10 @@ void PauseDialog::Start() {
 }
 
 void PauseDialog::GotoMenu() {
-  CUtils::LoadScene(kMenuScene, true);
+  if (leaveLevel)
+    leaveLevel();
+  else
+    CUtils::LoadScene(kMenuScene, true);
   Time::SetTimeScale(1);
 }
 

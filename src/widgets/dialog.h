@@ -41,8 +41,9 @@ enum class DialogType {
   Complete = 7,
   Rate = 8,
   Option = 9,
+  Shop = 10,  // the in-level booster shop
 };
-inline constexpr int kDialogTypeCount = 10;
+inline constexpr int kDialogTypeCount = 11;
 
 /// What ShowDialog does with the dialog that is current when a new one is shown.
 enum class DialogShow {
@@ -64,8 +65,8 @@ enum class DialogShow {
 template <>
 struct EnumNames<DialogType> {
   static constexpr const char* const kNames[] = {
-      "QuitGame",      "Pause",       "Settings", "YesNo", "Ok",
-      "InviteFriends", "PromoteQuit", "Complete", "Rate",  "Option"};
+      "QuitGame",    "Pause",    "Settings", "YesNo",  "Ok",  "InviteFriends",
+      "PromoteQuit", "Complete", "Rate",     "Option", "Shop"};
   static constexpr const char* const* names = kNames;
   static constexpr int count = kDialogTypeCount;
 };
@@ -235,6 +236,10 @@ class PauseDialog : public YesNoDialog {
 
   /// Loads the level map with the fader at time scale 1.
   static void GotoMenu();
+
+  /// Where Menu leads instead of the level map, while set: the game scene sets it while it plays
+  /// a player's own level, which goes back to where it was opened from (the editor, the map).
+  static inline std::function<void()> leaveLevel;
 };
 
 /// "Quit the game?": yes quits the application, no closes.

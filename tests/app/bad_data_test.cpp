@@ -84,6 +84,11 @@ std::string BadData::ErrorOf(const std::string& kind, const std::string& name,
     if (Assets::TryLoadTemplate("Bad", error)) return "(loaded)";
     return error;
   }
+  if (kind == "scene") {
+    Put("scenes/Bad.json", text);
+    if (Assets::LoadScene("Bad", error)) return "(loaded)";
+    return error;
+  }
   if (kind == "grenade") {
     // The grenade kinds of the game scene use this template.
     Put("templates/Grenade.json", text);
@@ -152,6 +157,7 @@ TEST_F(BadData, EveryDamagedFileIsRefusedWithItsFileAndField) {
       {"sprites/number-overflow.json",
        "SPRITES: number-overflow.json: number overflow parsing '1e400'"},
       {"sprites/size-beyond-float.json", "/dot/size/0: number out of range"},
+      {"sprites/empty.json", "SPRITES: empty.json: /: holds no sprites"},
       {"settings/number-overflow.json", "malformed JSON: number overflow parsing '1e400'"},
       {"settings-override/number-overflow.json",
        "settings.json: malformed JSON: number overflow parsing '1e400'; using the defaults"},
@@ -205,6 +211,16 @@ TEST_F(BadData, EveryDamagedFileIsRefusedWithItsFileAndField) {
        "key 'prefs.salt' is a constant of the save format and cannot be overridden"},
       {"settings-override/pbkdf2-salt.json",
        "key 'prefs.pbkdf2_salt' is a constant of the save format and cannot be overridden"},
+      // A NUL in a key: the message shows the key whole, escaped, not cut where a C string ends.
+      {"level/key-with-nul.json",
+       "Level_1.json#/topographic: /children/0/components/0/si\\u0000ze: unknown field "
+       "'si\\u0000ze'"},
+      {"template/key-with-nul.json", "templates/Bad.json: /ta\\u0000g: unknown key 'ta\\u0000g'"},
+      {"scene/key-with-nul.json",
+       "scenes/Bad.json: /objects/0/components/0/off\\u0000set: unknown field 'off\\u0000set'"},
+      {"sprites/key-with-nul.json",
+       "SPRITES: key-with-nul.json: /dot/si\\u0000ze: unknown field (a sprite takes"},
+      {"settings-override/key-with-nul.json", "unknown key 'music\\u0000.volume' ignored"},
   };
   std::set<std::string> covered;
   for (const Case& c : cases) {
@@ -215,6 +231,8 @@ TEST_F(BadData, EveryDamagedFileIsRefusedWithItsFileAndField) {
     const std::string error = ErrorOf(kind, file.filename().string(), ReadText(file));
     EXPECT_NE(error.find(c.error), std::string::npos)
         << c.file << "\n  expected: " << c.error << "\n  got:      " << error;
+    // Printed with %s or shown on a screen, the whole error must come through.
+    EXPECT_EQ(error, Debug::Printable(error)) << c.file;
   }
   // A file added to the corpus without an expected error would be checked by nobody.
   for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {

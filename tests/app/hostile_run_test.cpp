@@ -159,16 +159,37 @@ TEST(HostileRun, ASettingsFileThatIsAPipeIsRefusedWithoutWaiting) {
 
 TEST(HostileRun, AScreenThatCannotLoadEndsAHeadlessRunWithStatusOne) {
   namespace fs = std::filesystem;
-  TempDir copy, data;
-  fs::copy(Paths::AssetDir(), copy.path() / "assets", fs::copy_options::recursive);
-  // The level map's scene cut short, as a full disk or a broken download leaves it.
-  const fs::path menu = copy.path() / "assets" / "scenes" / "Menu.json";
-  const std::string text = *Files::Read(menu);
-  std::ofstream(menu, std::ios::trunc) << text.substr(0, text.size() / 2);
-  const ProgramRun run = Program("--assets " + (copy.path() / "assets").string() + " --data-dir " +
-                                 data.path().string() + " --headless --seconds 20");
-  EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("scenes/Menu.json"), std::string::npos) << run.output;
+  const std::string menu = *Files::Read(Paths::AssetDir() / "scenes" / "Menu.json");
+  // Each damaged file is named in the error, whichever screen first trips over it.
+  const struct {
+    const char* file;  // under assets/
+    std::string text;
+    const char* named;
+  } cases[] = {
+      // The level map's scene cut short, as a full disk or a broken download leaves it.
+      {"scenes/Menu.json", menu.substr(0, menu.size() / 2), "scenes/Menu.json"},
+      {"scenes.json", R"({"scenes": []})", "scenes.json: /scenes: no scene with index 0"},
+      {"sprites.json", "{}", "sprites.json: /: holds no sprites"},
+  };
+  // A player who has played before: with a store on disk, the start-up scene fails before its
+  // first frame while the keys of the store's entries are still being derived on workers, and
+  // the program must end with its status under them (it once crashed in their libcrypto, freed
+  // at exit before the workers were done, nine runs in ten). A few runs each, for that race.
+  TempDir data;
+  ASSERT_EQ(Program("--data-dir " + data.path().string() + " --headless --seconds 0.1").status, 0);
+  ASSERT_TRUE(fs::exists(data.path() / "prefs.db"));
+  for (const auto& c : cases) {
+    TempDir copy;
+    fs::copy(Paths::AssetDir(), copy.path() / "assets", fs::copy_options::recursive);
+    std::ofstream(copy.path() / "assets" / c.file, std::ios::trunc) << c.text;
+    for (int i = 0; i < 3; ++i) {
+      const ProgramRun run =
+          Program("--assets " + (copy.path() / "assets").string() + " --data-dir " +
+                  data.path().string() + " --headless --seconds 20");
+      EXPECT_EQ(run.status, 1) << c.file << "\n" << run.output;
+      EXPECT_NE(run.output.find(c.named), std::string::npos) << c.file << "\n" << run.output;
+    }
+  }
 
   // In a window the player sees why, in their language, with a way out.
   GameHarness game;

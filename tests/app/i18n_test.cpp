@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "app/level_run.h"
+#include "bridge/service_hooks.h"
 #include "editor/level_editor.h"
 #include "feedback/toast.h"
 #include "level/first_scene.h"
@@ -48,6 +50,7 @@
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 #include "ui/shop_controller.h"
+#include "ui/shop_dialog.h"
 #include "widgets/dialog.h"
 #include "widgets/localized_text.h"
 
@@ -328,6 +331,14 @@ std::string PathOf(const GameObject* o) {
   return path;
 }
 
+// A promotion that is on, with a picture, for the map's card.
+struct PromotionShown : Tarnix::ICrossPromotion {
+  TextureRef MenuIcon() const override {
+    return std::make_shared<const Texture2D>(Texture2D{2, 2, std::vector<uint8_t>(16, 200)});
+  }
+  void OpenPromotedApp() override {}
+};
+
 class I18nScreens : public ::testing::Test {
  protected:
   // Every label shown now, with whether it fits its box.
@@ -417,6 +428,15 @@ class I18nScreens : public ::testing::Test {
       add(Shown("map dialog"));
       CloseDialog();
     }
+    {
+      // The cross-promotion card, as a configuration that switches it on shows it.
+      PromotionShown promo;
+      Tarnix::ServiceHooks::crossPromotion = &promo;
+      game->Seconds(0.5);
+      add(Shown("map promotion"));
+      Tarnix::ServiceHooks::crossPromotion = nullptr;
+      game->Seconds(0.5);
+    }
     // A level's HUD, its pause dialog and a lost grenade's toast.
     ASSERT_TRUE(OpenLevel(game->session(), 1, error)) << error;
     game->Seconds(4);
@@ -430,6 +450,14 @@ class I18nScreens : public ::testing::Test {
     ShowDialog(DialogType::Pause);
     add(Shown("pause"));
     CloseDialog();
+    // The booster shop with the widest balance, and its line for a price not covered.
+    CurrencyController::SetBalance(1234567);
+    ShowDialog(DialogType::Shop);
+    if (ShopDialog* shop = ShopDialog::instance)
+      if (GameObject* line = shop->notEnough.get()) line->SetActive(true);
+    add(Shown("booster shop"));
+    CloseDialog();
+    CurrencyController::SetBalance(3000);
     // The complete dialog after a win (counted up) and after a loss.
     const LevelResult r = PlayThrows(game->session(), {{45, 0.6f, 0}});
     EXPECT_TRUE(r.completed);

@@ -256,3 +256,34 @@ TEST(LevelCheck, AKitChangesWhatAnAttemptCanDoAndANewPlayerHasNone) {
     EXPECT_EQ(r->grenades_left, c.grenadesLeft);
   }
 }
+
+TEST(LevelCheck, TheThrowFinderMeasuresRobustnessAsTheCheckDoes) {
+  // tools/find_throws.py --robust picks the solutions the check then judges: the two must nudge
+  // by the same steps and replay under the same seeds, or a "robust" find fails the check.
+  std::ifstream in(fs::path(GRENADIER_TEST_DIR) / ".." / "tools" / "find_throws.py");
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string tool = text.str();
+  std::string nudges = "NUDGES = [";
+  for (size_t i = 0; i < std::size(LevelFigures::kNudges); ++i) {
+    const LevelFigures::Nudge& n = LevelFigures::kNudges[i];
+    char item[64];
+    std::snprintf(item, sizeof item, "%s(%d, %g, %g)", i ? ", " : "", n.angle, n.length, n.delay);
+    nudges += item;
+  }
+  nudges += "]";
+  auto flat = [](std::string s) {
+    std::string out;
+    for (char c : s)
+      if (c != ' ' && c != '\n') out += c;
+    return out;
+  };
+  EXPECT_NE(flat(tool).find(flat(nudges)), std::string::npos) << nudges;
+  EXPECT_NE(tool.find("SEED_COUNT = " + std::to_string(LevelFigures::kSeedCount) + "\n"),
+            std::string::npos);
+  EXPECT_NE(tool.find("NUDGE_SEEDS = " + std::to_string(LevelFigures::kNudgeSeeds) + "\n"),
+            std::string::npos);
+  EXPECT_EQ(LevelFigures::SeedAt(3), 2u + 3u * 7919u) << "find_throws.py's seed_at(i)";
+  EXPECT_NE(tool.find("return 2 + i * 7919"), std::string::npos);
+}

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/level_run.h"
+#include "platform/ads/sandbox.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/localization.h"
 #include "platform/render/camera.h"
 #include "platform/store/store_sandbox.h"
 #include "platform/ui/ui.h"
@@ -91,6 +93,94 @@ TEST(ModalInput, TheBackKeyClosesTheStoreSheetBeforeItLeavesTheShop) {
   // The next press is the shop's own: back to the start.
   game.Key(KeyCode::Escape);
   EXPECT_TRUE(game.RunUntil([] { return ShopController::instance == nullptr; }, 5));
+}
+
+// A purchase that went wrong, or waits for its payment, is news about the player's money: the
+// shop says it in an OK dialog, in front of the shop, that the back key closes before it leaves
+// the shop. A purchase the player cancelled themselves is only a toast.
+TEST(ModalInput, APurchaseThatWentWrongIsToldInAnOkDialog) {
+  struct Case {
+    StoreSandbox::Outcome outcome;
+    const char* message;  // the OK dialog's text key, or nullptr for none
+  };
+  for (const Case& c : {Case{StoreSandbox::Outcome::Fail, "iap.failed"},
+                        Case{StoreSandbox::Outcome::Pending, "iap.pending"},
+                        Case{StoreSandbox::Outcome::Cancel, nullptr}}) {
+    SCOPED_TRACE(c.message ? c.message : "cancelled");
+    GameHarness game;
+    CurrencyController::SetBalance(3000);
+    CurrencyController::SetTabShop(2);  // the coin packs
+    CPlayerPrefs::Save();
+    SceneManager::LoadScene(kShopScene);
+    game.Seconds(0.5);
+    ASSERT_NE(ShopController::instance, nullptr);
+    StoreSandbox::Get().SetOutcome(c.outcome);
+    ShopController::instance->OnBuyRubyClick(0);
+    game.Seconds(1);
+    EXPECT_EQ(CurrencyController::GetBalance(), 3000);
+    ASSERT_NE(DialogController::instance, nullptr);
+    if (!c.message) {
+      EXPECT_FALSE(DialogController::instance->IsDialogShowing());
+      continue;
+    }
+    ASSERT_TRUE(DialogController::instance->IsDialogShowing(DialogType::Ok));
+    Dialog* ok = DialogController::instance->current.get();
+    EXPECT_EQ(ok->message->GetComponent<Text>()->text, Localization::Get(c.message));
+    Tap(game, {60, 60});  // the shop's back button, behind the dialog
+    game.Seconds(1);
+    ASSERT_NE(ShopController::instance, nullptr) << "a tap behind the dialog left the shop";
+    game.Key(KeyCode::Escape);
+    game.Seconds(1);
+    EXPECT_FALSE(DialogController::instance->IsDialogShowing()) << "the dialog stayed up";
+    ASSERT_NE(ShopController::instance, nullptr) << "the same press also left the shop";
+    game.Key(KeyCode::Escape);
+    EXPECT_TRUE(game.RunUntil([] { return ShopController::instance == nullptr; }, 5));
+  }
+}
+
+// A phone's back key closes a full-screen ad as its close button would, and the level behind
+// does not hear the same press (it would open the pause dialog). A rewarded video closed before
+// its end earns nothing.
+TEST(ModalInput, TheBackKeyClosesAFullScreenAdBeforeTheLevelHearsIt) {
+  GameHarness game;
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+  game.Seconds(3.5);
+  ASSERT_NE(DialogController::instance, nullptr);
+  AdSandbox::AdMob().settings().rewardedSeconds = 2;
+  struct Case {
+    AdSandbox::Format format;
+    double watched;  // real seconds before the back key
+    bool earned;
+  };
+  for (const Case& c :
+       {Case{AdSandbox::Format::Rewarded, 0.5, false}, Case{AdSandbox::Format::Rewarded, 2.5, true},
+        Case{AdSandbox::Format::Interstitial, 0.5, true}}) {
+    SCOPED_TRACE(c.watched);
+    int closes = 0, earned = 0;
+    bool completed = !c.earned;
+    AdSandbox::FullScreenHandlers handlers;
+    handlers.onCompleted = [&] { ++earned; };
+    handlers.onClosed = [&](bool done) {
+      ++closes;
+      completed = done;
+    };
+    ASSERT_TRUE(AdSandbox::ShowFullScreen(AdSandbox::AdMob(), c.format, handlers));
+    game.Seconds(c.watched);
+    game.Key(KeyCode::Escape);
+    game.Frames(2);
+    EXPECT_FALSE(AdSandbox::ShowingFullScreen().has_value()) << "the ad stayed up";
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(completed, c.earned);
+    if (c.format == AdSandbox::Format::Rewarded) {
+      EXPECT_EQ(earned, c.earned ? 1 : 0);
+    }
+    EXPECT_FALSE(DialogController::instance->IsDialogShowing()) << "the level heard the press";
+  }
+  // With no ad in front the press is the level's own.
+  game.Key(KeyCode::Escape);
+  game.Seconds(0.5);
+  EXPECT_TRUE(DialogController::instance->IsDialogShowing(DialogType::Pause));
 }
 
 TEST(ThrowGesture, AnAimReleasedOverAHudButtonStillThrows) {

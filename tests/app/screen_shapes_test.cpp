@@ -12,19 +12,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/level_run.h"
+#include "level/boosters.h"
 #include "platform/ads/sandbox.h"
 #include "platform/core/scene_manager.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screen.h"
 #include "platform/ui/ui.h"
+#include "state/progress.h"
 #include "state/scenes.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 #include "ui/shop_controller.h"
+#include "ui/shop_dialog.h"
 #include "widgets/dialog.h"
 
 namespace {
@@ -83,11 +88,51 @@ void ExpectButtonsInSafeArea(const std::string& screen, const Shape& shape, size
   }
 }
 
+// A dialog in front: its own active buttons lie inside the safe area.
+void ExpectDialogButtonsInSafeArea(const std::string& screen, Component* dialog, size_t atLeast) {
+  const Rect safe = Canvas::SafeRect();
+  size_t seen = 0;
+  for (Button* b : dialog->GetComponentsInChildren<Button>()) {
+    if (!b->isActiveAndEnabled()) continue;
+    ++seen;
+    const Rect br = b->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_TRUE(br.xMin() >= safe.xMin() - 0.5f && br.xMax() <= safe.xMax() + 0.5f &&
+                br.yMin() >= safe.yMin() - 0.5f && br.yMax() <= safe.yMax() + 0.5f)
+        << screen << ": " << PathOf(b->gameObject());
+  }
+  EXPECT_GE(seen, atLeast) << screen;
+}
+
 Rect ScreenRectOf(const char* name) {
   GameObject* o = GameObject::Find(name);
   if (!o) return {};
   auto* rt = o->GetComponent<RectTransform>();
   return rt ? rt->ScreenRect() : Rect{};
+}
+
+// No two of the visible buttons, nor any of them and the named labels (`alsoNamed`), cover one
+// another: on a narrow screen nothing may slide under its neighbour (half a pixel allowed).
+void ExpectNoOverlaps(const std::string& screen, const Shape& shape,
+                      std::initializer_list<const char*> alsoNamed) {
+  std::vector<std::pair<std::string, Rect>> items;
+  for (Button* b : VisibleButtons())
+    items.emplace_back(PathOf(b->gameObject()), b->GetComponent<RectTransform>()->ScreenRect());
+  for (const char* name : alsoNamed) {
+    GameObject* o = GameObject::Find(name);
+    ASSERT_TRUE(o && o->GetComponent<RectTransform>()) << screen << ": no " << name;
+    if (o->activeInHierarchy()) items.emplace_back(name, ScreenRectOf(name));
+  }
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      const Rect& a = items[i].second;
+      const Rect& b = items[j].second;
+      const bool overlap = a.xMin() < b.xMax() - 0.5f && b.xMin() < a.xMax() - 0.5f &&
+                           a.yMin() < b.yMax() - 0.5f && b.yMin() < a.yMax() - 0.5f;
+      EXPECT_FALSE(overlap) << screen << " at " << shape.name << ": " << items[i].first << " ("
+                            << a.x << ", " << a.y << ", " << a.width << " x " << a.height
+                            << ") overlaps " << items[j].first << " (" << b.x << ", " << b.y << ", "
+                            << b.width << " x " << b.height << ")";
+    }
 }
 
 void MaybeShoot(GameHarness& game, const Shape& shape, const std::string& name) {
@@ -131,6 +176,9 @@ TEST_P(ScreenShapes, TheMapsButtonsStayInTheSafeAreaAndInTheirCorners) {
     game.Seconds(1.5);
     ExpectBannerCounted(banner);
     ExpectButtonsInSafeArea(banner ? "the map with a banner" : "the map", GetParam(), 6);
+    // The swipe hint sits between the level row and PLAY, the banner's strip or not.
+    ExpectNoOverlaps(banner ? "the map with a banner" : "the map", GetParam(), {"Hint"});
+    EXPECT_LE(ScreenRectOf("Levels").yMax(), ScreenRectOf("Hint").yMin() + 0.5f) << GetParam().name;
     // Corner-anchored buttons follow the safe area's corners on every shape.
     const Rect safe = Canvas::SafeRect();
     const Rect options = ScreenRectOf("Options");
@@ -151,24 +199,30 @@ TEST_P(ScreenShapes, ALevelsHudAndItsCompleteDialogStayInTheSafeArea) {
     game.Seconds(3.5);  // past the intro: the HUD as the player plays with it
     ExpectBannerCounted(banner);
     ExpectButtonsInSafeArea(banner ? "the HUD with a banner" : "the HUD", GetParam(), 5);
+    ExpectNoOverlaps(banner ? "the HUD with a banner" : "the HUD", GetParam(),
+                     {"CoinsPos", "Clock"});
     MaybeShoot(game, GetParam(), Shot("level", banner));
+
+    // The booster shop a tap on an empty booster opens: its own buttons in the safe area.
+    Tossa::Utils::SetBoosterNumber(0, 0);
+    FooterBooster* path = nullptr;
+    for (auto* b : FindObjectsOfType<FooterBooster>())
+      if (b->boosterID() == 0) path = b;
+    ASSERT_NE(path, nullptr);
+    path->OnClick();
+    game.Seconds(0.6);
+    ASSERT_NE(ShopDialog::instance, nullptr);
+    ExpectDialogButtonsInSafeArea("the booster shop", ShopDialog::instance, 7);
+    MaybeShoot(game, GetParam(), Shot("booster-shop", banner));
+    DialogController::instance->CloseCurrentDialog();
+    game.Seconds(0.6);
 
     const LevelResult r = PlayThrows(game.session(), {{45, 0.6f}});
     ASSERT_TRUE(r.won);
     ASSERT_TRUE(game.RunUntil([] { return CompleteDialog::instance != nullptr; }, 10));
     game.Seconds(2.5);  // shown, its buttons in place
     // The dialog is in front: only its own buttons count.
-    const Rect safe = Canvas::SafeRect();
-    size_t seen = 0;
-    for (Button* b : CompleteDialog::instance->GetComponentsInChildren<Button>()) {
-      if (!b->isActiveAndEnabled()) continue;
-      ++seen;
-      const Rect br = b->GetComponent<RectTransform>()->ScreenRect();
-      EXPECT_TRUE(br.xMin() >= safe.xMin() - 0.5f && br.xMax() <= safe.xMax() + 0.5f &&
-                  br.yMin() >= safe.yMin() - 0.5f && br.yMax() <= safe.yMax() + 0.5f)
-          << "complete dialog at " << GetParam().name << ": " << PathOf(b->gameObject());
-    }
-    EXPECT_GE(seen, 2u);
+    ExpectDialogButtonsInSafeArea("the complete dialog", CompleteDialog::instance, 2);
     MaybeShoot(game, GetParam(), Shot("complete", banner));
   }
 }

@@ -5,13 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/level_run.h"
+#include "level/main_controller.h"
 #include "level/player_levels.h"
+#include "level/player_play.h"
+#include "platform/core/files.h"
+#include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
+#include "platform/data/localization.h"
 #include "platform/ui/ui.h"
 #include "state/scenes.h"
 #include "support/harness.h"
+#include "ui/complete_dialog.h"
+#include "widgets/dialog.h"
 
 namespace {
 // World units to reference pixels: the camera shows 12 units of height on 720 pixels.
@@ -19,9 +31,11 @@ Vector2 Screen(float x, float y) {
   return {640 + x * 60, 360 - y * 60};
 }
 
+// The lines of the layout (the stored throws after it are lines of their own).
 size_t LayoutLines(const std::string& text) {
+  const std::string layout = text.substr(0, text.find("\"score\""));
   size_t n = 0;
-  for (size_t at = text.find("\n  {"); at != std::string::npos; at = text.find("\n  {", at + 1))
+  for (size_t at = layout.find("\n  {"); at != std::string::npos; at = layout.find("\n  {", at + 1))
     ++n;
   return n;
 }
@@ -68,18 +82,23 @@ TEST(EditorLayoutTest, SnapsToTheHalfUnitGrid) {
   }
 }
 
-TEST(EditorLayoutTest, EveryKindOfPieceMakesALevelFileThatLoadsOneLinePerObject) {
+TEST(EditorLayoutTest, EveryKindOfPieceMakesALevelFileThatLoadsOneLinePerObjectAndReadsBack) {
   GameHarness game;
   EditorLayout layout;
   layout.grenades = 4;
   layout.thrower = {-7.5f, -4};
-  const PieceKind kinds[] = {PieceKind::Grass, PieceKind::Rock,  PieceKind::Wood,
-                             PieceKind::Metal, PieceKind::Earth, PieceKind::Enemy,
-                             PieceKind::Bomb,  PieceKind::Crate, PieceKind::Drum};
-  float x = -6;
+  const PieceKind kinds[] = {
+      PieceKind::Grass,  PieceKind::Rock,     PieceKind::Wood,   PieceKind::Metal,
+      PieceKind::Earth,  PieceKind::Enemy,    PieceKind::Bomb,   PieceKind::Crate,
+      PieceKind::Drum,   PieceKind::ArrowBox, PieceKind::Wheel,  PieceKind::Plank,
+      PieceKind::Stock,  PieceKind::Fan,      PieceKind::Door,   PieceKind::Lever,
+      PieceKind::Charge, PieceKind::Platform, PieceKind::Sensor, PieceKind::Lever};
+  float x = -9;
   for (PieceKind kind : kinds)
-    layout.pieces.push_back({kind, {x += 1.5f, -3.5f}});
+    layout.pieces.push_back({kind, {x += 0.9f, -3.5f}, kind == PieceKind::ArrowBox ? -90.f : 0});
   layout.pieces.push_back({PieceKind::Enemy, {-0.5f, 2}});
+  layout.pieces[0].size = {7, 1};
+  layout.solution = {{30, 0.7312f, 1.25f}};
   const std::string text = LevelFileText(layout);
   std::string error;
   const auto level = PlayerLevels::Parse("editor", text, error);
@@ -87,8 +106,25 @@ TEST(EditorLayoutTest, EveryKindOfPieceMakesALevelFileThatLoadsOneLinePerObject)
   EXPECT_EQ(level->GrenadeCount, 4);
   EXPECT_EQ(level->EliminateCount, 2);
   EXPECT_FLOAT_EQ(level->playerPosition.x, -7.5f);
-  EXPECT_EQ(level->topographic->root().children.size(), layout.pieces.size());
-  EXPECT_EQ(LayoutLines(text), layout.pieces.size());
+  ASSERT_EQ(level->attacks.size(), 1u);
+  EXPECT_EQ(level->attacks[0].force, 0.7312f) << "the winning length exactly";
+  // A charge brings its blast, the one object more.
+  EXPECT_EQ(level->topographic->root().children.size(), layout.pieces.size() + 1);
+  EXPECT_EQ(LayoutLines(text), layout.pieces.size() + 1);
+  // Each lever works the door or charge nearest to it.
+  EXPECT_NE(text.find(R"("LeverScripts", "Door": "Door 15")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("LeverScripts", "Charge": "Charge 17")"), std::string::npos) << text;
+
+  const auto back = LayoutFromLevelFile(text, error);
+  ASSERT_TRUE(back) << error;
+  ASSERT_EQ(back->pieces.size(), layout.pieces.size());
+  for (size_t i = 0; i < layout.pieces.size(); ++i) {
+    EXPECT_EQ(back->pieces[i].kind, layout.pieces[i].kind) << i;
+    EXPECT_FLOAT_EQ(back->pieces[i].rotation, layout.pieces[i].rotation) << i;
+  }
+  EXPECT_FLOAT_EQ(back->pieces[0].size.x, 7);
+  EXPECT_TRUE(back->proven());
+  EXPECT_EQ(LevelFileText(*back), text);
 }
 
 TEST(EditorLayoutTest, TapsPickTheTopmostPieceUnderThem) {
@@ -165,9 +201,14 @@ TEST_F(EditorTest, ALevelBuiltByTapsFromTheMapIsSavedAndLoadsAsAPlayerLevel) {
   EXPECT_FLOAT_EQ(level->playerPosition.y, -4);
   EXPECT_EQ(level->topographic->root().children.size(), 5u);
 
-  // A second save is a second level, never over the first.
+  // Saving again writes over the level being edited, never a second copy or another level.
+  const std::string first = editor->savedPath();
+  TapButton("Grenades Up");
   TapButton("Save");
-  EXPECT_EQ(PlayerLevels::List().size(), 2u);
+  EXPECT_EQ(editor->savedPath(), first);
+  ASSERT_EQ(PlayerLevels::List().size(), 1u);
+  ASSERT_TRUE(PlayerLevels::Load(levels[0].path, error)) << error;
+  EXPECT_EQ(PlayerLevels::Load(levels[0].path, error)->GrenadeCount, 5);
 
   // Back leaves at once with everything saved; after a change, only when asked twice.
   TapButton("Grenades Up");
@@ -176,5 +217,206 @@ TEST_F(EditorTest, ALevelBuiltByTapsFromTheMapIsSavedAndLoadsAsAPlayerLevel) {
   EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kEditorScene);
   TapButton("Back");
   EXPECT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
+  EXPECT_EQ(PlayerLevels::List().size(), 1u);
+}
+
+namespace {
+// The editor opened straight on a layout built by its own calls (taps are tested above).
+class EditorPlayTest : public EditorTest {
+ protected:
+  void OpenEditor() {
+    game.Seconds(0.5);
+    TapButton("Editor");
+    ASSERT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+    game.Seconds(0.8);
+  }
+  // Ground, an enemy and a bomb that a throw of 45 degrees and 0.6 wins (the journey's level).
+  void BuildSmallLevel() {
+    LevelEditor* e = LevelEditor::instance;
+    e->Pick(PieceKind::Grass);
+    for (Vector2 at : {Vector2{-7.5f, -4.5f}, Vector2{-4, -4.5f}, Vector2{1, -4.5f}}) {
+      e->Press(at);
+      e->Release();
+    }
+    e->Resize(1);
+    e->Resize(1);
+    e->Pick(PieceKind::Enemy);
+    e->Press({0, -4});
+    e->Release();
+    e->Pick(PieceKind::Bomb);
+    e->Press({1, -3.5f});
+    e->Release();
+  }
+  // Taps Test, plays `throws` and comes back through the dialog's Editor button.
+  LevelResult TestPlay(const std::vector<ScriptedThrow>& throws) {
+    LevelResult result;
+    EXPECT_TRUE(LevelEditor::instance->Test());
+    EXPECT_TRUE(game.RunUntil([] { return MainController::instance != nullptr; }, 5));
+    EXPECT_TRUE(WaitForLevelShown(game.session()));
+    result = PlayThrows(game.session(), throws, 60);
+    game.Seconds(4);
+    if (CompleteDialog* dialog = CompleteDialog::instance)
+      dialog->GotoMenu();
+    else
+      PauseDialog::GotoMenu();
+    EXPECT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+    game.Seconds(0.8);
+    return result;
+  }
+};
+}  // namespace
+
+TEST_F(EditorPlayTest, ATestPlayWinProvesTheLayoutAndItsSavedThrowsReplayToAWin) {
+  OpenEditor();
+  BuildSmallLevel();
+  const std::string before = LevelFileText(LevelEditor::instance->layout());
+
+  // A miss proves nothing, and the layout comes back as it was played.
+  ASSERT_FALSE(TestPlay({{80, 0.2f}, {80, 0.2f}, {80, 0.2f}}).won);
+  EXPECT_FALSE(LevelEditor::instance->layout().proven());
+  EXPECT_EQ(LevelFileText(LevelEditor::instance->layout()), before);
+
+  ASSERT_TRUE(TestPlay({{45, 0.6f, 0.5f}}).won);
+  LevelEditor* editor = LevelEditor::instance;
+  ASSERT_TRUE(editor->layout().proven());
+  ASSERT_EQ(editor->layout().solution.size(), 1u);
+  EXPECT_EQ(editor->layout().solution[0].angel, 45);
+  EXPECT_FLOAT_EQ(editor->layout().solution[0].force, 0.6f);
+  // The wait is measured from the frame the grenade is seen in hand: within two frames.
+  EXPECT_NEAR(editor->layout().solution[0].delay, 0.5f, 0.034f);
+  EXPECT_EQ(editor->layout().pieces.size(), 5u);
+
+  // Any change unproves it; taking the change back is the proven layout again. (A tap with
+  // Move picks the bomb for Turn, and changes nothing.)
+  editor->SetTool(LevelEditor::Tool::Move);
+  editor->Press({1, -3.5f});
+  editor->Release();
+  EXPECT_TRUE(editor->layout().proven());
+  editor->Turn(15);
+  EXPECT_FALSE(editor->layout().proven());
+  editor->Undo();
+  EXPECT_TRUE(editor->layout().proven());
+  editor->ChangeGrenades(1);
+  EXPECT_FALSE(editor->layout().proven());
+  editor->Undo();
+
+  ASSERT_TRUE(editor->Save());
+  std::string error;
+  const auto saved = PlayerLevels::Load(editor->savedPath(), error);
+  ASSERT_TRUE(saved) << error;
+  ASSERT_EQ(saved->attacks.size(), 1u);
+
+  // The stored solution, replayed as the level check replays it, wins the saved level.
+  std::vector<ScriptedThrow> replay;
+  for (const Attack& a : saved->attacks)
+    replay.push_back({static_cast<int>(a.angel), a.force, a.delay});
+  PlayerPlay::Begin({editor->savedPath(), kMenuScene, false});
+  ASSERT_TRUE(game.RunUntil([] { return MainController::instance != nullptr; }, 5));
+  ASSERT_TRUE(WaitForLevelShown(game.session()));
+  EXPECT_TRUE(PlayThrows(game.session(), replay, 60).won);
+  PlayerPlay::End();
+}
+
+TEST_F(EditorPlayTest, AReopenedLevelIsSavedBackOverItsOwnFile) {
+  OpenEditor();
+  BuildSmallLevel();
+  LevelEditor::instance->Turn(15);  // the bomb, placed last
+  ASSERT_TRUE(LevelEditor::instance->Save());
+  const std::filesystem::path path = LevelEditor::instance->savedPath();
+  const std::string first = LevelFileText(LevelEditor::instance->layout());
+
+  // Another level saved beside it, then the first opened again.
+  LevelEditor::instance->ChangeGrenades(2);
+  LevelEditor::instance->Save();
+  ASSERT_EQ(PlayerLevels::List().size(), 1u);
+  TapButton("Back");
+  ASSERT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
+  std::string error;
+  ASSERT_TRUE(PlayerLevels::Save(*Files::Read(path), error)) << error;
+  ASSERT_EQ(PlayerLevels::List().size(), 2u);
+
+  LevelEditor::Open(path);
+  ASSERT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+  game.Seconds(0.8);
+  LevelEditor* editor = LevelEditor::instance;
+  EXPECT_EQ(editor->savedPath(), path.string());
+  EXPECT_EQ(editor->layout().grenades, 5);
+  ASSERT_EQ(editor->layout().pieces.size(), 5u);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[2].size.x, 6);
+  EXPECT_FLOAT_EQ(editor->layout().pieces[4].rotation, 15);
+  EXPECT_NE(LevelFileText(editor->layout()), first);
+
+  editor->ChangeGrenades(-2);
+  ASSERT_TRUE(editor->Save());
+  EXPECT_EQ(editor->savedPath(), path.string());
+  EXPECT_EQ(*Files::Read(path), first) << "written back whole, over the same file";
   EXPECT_EQ(PlayerLevels::List().size(), 2u);
+
+  // A file that does not load opens an empty editor that says so, and is never written over.
+  const std::filesystem::path broken = PlayerLevels::Dir() / "My_Level_9.json";
+  {
+    std::ofstream out(broken);
+    out << R"({"GrenadeCount": "three"})";
+  }
+  TapButton("Back");
+  ASSERT_TRUE(game.RunUntil([] { return SceneManager::GetActiveSceneIndex() == kMenuScene; }, 5));
+  LevelEditor::Open(broken);
+  ASSERT_TRUE(game.RunUntil([] { return LevelEditor::instance != nullptr; }, 5));
+  game.Seconds(0.8);
+  editor = LevelEditor::instance;
+  EXPECT_TRUE(editor->layout().pieces.empty());
+  EXPECT_EQ(editor->savedPath(), "");
+  EXPECT_EQ(editor->status->text, Localization::Get("editor.open_failed"));
+  BuildSmallLevel();
+  ASSERT_TRUE(editor->Save());
+  EXPECT_NE(editor->savedPath(), broken.string());
+  EXPECT_EQ(*Files::Read(broken), R"({"GrenadeCount": "three"})");
+}
+
+TEST(EditorLayoutTest, ALevelTheEditorHasNoPieceForIsKeptWholeThroughOpeningAndSaving) {
+  GameHarness game;
+  // Level 28: doors, levers, wheels, bombs, sensors.
+  const std::string shipped = *Files::Read(Paths::AssetDir() / "levels" / "Level_28.json");
+  std::string error;
+  const auto layout = LayoutFromLevelFile(shipped, error);
+  ASSERT_TRUE(layout) << error;
+  const auto original = PlayerLevels::Parse("Level_28", shipped, error);
+  const auto again = PlayerLevels::Parse("again", LevelFileText(*layout), error);
+  ASSERT_TRUE(original && again) << error;
+  EXPECT_EQ(again->topographic->root().children.size(),
+            original->topographic->root().children.size());
+  EXPECT_EQ(again->GrenadeCount, original->GrenadeCount);
+  EXPECT_EQ(again->score, original->score);
+  EXPECT_EQ(again->attacks.size(), original->attacks.size());
+  // Written again, the editor's own file reads back to the same text.
+  const auto round = LayoutFromLevelFile(LevelFileText(*layout), error);
+  ASSERT_TRUE(round);
+  EXPECT_EQ(LevelFileText(*round), LevelFileText(*layout));
+}
+
+TEST(EditorProgram, AnEditScriptThatCannotBeReadIsRefused) {
+  TempDir data;
+  data.Write("bad.txt", "not an input line\n");
+  data.Write("good.txt", "0.5 down 305 26\n0.55 up 305 26\n1 quit\n");
+  auto run = [&](const std::string& args) {
+    const std::string cmd = std::string(GRENADIER_BINARY) + " --data-dir " +
+                            (data.path() / "d").string() + " " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::string dir = data.path().string();
+  EXPECT_EQ(run("--edit-script " + dir + "/missing.txt"), 2);
+  EXPECT_EQ(run("--edit-script " + dir), 2);
+  EXPECT_EQ(run("--edit-script " + dir + "/bad.txt"), 2);
+  EXPECT_EQ(run("--edit-script " + dir + "/good.txt"), 0);
+
+  // The journey of the README: a level built from nothing, won in a test-play, saved proven.
+  ASSERT_EQ(run("--edit-script " GRENADIER_TEST_DIR "/../docs/journeys/editor-test-play-save.txt"),
+            0);
+  const auto saved = Files::Read(data.path() / "d" / "levels" / "My_Level_1.json");
+  ASSERT_TRUE(saved);
+  std::string error;
+  const auto layout = LayoutFromLevelFile(*saved, error);
+  ASSERT_TRUE(layout) << error;
+  EXPECT_TRUE(layout->proven()) << *saved;
 }

@@ -13,6 +13,7 @@
 #include "state/currency.h"
 #include "state/progress.h"
 #include "support/harness.h"
+#include "widgets/dialog.h"
 
 namespace {
 class HudTest : public ::testing::Test {
@@ -160,7 +161,11 @@ TEST_F(HudTest, OwnedBoosterIsSpentAndLocksForTwoSeconds) {
   EXPECT_FALSE(Interactable(boosters[2]));
 }
 
+// In a scene without the in-level booster shop (the game scene has one: tests/ui/shop_test.cpp),
+// a tap on an empty booster buys one and uses it at once.
 TEST_F(HudTest, BoosterBoughtWithCoinsOrRefusedWithAToast) {
+  ASSERT_NE(DialogController::instance, nullptr);
+  DialogController::instance->baseDialogs.resize(static_cast<size_t>(DialogType::Shop));
   auto* toast = GameObject::Create("Toast")->AddComponent<Toast>();
   Tossa::Utils::SetBoosterNumber(1, 0);
   boosters[1]->CheckItemCount();

@@ -9,13 +9,22 @@
 #include <chrono>
 #include <thread>
 
+#include "level/cross_promotion_card.h"
+#include "platform/core/application.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
 #include "platform/core/settings.h"
+#include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
 #include "platform/render/png_file.h"
 #include "platform/render/render_device.h"
+#include "platform/render/screen.h"
+#include "platform/ui/ui.h"
 #include "services/cross_promotion.h"
+#include "services/remote_config.h"
+#include "services/service_controller.h"
+#include "state/scenes.h"
 #include "support/harness.h"
 
 using Tarnix::CrossPromotion::CrossPromotionController;
@@ -370,6 +379,108 @@ TEST_F(CrossPromotionTest, AnAppIsInstalledExactlyWhenThePackageManagerCanLaunch
   }
   Settings::SetForTesting("platform.installed_apps", "\"\"");
   EXPECT_FALSE(CrossPromotionController::CheckAppInstallation("com.maker.puzzle"));
+}
+
+// The level map's card follows the configuration: it shows the promoted app's icon only with
+// the document's switch on, a picture that arrived and an app the player does not have, and a
+// tap opens the app's store page.
+TEST_F(CrossPromotionTest, TheMapsCardShowsOnlyWithTheSwitchOnAndItsPicture) {
+  std::string error;
+  ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+  game.Seconds(1.5);
+  ASSERT_NE(Tarnix::ServiceController::instance, nullptr);
+  auto* card = FindObjectOfType<CrossPromotionCard>();
+  ASSERT_NE(card, nullptr);
+  ASSERT_FALSE(card->body->activeSelf()) << "the game's own configuration shows no card";
+  std::vector<std::string> opened;
+  Application::SetOpenURLHandler([&](const std::string& url) { opened.push_back(url); });
+  struct Unhook {
+    ~Unhook() { Application::SetOpenURLHandler(nullptr); }
+  } unhook;
+
+  const std::string good = server.Address("/pic/good-icon.png");
+  const std::string bad = server.Address("/pic/bad-icon.png");
+  struct Case {
+    const char* name;
+    const char* switchOn;  // the document's "crossPromotion", or nullptr for none
+    std::string icon;
+    const char* installed;  // platform.installed_apps
+    bool shown;
+  };
+  const Case cases[] = {
+      {"no switch", nullptr, good, "", false},
+      {"switched off", "0", good, "", false},
+      {"not a picture", "1", bad, "", false},
+      {"no icon address", "1", "", "", false},
+      {"app installed", "1", good, "com.maker.puzzle", false},
+      {"on", "1", good, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings::SetForTesting("platform.installed_apps", std::string("\"") + c.installed + "\"");
+    std::string doc =
+        R"({"countries": [{"code": "global"}], "crossPromotionAndroid": "com.maker.puzzle", )";
+    if (c.switchOn) doc += std::string(R"("crossPromotion": )") + c.switchOn + ", ";
+    doc += R"("crossPromotionIcon": ")" + c.icon + R"("})";
+    const std::optional<Tarnix::FileData> data = Tarnix::ParseFileData(doc, error);
+    ASSERT_TRUE(data) << error;
+    const int hitsBefore = server.hits;
+    Tarnix::ServiceController::instance->SetUpAds(*data);
+    // Whatever the icon's download brings has arrived, and the card has asked again.
+    if (c.switchOn && std::string(c.switchOn) == "1" && !c.icon.empty())
+      Until([&] { return c.icon == bad ? server.hits > hitsBefore : promo->appIcon != nullptr; });
+    game.Seconds(0.5);
+    EXPECT_EQ(card->body->activeSelf(), c.shown);
+    EXPECT_EQ(static_cast<bool>(card->icon->texture), c.shown);
+  }
+  // The card in place: a tap opens the promoted app's page, with its id as the store's.
+  const Vector2 at = card->GetComponent<RectTransform>()->ScreenRect().center();
+  game.Press(at.x, at.y);
+  game.Release();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("?id=com.maker.puzzle"), std::string::npos) << opened[0];
+  Settings::SetForTesting("platform.installed_apps", "\"\"");
+  // A switch of the wrong type refuses the document, as any wrong field does.
+  EXPECT_FALSE(Tarnix::ParseFileData(
+      R"({"countries": [{"code": "global"}], "crossPromotion": "yes"})", error));
+}
+
+// GRENADIER_PROMO_SHOTS=DIR draws the map with the card at 16:9, 20:9 and 4:3, in English and
+// in German (DIR/promo-LANG-WxH.png).
+TEST(CrossPromotionShots, DrawsTheMapsCardWhenAsked) {
+  const char* dir = std::getenv("GRENADIER_PROMO_SHOTS");
+  if (!dir || !*dir) GTEST_SKIP() << "GRENADIER_PROMO_SHOTS is not set";
+  PromoServer server;
+  struct EndOverride {
+    ~EndOverride() { Localization::UseForThisRun(""); }
+  } endOverride;
+  for (const char* language : {"en", "de"})
+    for (const auto& [w, h] :
+         {std::pair{1280, 720}, std::pair{2400, 1080}, std::pair{2048, 1536}}) {
+      GameHarness game;
+      ASSERT_TRUE(Localization::UseForThisRun(language));
+      Screen::SetResolution(w, h, true);
+      game.AttachRenderDevice(w, h);
+      std::string error;
+      ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+      game.Seconds(1.5);
+      const std::optional<Tarnix::FileData> data = Tarnix::ParseFileData(
+          R"({"countries": [{"code": "global"}], "crossPromotion": 1, "crossPromotionIcon": ")" +
+              server.Address("/pic/good-icon.png") +
+              R"(", "crossPromotionAndroid": "com.maker.puzzle"})",
+          error);
+      ASSERT_TRUE(data) << error;
+      Tarnix::ServiceController::instance->SetUpAds(*data);
+      for (int i = 0; i < 200 && !CrossPromotionController::instance->appIcon; ++i) {
+        std::this_thread::sleep_for(5ms);
+        game.Frame();
+      }
+      game.Seconds(0.5);
+      std::filesystem::create_directories(dir);
+      EXPECT_TRUE(RenderDevice::SavePng(
+          game.Snapshot(), fs::path(dir) / ("promo-" + std::string(language) + "-" +
+                                            std::to_string(w) + "x" + std::to_string(h) + ".png")));
+    }
 }
 
 TEST_F(CrossPromotionTest, OneControllerPerRunSurvivesSceneLoads) {

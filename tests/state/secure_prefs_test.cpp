@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/data/crypto.h"
+#include "platform/data/prefs_store.h"
 #include "platform/data/prefs_test_support.h"
 
 using namespace std::string_literals;
@@ -383,6 +389,70 @@ TEST_F(SecurePrefsTest, ForeignEntriesReadAsDefaultsAndAreLoggedOnce) {
     EXPECT_EQ(CPlayerPrefs::GetInt("bad", 7), 3);
     EXPECT_EQ(log.Lines().size(), 1u);
   }
+}
+
+// Entries damaged on disk between two runs (a cut write, a foreign tool) and written over before
+// anything of the new run reads them: each is set aside with its reason before the write replaces
+// it, and the player hears of it once. An entry that reads is replaced without a trace.
+TEST_F(SecurePrefsTest, AnUnreadEntryDamagedOnDiskIsSetAsideBeforeAWriteReplacesIt) {
+  CPlayerPrefs::SetInt("coins", 4551);
+  CPlayerPrefs::SetString("name", "Ada");
+  CPlayerPrefs::SetFloat("volume", 0.5f);
+  CPlayerPrefs::SetInt("sound", 1);
+  PlayerPrefs::Close();
+  const struct {
+    const char* key;
+    const char* sql;  // sets the damaged value
+    const char* reason;
+    std::function<void()> write;
+  } cases[] = {
+      {"coins", "UPDATE prefs SET value = 'AAAAAAAAAAAAAAAAAAAAAA==' WHERE key = 'coins'",
+       "does not decrypt", [] { CPlayerPrefs::SetInt("coins", 3075); }},
+      {"name", "UPDATE prefs SET value = '@@@@' WHERE key = 'name'", "not Base64",
+       [] { CPlayerPrefs::SetString("name", "Bo"); }},
+      {"volume", "UPDATE prefs SET type = 1, value = 7 WHERE key = 'volume'", "not a text entry",
+       [] { CPlayerPrefs::SetFloat("volume", 1); }},
+  };
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
+  for (const auto& c : cases)
+    EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << c.sql;
+  sqlite3_close(db);
+  // The next run: nothing has read these entries when they are written.
+  CPlayerPrefs::ResetCachesForTesting();
+  ASSERT_TRUE(PlayerPrefs::Open(m_dir.Path()));
+  std::map<std::string, std::string> before;
+  for (const auto& c : cases)
+    before[c.key] = PlayerPrefs::GetType(c.key) == PrefType::String
+                        ? Crypto::Base64Encode(Crypto::AsBytes(PlayerPrefs::GetString(c.key)))
+                        : std::to_string(PlayerPrefs::GetInt(c.key));
+  LogCapture log;
+  for (const auto& c : cases)
+    c.write();
+  CPlayerPrefs::SetInt("sound", 0);
+  CPlayerPrefs::SetInt("coins", 3100);  // a second write of a run sets nothing more aside
+  EXPECT_EQ(CPlayerPrefs::GetInt("coins", 0), 3100);
+  EXPECT_EQ(CPlayerPrefs::GetString("name"), "Bo");
+
+  std::istringstream aside(Files::Read(m_dir.Path() / CPlayerPrefs::kAsideFile).value_or(""));
+  std::map<std::string, nlohmann::json> kept;
+  for (std::string line; std::getline(aside, line);) {
+    const auto j = nlohmann::json::parse(line);
+    EXPECT_TRUE(kept.emplace(j["key"].get<std::string>(), j).second) << line;
+  }
+  ASSERT_EQ(kept.size(), std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(kept.contains(c.key));
+    const nlohmann::json& j = kept[c.key];
+    EXPECT_EQ(j.contains("text_base64") ? j["text_base64"].get<std::string>()
+                                        : std::to_string(j["int"].get<int>()),
+              before[c.key]);
+    EXPECT_NE(j["reason"].get<std::string>().find(c.reason), std::string::npos) << j.dump();
+    EXPECT_EQ(log.Count("'" + std::string(c.key) + "' cannot be read"), 1);
+  }
+  EXPECT_TRUE(CPlayerPrefs::TakeDamageNotice());
+  EXPECT_FALSE(CPlayerPrefs::TakeDamageNotice());
 }
 
 TEST_F(SecurePrefsTest, TextThatIsNotUtf8IsRefused) {

@@ -4,7 +4,9 @@
 
 #include <array>
 
+#include "app/level_run.h"
 #include "feedback/toast.h"
+#include "level/boosters.h"
 #include "level/mono_utils.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/scene.h"
@@ -22,6 +24,7 @@
 #include "ui/complete_dialog.h"
 #include "ui/shop_controller.h"
 #include "ui/shop_dialog.h"
+#include "widgets/dialog.h"
 
 namespace {
 
@@ -391,26 +394,115 @@ TEST(ShopFromTheCompleteDialog, MovesTheLevelOnAndReturnsToTheMap) {
 
 namespace {
 
-TEST(ShopDialogTest, BoostersCostTenAndCoinButtonsCreditNothing) {
+// The in-level booster shop, opened by a tap on a booster button with none left.
+class InLevelShop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+    game.Seconds(3.5);  // past the intro
+    Tossa::Utils::SetBoosterNumber(1, 0);
+    CurrencyController::SetBalance(20000);
+    CPlayerPrefs::Save();
+    for (auto* b : FindObjectsOfType<FooterBooster>())
+      if (b->boosterID() == 1) magnet = b;
+    ASSERT_NE(magnet, nullptr);
+    magnet->CheckItemCount();
+    Tap(magnet->GetComponent<RectTransform>()->ScreenRect().center());
+    ASSERT_NE(ShopDialog::instance, nullptr) << "a tap on the empty magnet opened no shop";
+    clockBefore = MonoUtils::instance->_time;
+    game.Seconds(0.6);  // shown
+  }
+  void Tap(Vector2 at) {
+    game.Press(at.x, at.y);
+    game.Release();
+  }
+  GameObject* InShop(std::string_view path) {
+    Transform* t = ShopDialog::instance ? ShopDialog::instance->transform()->Find(path) : nullptr;
+    return t ? t->gameObject() : nullptr;
+  }
+  Vector2 CentreIn(std::string_view path) {
+    GameObject* o = InShop(path);
+    EXPECT_NE(o, nullptr) << path;
+    return o ? o->GetComponent<RectTransform>()->ScreenRect().center() : Vector2{-1, -1};
+  }
+
+  GameHarness game;
+  FooterBooster* magnet = nullptr;
+  float clockBefore = 0;
+};
+
+TEST_F(InLevelShop, OpensOnAnEmptyBoosterAndTheLevelStandsStillBehindIt) {
+  EXPECT_EQ(Time::timeScale(), 0);
+  // Another tap (the keyboard's booster keys reach the button behind the dialog) opens no
+  // second shop.
+  magnet->OnClick();
+  game.Frame();
+  EXPECT_EQ(FindObjectsOfType<ShopDialog>().size(), 1u);
+  game.Seconds(3);
+  EXPECT_EQ(MonoUtils::instance->_time, clockBefore) << "the clock ran behind the shop";
+  // Nothing behind it takes a tap: the pause button stays shut.
+  Tap(GameObject::Find("Pause")->GetComponent<RectTransform>()->ScreenRect().center());
+  EXPECT_FALSE(DialogController::instance->IsDialogShowing(DialogType::Pause));
+  Tap(CentreIn("Window/Continue"));
+  game.Seconds(1);
+  EXPECT_EQ(ShopDialog::instance, nullptr);
+  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_LT(MonoUtils::instance->_time, clockBefore - 0.5f) << "the level did not go on";
+  EXPECT_EQ(CurrencyController::GetBalance(), 20000);
+}
+
+TEST_F(InLevelShop, SellsTheShopScenesItemsOncePerTap) {
+  // Every price the dialog shows is the shop scene's for the same item.
+  for (const char* booster : {"Path", "Magnet", "Rocket"})
+    for (const char* buy : {"BuyOne", "BuyTen"}) {
+      const std::string path = std::string("Window/") + booster + "/" + buy;
+      GameObject* button = InShop(path);
+      ASSERT_NE(button, nullptr) << path;
+      const int item = static_cast<int>(
+          button->GetComponent<Button>()->onClick.persistentCalls().at(0).argument.value());
+      EXPECT_EQ(InShop(path + "/Price")->GetComponent<Text>()->text,
+                Localization::Number(ShopController::BOOSTER_PRICE[static_cast<size_t>(item)]))
+          << path;
+    }
+
+  // Ten rockets cost more than the balance: a line says so, and nothing moves.
+  EXPECT_FALSE(InShop("Window/NotEnough")->activeInHierarchy());
+  Tap(CentreIn("Window/Rocket/BuyTen"));
+  game.Frames(2);
+  EXPECT_TRUE(InShop("Window/NotEnough")->activeInHierarchy());
+  EXPECT_EQ(CurrencyController::GetBalance(), 20000);
+  EXPECT_EQ(Tossa::Utils::GetBoosterNumber(2), 3);
+  ASSERT_NE(ShopDialog::instance, nullptr);
+
+  // Ten magnets, tapped twice in a row: bought once, at the shop scene's 9,000, and the dialog
+  // goes back to the level.
+  const Vector2 ten = CentreIn("Window/Magnet/BuyTen");
+  Tap(ten);
+  Tap(ten);
+  game.Seconds(1);
+  EXPECT_EQ(CurrencyController::GetBalance(), 20000 - ShopController::BOOSTER_PRICE[5]);
+  EXPECT_EQ(Tossa::Utils::GetBoosterNumber(1), 10);
+  EXPECT_EQ(ShopDialog::instance, nullptr);
+  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(magnet->boosterNumber->GetComponent<Text>()->text, "10");
+  EXPECT_FALSE(magnet->_showCoins->activeSelf()) << "the price badge stayed on a stocked booster";
+
+  // The purchase is saved as made: the next scene finds the same balance and count.
+  std::string error;
+  ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
+  game.Frame();
+  EXPECT_EQ(CurrencyController::GetBalance(), 11000);
+  EXPECT_EQ(Tossa::Utils::GetBoosterNumber(1), 10);
+}
+
+TEST(ShopDialogTest, CoinButtonsCreditNothing) {
   GameHarness game;
   GameObject* obj = GameObject::Create("ShopDialog");
   auto* dialog = obj->AddComponent<ShopDialog>();
   game.Frame();
   EXPECT_EQ(Time::timeScale(), 0) << "the level pauses behind it";
-  const std::array<int, 5> gives{1, 3, 4, 5, 5};
-  for (int id = 0; id < 5; ++id) {
-    SCOPED_TRACE(id);
-    CurrencyController::SetBalance(10);
-    const int before = Tossa::Utils::GetBoosterNumber(id);
-    dialog->OnBuyBoosterClick(id);
-    EXPECT_EQ(CurrencyController::GetBalance(), 0);
-    EXPECT_EQ(Tossa::Utils::GetBoosterNumber(id), before + gives[static_cast<size_t>(id)]);
-    // Short by one coin: nothing changes.
-    CurrencyController::SetBalance(9);
-    dialog->OnBuyBoosterClick(id);
-    EXPECT_EQ(CurrencyController::GetBalance(), 9);
-    EXPECT_EQ(Tossa::Utils::GetBoosterNumber(id), before + gives[static_cast<size_t>(id)]);
-  }
+  CurrencyController::SetBalance(9);
   for (int ruby = 0; ruby < 5; ++ruby)
     dialog->OnBuyRubyClick(ruby);
   EXPECT_EQ(CurrencyController::GetBalance(), 9) << "no coins without a purchase";

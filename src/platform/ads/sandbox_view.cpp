@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/render/screen.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 
 namespace AdSandbox {
@@ -73,6 +74,7 @@ class AdSandboxDriver final : public Component {
   }
   void OnDestroy() override {
     if (instance == this) instance = nullptr;
+    TakeBackKey(false);
     Screen::ClearBannerStrip();
   }
   void Update() override {
@@ -138,9 +140,24 @@ class AdSandboxDriver final : public Component {
     m_bannerTexts[slot] = text;
   }
 
+  // A phone's back key closes a full-screen ad as its close button does (a rewarded video
+  // closed before its end earns nothing), and the game behind never hears that press.
+  void TakeBackKey(bool take) {
+    Engine* engine = Engine::Current();
+    InputSystem* input = engine ? engine->FindSystem<InputSystem>() : nullptr;
+    if (!input) return;
+    if (take && m_backHandler == 0) {
+      m_backHandler = input->AddBackHandler([] { CloseFullScreen(); });
+    } else if (!take && m_backHandler != 0) {
+      input->RemoveBackHandler(m_backHandler);
+      m_backHandler = 0;
+    }
+  }
+
   void Sync() {
     const std::optional<FullScreenAd> ad = ShowingFullScreen();
     m_panel->SetActive(ad.has_value());
+    TakeBackKey(ad.has_value());
     if (ad) {
       m_card->color = NetworkColor(ad->network);
       m_title->text = ad->network + " test ad";
@@ -173,6 +190,7 @@ class AdSandboxDriver final : public Component {
   }
 
   GameObject* m_panel = nullptr;
+  int m_backHandler = 0;
   Image* m_card = nullptr;
   Text* m_title = nullptr;
   Text* m_format = nullptr;

@@ -27,7 +27,7 @@ struct SkeletonParser {
     if (j.is_null()) return nullptr;
     std::string name = String(j, "a sprite name");
     const Sprite* s = FindSprite(name);
-    if (!s) ctx.Fail("unknown sprite '" + name + "'");
+    if (!s) ctx.Fail(UnknownSpriteError(name));
     return s;
   }
 

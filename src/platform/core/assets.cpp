@@ -22,7 +22,8 @@ std::string LoadContext::Pointer() const {
 }
 
 void LoadContext::Fail(const std::string& what) const {
-  throw AssetError("ASSETS: " + m_file + ": " + Pointer() + ": " + what);
+  // Keys and names in the message come from the file; a NUL among them would cut the line.
+  throw AssetError(Debug::Printable("ASSETS: " + m_file + ": " + Pointer() + ": " + what));
 }
 
 void LoadContext::CountNode() {
@@ -91,7 +92,8 @@ void LoadContext::CheckReferences() {
   for (auto& d : m_deferred) {
     const TemplateNode* target = m_root ? ResolveNode(m_root, m_scene, d.path) : nullptr;
     std::string err = d.check(target);
-    if (!err.empty()) throw AssetError("ASSETS: " + m_file + ": " + d.pointer + ": " + err);
+    if (!err.empty())
+      throw AssetError(Debug::Printable("ASSETS: " + m_file + ": " + d.pointer + ": " + err));
   }
 }
 

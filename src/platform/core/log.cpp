@@ -35,10 +35,11 @@ void LogError(std::string_view message) {
 void Write(LogLevel level, std::string_view message) {
   std::lock_guard lock(g_mutex);
   std::string line = std::string(Prefix(level)) + std::string(message);
-  // One message is one line, whatever the caller passed.
+  // One message is one line, whatever the caller passed, and the whole of it is printed.
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
+  line = Printable(line);
   if (g_capture) {
     g_capture->m_lines.push_back(line);
     if (!g_capture->m_passThrough) return;
@@ -46,6 +47,23 @@ void Write(LogLevel level, std::string_view message) {
   FILE* out = g_file ? g_file : stderr;
   std::fprintf(out, "%s\n", line.c_str());
   std::fflush(out);
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += c;
+      continue;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\u00";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+  }
+  return out;
 }
 
 bool SetLogFile(const std::string& path) {

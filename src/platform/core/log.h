@@ -17,6 +17,12 @@ void LogWarning(std::string_view message);
 void LogError(std::string_view message);
 void Write(LogLevel level, std::string_view message);
 
+/// `text` with each control character (a NUL, an escape, a tab) written as \u00XX, as JSON would
+/// write it. Names and keys read from files go through this before they reach a message: a NUL
+/// in a key would otherwise end the line where a C string ends, and the reader would never see
+/// the key that is wrong.
+std::string Printable(std::string_view text);
+
 /// Sends every later line to `path` (appending). Returns false when the file cannot be opened.
 bool SetLogFile(const std::string& path);
 /// Back to stderr.

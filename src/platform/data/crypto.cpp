@@ -123,6 +123,13 @@ std::optional<Bytes> FromHex(std::string_view hex) {
   return out;
 }
 
+void Initialise() {
+  OPENSSL_init_crypto(0, nullptr);
+  Md5Algorithm();
+  AesAlgorithm();
+  Pbkdf2Algorithm();
+}
+
 void ReleaseThreadState() {
   OPENSSL_thread_stop();
 }

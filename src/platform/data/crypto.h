@@ -34,14 +34,20 @@ std::string ToHex(ByteView data);
 /// Bytes of hexadecimal text (either case, even length, nothing else); nullopt otherwise.
 std::optional<Bytes> FromHex(std::string_view hex);
 
-/// PBKDF2 (RFC 2898) with HMAC-SHA1: `length` bytes derived from `password` and `salt` with
-/// `iterations` rounds. Salts shorter than SP 800-132 asks for are accepted on purpose (the save
-/// format fixes a 13-byte salt). Returns nullopt only when OpenSSL fails (iterations < 1, length
-/// 0).
+/// Sets libcrypto and the algorithms used here up now, if nothing has yet. libcrypto frees its
+/// state from an exit handler, which runs before the destructors of statics built after it
+/// registered, and after those built before: an owner of worker threads that use libcrypto
+/// calls this before it exists (first thing in its constructor), so that at exit its destructor
+/// waits for the workers while libcrypto is still whole.
+void Initialise();
 /// Frees what libcrypto keeps for the calling thread. A worker thread that used libcrypto calls
 /// it before it ends: a program that exits while such a thread is finishing would otherwise
 /// leave that state behind (leak checkers report it on a failed start).
 void ReleaseThreadState();
+/// PBKDF2 (RFC 2898) with HMAC-SHA1: `length` bytes derived from `password` and `salt` with
+/// `iterations` rounds. Salts shorter than SP 800-132 asks for are accepted on purpose (the save
+/// format fixes a 13-byte salt). Returns nullopt only when OpenSSL fails (iterations < 1, length
+/// 0).
 std::optional<Bytes> Pbkdf2HmacSha1(ByteView password, ByteView salt, int iterations,
                                     size_t length);
 

@@ -206,14 +206,16 @@ Applier<const Sprite*> FieldCodec<const Sprite*>::Parse(const Json& j, LoadConte
   if (!j.is_string()) ctx.Fail("expected a sprite name");
   const std::string name = j.get<std::string>();
   const Sprite* sprite = FindSprite(name);
-  if (!sprite) {
-    const SpriteLibrary& lib = RenderSystem::sprites();
-    if (lib.Count() == 0 && !lib.LastError().empty())
-      ctx.Fail("unknown sprite '" + name +
-               "' (the sprite library did not load: " + lib.LastError() + ")");
-    ctx.Fail("unknown sprite '" + name + "'");
-  }
+  if (!sprite) ctx.Fail(UnknownSpriteError(name));
   return detail::Constant(sprite);
+}
+
+std::string UnknownSpriteError(std::string_view name) {
+  const SpriteLibrary& lib = RenderSystem::sprites();
+  const std::string unknown = "unknown sprite '" + std::string(name) + "'";
+  if (lib.Count() == 0 && !lib.LastError().empty())
+    return unknown + " (the sprite library did not load: " + lib.LastError() + ")";
+  return unknown + " (sprites.json has no sprite of that name)";
 }
 
 Rgba ToRgba(Color c) {

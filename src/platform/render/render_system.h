@@ -144,6 +144,10 @@ class RenderSystem final : public EngineSystem {
 /// Looks up a sprite by name in the game's library (null when unknown). Sprite fields in
 /// templates are names; an unknown name is a load error.
 const Sprite* FindSprite(std::string_view name);
+/// The load error for a sprite name FindSprite does not know: it names the file the sprite
+/// should come from (and why that file holds none, when it did not load), since the file that
+/// names the sprite is rarely the one to fix.
+std::string UnknownSpriteError(std::string_view name);
 
 /// A sprite field in a template: its name, checked when the template loads. JSON null leaves
 /// the field empty.

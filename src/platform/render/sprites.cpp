@@ -69,6 +69,9 @@ class RecipeReader {
     std::vector<std::pair<std::string, const Json*>> entries;
     for (auto it = root.begin(); it != root.end(); ++it)
       if (it.key() != "palette") entries.emplace_back(it.key(), &it.value());
+    // A file of no sprites parses, but every picture that names one would then fail to load,
+    // each blaming its own file: the file to fix is this one.
+    if (entries.empty()) return Fail("holds no sprites (every picture is drawn from this file)");
     // Tessellating is most of the cost of a start, and each sprite stands alone: they are read in
     // a few chunks side by side, each by its own reader (with the palette), and the first error
     // in file order is the one reported, as a single reader would report it.
@@ -149,7 +152,7 @@ class RecipeReader {
   }
 
   bool Fail(const std::string& message) {
-    if (error.empty()) error = Pointer() + ": " + message;
+    if (error.empty()) error = Debug::Printable(Pointer() + ": " + message);
     return false;
   }
 
