@@ -79,6 +79,9 @@ std::string Usage() {
   --check-levels                   replay every level's stored solution headless (or only
                                    --level N's), with its robustness (nudged aims, other seeds)
                                    and its stored grid figure (takes --json, --seed, --level)
+  --levels-dir DIR                 with --check-levels: check the player levels in DIR instead
+                                   (My_Level_N.json, each from its stored solution; --level N
+                                   checks My_Level_N.json alone)
   --grade-levels                   measure the grid of first throws that win each level (or
                                    only --level N) and store it in assets/levels/difficulty.json
   --attempts FILE                  with --level: play one attempt per line of FILE ('-': standard
@@ -93,6 +96,8 @@ std::string Usage() {
                                    (0 to 3600)
   --input FILE                     replay recorded input from the start scene
   --record FILE                    record the window's input to FILE
+  --clipboard FILE                 with --headless: the clipboard holds FILE's text from the
+                                   start, as if copied in another app (a level code to paste)
   --edit-script FILE               headless: open the level editor and drive it with FILE's
                                    recorded input (the --input format), test-plays included
   --edit FILE                      open the level editor on the level file FILE (a player
@@ -237,6 +242,16 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
       }
     } else if (flag == "--data-dir") {
       if (!path(out.dataDir)) return false;
+    } else if (flag == "--clipboard") {
+      if (!path(out.clipboardFile) || !ReadableFile(flag, out.clipboardFile, error)) return false;
+    } else if (flag == "--levels-dir") {
+      if (!path(out.levelsDir)) return false;
+      std::error_code ec;
+      if (std::filesystem::exists(out.levelsDir, ec) &&
+          !std::filesystem::is_directory(out.levelsDir, ec)) {
+        error = "--levels-dir needs a folder, not the file '" + out.levelsDir + "'";
+        return false;
+      }
     } else if (flag == "--input") {
       if (!path(out.inputFile)) return false;
       std::error_code ec;
@@ -347,6 +362,15 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::stri
     error =
         "--edit-script drives the editor from its own start; it does not go with --input, "
         "--level or --seconds";
+    return false;
+  }
+  // A window's clipboard is the desktop's own: a run must not replace what the player copied.
+  if (!out.clipboardFile.empty() && !out.headless) {
+    error = "--clipboard needs --headless";
+    return false;
+  }
+  if (!out.levelsDir.empty() && !out.checkLevels) {
+    error = "--levels-dir needs --check-levels";
     return false;
   }
   if (out.throws && !(out.headless && out.level)) {

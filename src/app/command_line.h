@@ -21,6 +21,7 @@ struct Options {
   std::optional<uint64_t> seed;
   bool json = false;
   bool checkLevels = false;
+  std::string levelsDir;  // --levels-dir DIR: with --check-levels, a folder of player levels
   bool gradeLevels = false;
   std::string attemptsFile;  // --attempts FILE ('-': standard input)
   /// --character C, --magnet: the kit of --attempts, --grade-levels and headless --level runs.
@@ -31,6 +32,9 @@ struct Options {
   std::vector<double> screenshotAt;  // --screenshot-at T1,T2 (game seconds)
   std::string dataDir;
   std::string inputFile;
+  /// --clipboard FILE: a headless run's clipboard holds FILE's text from the start (a level code
+  /// the player copied in another app).
+  std::string clipboardFile;
   /// --edit-script FILE: headless, the editor scene driven by FILE (the --input format).
   std::string editScript;
   /// --edit FILE: the editor opens on this level file.

@@ -29,6 +29,7 @@
 #include "platform/core/time.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "play/attacks.h"
@@ -107,6 +108,9 @@ bool ReplayDone(const InputSystem& input) {
          InputSystem::Now() + 1e-9 >= input.scriptEndTime() + kAfterLastEvent;
 }
 
+// More than any level code holds (a longer one is refused as too long when pasted).
+constexpr std::uintmax_t kMaxClipboardBytes = 1u << 20;
+
 // What both headless runs set up: the replayed input, a software renderer for screenshot runs
 // (the software rasteriser costs far more than the game logic, so they draw just the frames
 // they keep), and a session that draws only when asked.
@@ -125,6 +129,16 @@ struct HeadlessRun {
     if (replay && !LoadInputFile(file, script, error)) {
       scriptUnreadable = true;
       return false;
+    }
+    if (!options.clipboardFile.empty()) {
+      std::string why;
+      const std::optional<std::string> text =
+          Files::ReadBounded(options.clipboardFile, why, kMaxClipboardBytes);
+      if (!text) {
+        error = "cannot read " + options.clipboardFile + " (" + why + ")";
+        return false;
+      }
+      Clipboard::SetText(*text);
     }
     shooting = !options.screenshot.empty();
     if (shooting) {
@@ -445,6 +459,9 @@ int RunGame(const Options& options) {
   if (!options.logFile.empty() || !options.headless)
     Debug::Log("APP: grenadier " + Application::version() + ", assets from " +
                Paths::AssetDir().string());
+  if (options.checkLevels && !options.levelsDir.empty())
+    return CheckPlayerLevels(options.levelsDir, options.json, options.seed.value_or(kDefaultSeed),
+                             stdout, options.level);
   if (options.checkLevels)
     return CheckLevels(options.json, options.seed.value_or(kDefaultSeed), stdout, options.level);
   if (!options.contactSheet.empty()) return WriteContactSheet(options.contactSheet);

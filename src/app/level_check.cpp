@@ -26,6 +26,8 @@
 #include "app/game_session.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
+#include "level/player_levels.h"
+#include "level/player_play.h"
 #include "platform/core/files.h"
 #include "platform/core/paths.h"
 #include "platform/physics/rigidbody2d.h"
@@ -211,6 +213,26 @@ AttemptRunner::~AttemptRunner() {
 std::optional<LevelResult> AttemptRunner::Run(int level, const std::vector<ScriptedThrow>& throws,
                                               uint64_t seed, Stop rule, std::string& error,
                                               const AttemptKit& kit) {
+  auto result =
+      RunOpened([&](GameSession& session) { return OpenLevel(session, level, error, kit); }, throws,
+                seed, rule, error);
+  if (result) result->level = level;
+  return result;
+}
+
+std::optional<LevelResult> AttemptRunner::Run(const fs::path& file,
+                                              const std::vector<ScriptedThrow>& throws,
+                                              uint64_t seed, Stop rule, std::string& error) {
+  auto result =
+      RunOpened([&](GameSession& session) { return OpenPlayerLevel(session, file, error); }, throws,
+                seed, rule, error);
+  PlayerPlay::End();
+  return result;
+}
+
+std::optional<LevelResult> AttemptRunner::RunOpened(const std::function<bool(GameSession&)>& open,
+                                                    const std::vector<ScriptedThrow>& throws,
+                                                    uint64_t seed, Stop rule, std::string& error) {
   if (m_dir.empty()) {
     error = "cannot make a temporary data folder";
     return std::nullopt;
@@ -227,7 +249,7 @@ std::optional<LevelResult> AttemptRunner::Run(int level, const std::vector<Scrip
   config.dataDir = m_dir;
   config.seed = seed;
   config.startScene = -1;
-  if (!session.Start(config, error) || !OpenLevel(session, level, error, kit)) return std::nullopt;
+  if (!session.Start(config, error) || !open(session)) return std::nullopt;
 
   std::function<bool()> stop;
   const int stock = GrenadesLeft();
@@ -258,7 +280,6 @@ std::optional<LevelResult> AttemptRunner::Run(int level, const std::vector<Scrip
       r.score = static_cast<int>(main->progress->Current());
     }
   }
-  r.level = level;
   return r;
 }
 
@@ -290,14 +311,18 @@ bool LevelReport::robust() const {
          seedShare() + 1e-9 >= LevelFigures::kMinSeedShare;
 }
 
-std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_t seed,
-                                       std::string& error) {
-  auto attacks = Attacks::Load(level, error);
-  if (!attacks) return std::nullopt;
-  const std::vector<ScriptedThrow> solution = SolutionOf(*attacks);
+namespace {
+using RunFn = std::function<std::optional<LevelResult>(const std::vector<ScriptedThrow>&, uint64_t,
+                                                       AttemptRunner::Stop, std::string&)>;
+
+// The stored solution of `attacks` under the check's seed, nudged, under other seeds and after
+// wasted throws, each attempt played by `run`.
+std::optional<LevelReport> ReportAttempts(const Attacks& attacks, const RunFn& run, uint64_t seed,
+                                          std::string& error) {
+  const std::vector<ScriptedThrow> solution = SolutionOf(attacks);
   LevelReport report;
   report.throws = solution.size();
-  auto result = runner.Run(level, solution, seed, AttemptRunner::Stop::AtCompletion, error);
+  auto result = run(solution, seed, AttemptRunner::Stop::AtCompletion, error);
   if (!result) return std::nullopt;
   report.result = *result;
   for (const LevelFigures::Nudge& n : LevelFigures::kNudges) {
@@ -309,53 +334,65 @@ std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_
     }
     for (int i = 0; i < LevelFigures::kNudgeSeeds; ++i) {
       const uint64_t s = i == 0 ? seed : LevelFigures::SeedAt(LevelFigures::kSeedCount + i);
-      auto r = runner.Run(level, nudged, s, AttemptRunner::Stop::AtVerdict, error);
+      auto r = run(nudged, s, AttemptRunner::Stop::AtVerdict, error);
       ++report.aimTries;
       if (r && r->won) ++report.aimWins;
     }
   }
   for (int i = 0; i < LevelFigures::kSeedCount; ++i) {
-    auto r =
-        runner.Run(level, solution, LevelFigures::SeedAt(i), AttemptRunner::Stop::AtVerdict, error);
+    auto r = run(solution, LevelFigures::SeedAt(i), AttemptRunner::Stop::AtVerdict, error);
     ++report.seedTries;
     if (r && r->won) ++report.seedWins;
   }
   // The same solution after one and two wasted throws, while grenades last: what a clumsier
   // win earns.
   ScriptedThrow miss = LevelFigures::kWastedThrow;
-  if (attacks->watchRight) miss.angle = 180 - miss.angle;
+  if (attacks.watchRight) miss.angle = 180 - miss.angle;
   std::vector<ScriptedThrow> clumsy = solution;
   for (int& stars : report.starsAfterMiss) {
     // The throw after a miss waits for its blast at the thrower's feet to pass.
     clumsy.front().delay = std::max(clumsy.front().delay, 2.0f);
     clumsy.insert(clumsy.begin(), miss);
-    if (static_cast<int>(clumsy.size()) > attacks->GrenadeCount) {
+    if (static_cast<int>(clumsy.size()) > attacks.GrenadeCount) {
       stars = -1;
       continue;
     }
-    auto r = runner.Run(level, clumsy, seed, AttemptRunner::Stop::AtVerdict, error);
+    auto r = run(clumsy, seed, AttemptRunner::Stop::AtVerdict, error);
     stars = r && r->won ? r->stars : 0;
   }
+  return report;
+}
+}  // namespace
+
+std::optional<LevelReport> ReportLevel(AttemptRunner& runner, int level, uint64_t seed,
+                                       std::string& error) {
+  auto attacks = Attacks::Load(level, error);
+  if (!attacks) return std::nullopt;
+  auto report = ReportAttempts(
+      *attacks,
+      [&](const std::vector<ScriptedThrow>& throws, uint64_t s, AttemptRunner::Stop stop,
+          std::string& why) { return runner.Run(level, throws, s, stop, why); },
+      seed, error);
+  if (!report) return std::nullopt;
   const auto figures = ReadFigures();
   if (auto it = figures.find(level); it != figures.end()) {
-    report.grid = it->second;
-    report.gridStale = it->second.levelHash != LevelFileHash(level);
+    report->grid = it->second;
+    report->gridStale = it->second.levelHash != LevelFileHash(level);
   }
   return report;
 }
 
 namespace {
-// True when the level loads, its solution wins it and the solution is robust.
-bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::FILE* out) {
-  std::string error;
-  auto report = ReportLevel(runner, level, seed, error);
-  if (!report) {
-    PrintFailure(json, out, level, error);
-    return false;
-  }
+// One line of the check's report: `id` names the level in JSON (its fields replace the
+// result's), `name` in text; `levelHash` tells which kit figures are stale (kNoGrid: a level
+// with no grid figures at all).
+constexpr uint64_t kNoGrid = ~uint64_t{0};
+void PrintReport(const LevelReport* report, bool json, std::FILE* out, const nlohmann::json& id,
+                 const std::string& name, uint64_t levelHash) {
   const LevelResult& result = report->result;
   if (json) {
     nlohmann::json j = nlohmann::json::parse(result.ToJson());
+    j.update(id);
     j["throws"] = report->throws;
     j["robust"] = report->robust();
     j["aim_share"] = Round4(report->aimShare());
@@ -373,16 +410,16 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
                   static_cast<unsigned long long>(result.bodies_hash));
     j["bodies_hash"] = hash;
     if (report->grid && !report->grid->with.empty()) {
-      const uint64_t hash = LevelFileHash(level);
       for (auto& [kit, k] : report->grid->with)
-        j["grid_with"][kit] = {{"share", Round4(k.share())}, {"stale", k.levelHash != hash}};
+        j["grid_with"][kit] = {{"share", Round4(k.share())}, {"stale", k.levelHash != levelHash}};
     }
     std::fprintf(out, "%s\n", j.dump().c_str());
   } else {
-    std::string grid = "grid not measured";
+    // A player level has no grid figure to measure (it is graded by its maker's win alone).
+    std::string grid = levelHash == kNoGrid ? "" : "; grid not measured";
     if (report->grid) {
       char text[96];
-      std::snprintf(text, sizeof text, "grid %.1f%%", report->grid->share() * 100);
+      std::snprintf(text, sizeof text, "; grid %.1f%%", report->grid->share() * 100);
       grid = text;
       if (report->grid->pairTries > 0) {
         std::snprintf(text, sizeof text, ", pairs %.1f%%", report->grid->pairShare() * 100);
@@ -398,14 +435,59 @@ bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::F
       }
     }
     std::fprintf(out,
-                 "level %d: %s, %d stars, score %d (%zu throws); after a miss %s stars, after two "
-                 "%s; nudged aim %d/%d, seeds %d/%d%s; %s\n",
-                 level, result.won ? "won" : "NOT WON", result.stars, result.score, report->throws,
-                 StarsText(report->starsAfterMiss[0]).c_str(),
+                 "%s: %s, %d stars, score %d (%zu throws); after a miss %s stars, after two "
+                 "%s; nudged aim %d/%d, seeds %d/%d%s%s\n",
+                 name.c_str(), result.won ? "won" : "NOT WON", result.stars, result.score,
+                 report->throws, StarsText(report->starsAfterMiss[0]).c_str(),
                  StarsText(report->starsAfterMiss[1]).c_str(), report->aimWins, report->aimTries,
                  report->seedWins, report->seedTries, report->robust() ? "" : " NOT ROBUST",
                  grid.c_str());
   }
+}
+
+// True when the level loads, its solution wins it and the solution is robust.
+bool CheckOne(AttemptRunner& runner, int level, bool json, uint64_t seed, std::FILE* out) {
+  std::string error;
+  auto report = ReportLevel(runner, level, seed, error);
+  if (!report) {
+    PrintFailure(json, out, level, error);
+    return false;
+  }
+  PrintReport(&*report, json, out, {{"level", level}}, "level " + std::to_string(level),
+              report->grid && !report->grid->with.empty() ? LevelFileHash(level) : 0);
+  return report->ok();
+}
+
+// The same for a player level file; a file that does not load, or has no stored solution (a
+// level never won in the editor's test-play), fails with a line saying so.
+bool CheckPlayerFile(AttemptRunner& runner, const PlayerLevels::Entry& entry, bool json,
+                     uint64_t seed, std::FILE* out) {
+  const std::string name = entry.path.filename().string();
+  auto fail = [&](const std::string& error) {
+    if (json) {
+      nlohmann::json j = {
+          {"file", name}, {"level", entry.number}, {"won", false}, {"error", error}};
+      std::fprintf(out, "%s\n", j.dump().c_str());
+    } else {
+      std::fprintf(out, "%s: does not load: %s\n", name.c_str(), error.c_str());
+    }
+    return false;
+  };
+  std::string error;
+  auto attacks = PlayerLevels::Load(entry.path, error);
+  if (!attacks) return fail(error);
+  if (attacks->attacks.empty())
+    return fail("LEVEL: " + name +
+                ": /attacks: no stored solution (win the level in the "
+                "editor's test-play to store one)");
+  const fs::path file = fs::absolute(entry.path);
+  auto report = ReportAttempts(
+      *attacks,
+      [&](const std::vector<ScriptedThrow>& throws, uint64_t s, AttemptRunner::Stop stop,
+          std::string& why) { return runner.Run(file, throws, s, stop, why); },
+      seed, error);
+  if (!report) return fail(error);
+  PrintReport(&*report, json, out, {{"level", entry.number}, {"file", name}}, name, kNoGrid);
   return report->ok();
 }
 }  // namespace
@@ -567,6 +649,31 @@ int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> onl
   const bool ok = CheckInParallel(levels, out, [&](int level, std::FILE* to) {
     if (!runner) runner = std::make_unique<AttemptRunner>();
     return CheckOne(*runner, level, json, seed, to);
+  });
+  return ok ? 0 : 1;
+}
+
+int CheckPlayerLevels(const fs::path& dir, bool json, uint64_t seed, std::FILE* out,
+                      std::optional<int> only) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    std::fprintf(out, "no folder %s\n", dir.string().c_str());
+    return 1;
+  }
+  std::vector<PlayerLevels::Entry> entries;
+  for (PlayerLevels::Entry& e : PlayerLevels::ListIn(dir))
+    if (!only || e.number == *only) entries.push_back(std::move(e));
+  if (entries.empty()) {
+    std::fprintf(out, "no player levels (My_Level_N.json) in %s\n", dir.string().c_str());
+    return 1;
+  }
+  std::vector<int> indices;
+  for (size_t i = 0; i < entries.size(); ++i)
+    indices.push_back(static_cast<int>(i));
+  std::unique_ptr<AttemptRunner> runner;
+  const bool ok = CheckInParallel(indices, out, [&](int i, std::FILE* to) {
+    if (!runner) runner = std::make_unique<AttemptRunner>();
+    return CheckPlayerFile(*runner, entries[static_cast<size_t>(i)], json, seed, to);
   });
   return ok ? 0 : 1;
 }

@@ -123,8 +123,16 @@ class AttemptRunner {
   /// load.
   std::optional<LevelResult> Run(int level, const std::vector<ScriptedThrow>& throws, uint64_t seed,
                                  Stop stop, std::string& error, const AttemptKit& kit = {});
+  /// The same for a player level file (as the map's My levels list plays it); the result's
+  /// level number is 0.
+  std::optional<LevelResult> Run(const std::filesystem::path& file,
+                                 const std::vector<ScriptedThrow>& throws, uint64_t seed, Stop stop,
+                                 std::string& error);
 
  private:
+  std::optional<LevelResult> RunOpened(const std::function<bool(GameSession&)>& open,
+                                       const std::vector<ScriptedThrow>& throws, uint64_t seed,
+                                       Stop stop, std::string& error);
   std::filesystem::path m_dir;
 };
 
@@ -158,6 +166,14 @@ uint64_t LevelFileHash(int level);
 /// With `only`, checks that one level alone.
 int CheckLevels(bool json, uint64_t seed = 1, std::FILE* out = stdout,
                 std::optional<int> only = {});
+
+/// The same check for a folder of player levels: every My_Level_N.json in `dir` (only
+/// My_Level_`only`.json with `only`) replayed from its stored `attacks`, one line per file (a
+/// file that does not load, or that has no stored solution, gets a line with its error). The
+/// same exit status: 0 when every file loads and its solution wins robustly, else 1 (also when
+/// the folder holds no player level).
+int CheckPlayerLevels(const std::filesystem::path& dir, bool json, uint64_t seed = 1,
+                      std::FILE* out = stdout, std::optional<int> only = {});
 
 /// Measures the grid figure of `levels` (every level when empty) and stores it in
 /// assets/levels/difficulty.json beside the figures of the other levels. Returns 0 on success.

@@ -10,6 +10,7 @@
 #include "level/boosters.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
+#include "level/player_play.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -90,6 +91,32 @@ std::string AttemptKit::Name() const {
   std::string name = character > 0 ? "hero " + std::to_string(character) : "";
   if (magnet) name += name.empty() ? "magnet" : " + magnet";
   return name;
+}
+
+bool OpenPlayerLevel(GameSession& session, const std::filesystem::path& file, std::string& error) {
+  // No shipped level has number 0: a game scene that played the pack instead of the session
+  // fails to load rather than passing a shipped level's result off as this level's.
+  LevelController::SetCurrentLevel(0);
+  PlayerPlay::End();
+  PlayerPlay::Begin({file, kMenuScene, false});
+  // The scene loads at the end of this frame; its controller loads the level on its first run.
+  session.Step();
+  if (SceneManager::GetActiveSceneIndex() != kGameScene) {
+    error = "LEVEL: " + file.filename().string() + ": the game scene did not open";
+    return false;
+  }
+  if (ScreenFader::instance) ScreenFader::instance->Uncover();
+  session.Step();
+  MainController* main = MainController::instance;
+  if (!main) {
+    error = "LEVEL: the game scene has no MainController";
+    return false;
+  }
+  if (main->levelFailed()) {
+    error = main->loadError();
+    return false;
+  }
+  return true;
 }
 
 bool OpenLevel(GameSession& session, int level, std::string& error, const AttemptKit& kit) {

@@ -3,6 +3,7 @@
 // and tests all go through here.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ bool SettleCompletion(GameSession& session, LevelResult& result, int balanceBefo
 /// Opens level `level` in the game scene of a started session (it replaces whatever scene is
 /// open). False with a message naming the file and field when the level does not load.
 bool OpenLevel(GameSession& session, int level, std::string& error, const AttemptKit& kit = {});
+
+/// Opens the player level file `file` (My_Level_N.json) in the game scene of a started session,
+/// as the map's My levels list does (a session of the player's own level). False with the
+/// level's load error when it does not load.
+bool OpenPlayerLevel(GameSession& session, const std::filesystem::path& file, std::string& error);
 
 /// FNV-1a of the position and rotation bits of every physics body in the scene, in the order
 /// the objects were made: two runs of one attempt that agree on it moved every body alike.

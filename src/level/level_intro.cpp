@@ -94,9 +94,10 @@ void CreateLevelAnim::Gather() {
     if (t)
       if (auto* sprite = t->GetComponent<SpriteRenderer>())
         m_sprites.push_back({sprite, sprite->color});
+  // A block's seams, rivets and strata are pieces of their own on its object: they hide with it.
   for (auto& m : _map)
     if (m)
-      if (auto* piece = m->GetComponent<TerrainPiece>())
+      for (TerrainPiece* piece : m->GetComponents<TerrainPiece>())
         m_terrain.push_back({piece, piece->vertexColor});
   for (auto& e : _enemy)
     if (e)

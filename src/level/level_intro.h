@@ -26,7 +26,8 @@ struct Sprite;
 /// the colour it was designed with.
 class CreateLevelAnim : public Component, public MessageReceiver {
  public:
-  /// The background picture (a SpriteRenderer on it) that zooms from 1 to 2 and darkens to 0.56.
+  /// The background picture (a SpriteRenderer on it) that zooms from 1 to 2 and darkens to
+  /// kDarkTo.
   Ref<GameObject> BackGround;
   std::vector<Ref<GameObject>> _target;
   std::vector<Ref<GameObject>> _enemy;
@@ -35,7 +36,10 @@ class CreateLevelAnim : public Component, public MessageReceiver {
   /// Seconds of real time the zoom and the darkening take.
   static constexpr float kDuration = 3.0f;
   static constexpr float kZoomTo = 2.0f;
-  static constexpr float kDarkTo = 0.56f;
+  /// Only a touch darker than the picture as drawn: the field the level is played on then reads
+  /// about as bright as the map the player came from (darker, the sky of every block looked dull
+  /// beside it), while the props still stand out against it.
+  static constexpr float kDarkTo = 0.92f;
 
   CreateLevelAnim();
   static void Bind(Binder<CreateLevelAnim>& b);

@@ -91,7 +91,7 @@ void MonoUtils::Start() {
 }
 
 void MonoUtils::showTime() {
-  if (!isTime) return;
+  if (!isTime || m_tipShowing) return;
   if (timeText) timeText->SetEnabled(true);
   // The clock stops at 00:00: the attempt is lost once it reads 0, and no time is taken
   // beyond what there was.

@@ -41,6 +41,10 @@ class MonoUtils : public Component, public MessageReceiver, public PlayHud {
   float GetElapsed() const { return m_elapsed; }
   bool GetIsTime() const { return isTime; }
   void SetIsTime(bool value) { isTime = value; }
+  /// While a first-time tip is on screen the clock stands still, whatever isTime says (the
+  /// player loses no second reading it), and a touch that goes down is the tip's.
+  void SetTipShowing(bool showing) { m_tipShowing = showing; }
+  bool TipShowing() const override { return m_tipShowing; }
   /// Dims the clock label while the player aims, and restores it.
   void AlphaTimeChange() override;
   void AlphaTimeDefault() override;
@@ -68,4 +72,5 @@ class MonoUtils : public Component, public MessageReceiver, public PlayHud {
   float m_elapsed = 0;
   int m_shownTime = -1;
   SystemLanguage m_shownLanguage{};
+  bool m_tipShowing = false;
 };

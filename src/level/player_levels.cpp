@@ -88,9 +88,13 @@ std::optional<Attacks> Load(const std::filesystem::path& path, std::string& erro
 }
 
 std::vector<Entry> List() {
+  return ListIn(Dir());
+}
+
+std::vector<Entry> ListIn(const std::filesystem::path& dir) {
   std::vector<Entry> out;
   std::error_code ec;
-  for (const auto& item : std::filesystem::directory_iterator(Dir(), ec)) {
+  for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {
     const int n = NumberOf(item.path());
     if (n == 0) continue;
     Entry e{item.path(), n, {}};

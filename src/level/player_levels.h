@@ -28,6 +28,8 @@ struct Entry {
 std::filesystem::path Dir();
 /// Every My_Level_N.json there, by number; other files are ignored.
 std::vector<Entry> List();
+/// The same for any folder of player levels (the level check's --levels-dir).
+std::vector<Entry> ListIn(const std::filesystem::path& dir);
 
 /// A level record from a level file's text, validated as a shipped level is (every field's
 /// range, the layout's components and references). `file` names it in the error.

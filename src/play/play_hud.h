@@ -71,6 +71,9 @@ class PlayHud {
   virtual void AlphaTimeDefault() = 0;
   /// A grenade kind ran out: true for the level kind, false for the hero kind.
   virtual void FinishGame(bool levelKind) = 0;
+  /// A first-time tip is on screen: the clock stands still, and a touch that goes down now is
+  /// the tip's (it puts the tip away), not an aim.
+  virtual bool TipShowing() const { return false; }
 
  protected:
   ~PlayHud() = default;

@@ -136,6 +136,7 @@ bool ShootScripts::ReadTouch(PendingTouch& out) {
   if (!cam) return false;
   out.phase = touch.phase;
   out.world = cam->ScreenToWorldPoint({touch.position.x, touch.position.y, 0});
+  out.onTip = PlayHud::instance && PlayHud::instance->TipShowing();
   return true;
 }
 
@@ -165,8 +166,9 @@ bool ShootScripts::TakesThrows() const {
 }
 
 void ShootScripts::HandleTouch(const PendingTouch& t) {
-  // A touch that goes down while the level is hidden is no aim: it is ignored to its end.
-  if (!TakesThrows()) {
+  // A touch that goes down while the level is hidden is no aim: it is ignored to its end. So is
+  // one that goes down on a first-time tip: it puts the tip away.
+  if (!TakesThrows() || (t.phase == TouchPhase::Began && t.onTip)) {
     m_touchBeforeShown = t.phase != TouchPhase::Ended;
     return;
   }

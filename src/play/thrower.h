@@ -137,6 +137,8 @@ class ShootScripts : public Component {
   struct PendingTouch {
     TouchPhase phase;
     Vector2 world;
+    // A first-time tip showed when the touch was read: a touch that goes down on it is the tip's.
+    bool onTip = false;
   };
   bool ReadTouch(PendingTouch& out);
   void HandleTouch(const PendingTouch& t);
@@ -145,6 +147,7 @@ class ShootScripts : public Component {
   /// a HUD button too (a drag that slips onto a button still throws).
   bool m_touchIsAim = false;
   int64_t m_lastPolledFrame = -1;
-  // A touch that went down while the level was hidden: not an aim, ignored to its end.
+  // A touch that went down while the level was hidden, or on a first-time tip: not an aim,
+  // ignored to its end.
   bool m_touchBeforeShown = false;
 };

@@ -41,9 +41,10 @@ enum class DialogType {
   Complete = 7,
   Rate = 8,
   Option = 9,
-  Shop = 10,  // the in-level booster shop
+  Shop = 10,      // the in-level booster shop
+  MyLevels = 11,  // the map's list of the player's own levels
 };
-inline constexpr int kDialogTypeCount = 11;
+inline constexpr int kDialogTypeCount = 12;
 
 /// What ShowDialog does with the dialog that is current when a new one is shown.
 enum class DialogShow {
@@ -65,8 +66,8 @@ enum class DialogShow {
 template <>
 struct EnumNames<DialogType> {
   static constexpr const char* const kNames[] = {
-      "QuitGame",    "Pause",    "Settings", "YesNo",  "Ok",  "InviteFriends",
-      "PromoteQuit", "Complete", "Rate",     "Option", "Shop"};
+      "QuitGame",    "Pause",    "Settings", "YesNo",  "Ok",   "InviteFriends",
+      "PromoteQuit", "Complete", "Rate",     "Option", "Shop", "MyLevels"};
   static constexpr const char* const* names = kNames;
   static constexpr int count = kDialogTypeCount;
 };

@@ -100,6 +100,13 @@ TEST(CommandLine, RefusesBadUsageWithAReason) {
       {{"--check-levels", "--headless", "--seconds", "2"}, "it does not take --seconds"},
       // The check plays as a new player does, with no kit; a kit needs attempts to play.
       {{"--check-levels", "--magnet"}, "it does not take --magnet"},
+      // A folder of player levels is for the check, and must be a folder.
+      {{"--levels-dir", "."}, "--levels-dir needs --check-levels"},
+      {{"--check-levels", "--levels-dir", "/dev/null"}, "--levels-dir needs a folder"},
+      {{"--check-levels", "--levels-dir", ""}, "--levels-dir needs a file or folder name"},
+      // A window's clipboard is the desktop's: a run never replaces what the player copied.
+      {{"--clipboard", "code.txt"}, "--clipboard needs --headless"},
+      {{"--headless", "--clipboard", "/"}, "--clipboard needs a file"},
       {{"--grade-levels", "--character", "4"}, "--character needs a character number from 0"},
       {{"--character", "3"}, "--character needs --attempts, --grade-levels or --headless"},
       {{"--renderer", "vulkan"}, "--renderer needs auto, gpu or software, not 'vulkan'"},

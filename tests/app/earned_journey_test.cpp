@@ -25,6 +25,7 @@
 #include "app/level_run.h"
 #include "feedback/toast.h"
 #include "level/level_map.h"
+#include "level/level_tips.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
 #include "platform/ads/sandbox.h"
@@ -411,6 +412,14 @@ TEST(EarnedJourney, TheClockStopsAtZeroAndTheDialogShowsTheTimeTaken) {
   TempDir dir;
   Player p(dir.path() / "data");
   ASSERT_TRUE(p.PlayLevel(1));
+  // The first level's hand holds the clock while it shows: the player taps it away first.
+  ASSERT_TRUE(p.Until(
+      [] {
+        auto* tips = FindObjectOfType<LevelTips>();
+        return tips && tips->handShowing();
+      },
+      10));
+  p.Tap(Vector2{640, 300});
   MonoUtils* hud = MonoUtils::instance;
   std::string lowest;
   bool negative = false;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "editor/level_editor.h"
 #include "feedback/toast.h"
 #include "level/first_scene.h"
+#include "level/player_levels.h"
 #include "platform/core/assets.h"
 #include "platform/core/json_file.h"
 #include "platform/core/paths.h"
@@ -49,6 +51,7 @@
 #include "state/secure_prefs.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
+#include "ui/my_levels_dialog.h"
 #include "ui/shop_controller.h"
 #include "ui/shop_dialog.h"
 #include "widgets/dialog.h"
@@ -428,6 +431,24 @@ class I18nScreens : public ::testing::Test {
       add(Shown("map dialog"));
       CloseDialog();
     }
+    // My levels, with a level, a broken file and the line a copy writes; then empty.
+    {
+      std::filesystem::create_directories(PlayerLevels::Dir());
+      std::filesystem::copy_file(Paths::AssetDir() / "levels" / "Level_1.json",
+                                 PlayerLevels::Dir() / "My_Level_1.json");
+      std::ofstream(PlayerLevels::Dir() / "My_Level_2.json") << "{";
+      ShowDialog(DialogType::MyLevels);
+      if (MyLevelsDialog* d = MyLevelsDialog::instance) {
+        d->Copy(0);
+        game->Frame();
+      }
+      add(Shown("my levels"));
+      CloseDialog();
+      std::filesystem::remove_all(PlayerLevels::Dir());
+      ShowDialog(DialogType::MyLevels);
+      add(Shown("my levels empty"));
+      CloseDialog();
+    }
     {
       // The cross-promotion card, as a configuration that switches it on shows it.
       PromotionShown promo;
@@ -473,6 +494,11 @@ class I18nScreens : public ::testing::Test {
       game->Seconds(1);
       add(Shown("complete lost"));
     }
+    // A mechanism's first card (level 1's hand and its line were on the HUD above).
+    ASSERT_TRUE(OpenLevel(game->session(), 9, error)) << error;
+    game->Seconds(4);
+    add(Shown("tip card"));
+    Shot("tip_card", code);
     // The shop, tab by tab, with a balance in the thousands.
     CurrencyController::SetBalance(1234567);
     CPlayerPrefs::Save();

@@ -147,25 +147,28 @@ TEST(Journey, ANewPlayerLoadsPlaysLevelOneComesBackAndTurnsTheSoundOff) {
   const Vector2 up = Px(at.hand + Vector2{2, 0});
   std::string script = "# a new player's first session\n";
   script += Tap(1.3, at.level1);  // the map is up: level 1
-  script += At(5.0, "down", down) + At(5.05, "move", mid) + At(5.1, "move", up) +
-            At(5.2, "up", up);       // the throw, after the intro
-  script += Tap(14.0, at.menu);      // the complete dialog: back to the map
-  script += Tap(16.0, at.nextSlot);  // the first locked level: refuses
-  script += Tap(17.0, at.options);   // the options
-  script += Tap(17.8, at.sound);     // sound off
-  script += Tap(18.6, at.ok);
-  script += "19.5 quit\n";
+  // After the intro the first level's hand shows how to aim: a tap in the sky puts it away.
+  script += Tap(5.3, Vector2{900, 200});
+  script += At(5.6, "down", down) + At(5.65, "move", mid) + At(5.7, "move", up) +
+            At(5.8, "up", up);       // the throw
+  script += Tap(14.6, at.menu);      // the complete dialog: back to the map
+  script += Tap(16.6, at.nextSlot);  // the first locked level: refuses
+  script += Tap(17.6, at.options);   // the options
+  script += Tap(18.4, at.sound);     // sound off
+  script += Tap(19.2, at.ok);
+  script += "20.1 quit\n";
   dir.Write("journey.txt", script);
 
   std::string output;
   const int status = RunProgram("--headless --data-dir " + data.string() + " --input " +
                                     (dir.path() / "journey.txt").string() + " --screenshot " +
                                     (dir.path() / "journey.png").string() +
-                                    " --screenshot-at 0.02,1.0,3.15,9.5,12,15.5,18.3",
+                                    " --screenshot-at 0.02,1.0,3.15,10.1,12.6,16.1,18.9",
                                 output);
   ASSERT_EQ(status, 0) << output;
-  KeepShots(dir.path(), {"journey-0.02.png", "journey-1.png", "journey-3.15.png", "journey-9.5.png",
-                         "journey-12.png", "journey-15.5.png", "journey-18.3.png"});
+  KeepShots(dir.path(),
+            {"journey-0.02.png", "journey-1.png", "journey-3.15.png", "journey-10.1.png",
+             "journey-12.6.png", "journey-16.1.png", "journey-18.9.png"});
 
   {
     SavedGame saved(data);

@@ -207,6 +207,59 @@ TEST(LevelCheck, SpreadWorkComesBackInOrderFromSeveralProcesses) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(LevelCheck, AFolderOfPlayerLevelsIsCheckedFileByFileAndLeftAsItWas) {
+  auto shipped = [](int n) {
+    std::ifstream in(Paths::AssetDir() / "levels" / ("Level_" + std::to_string(n) + ".json"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  nlohmann::json unproven = nlohmann::json::parse(shipped(1));
+  unproven.erase("attacks");
+  const std::string broken = R"({"GrenadeCount": 3, "topographic": )";
+  TempDir dir;
+  dir.Write("My_Level_1.json", shipped(2));  // proven: its stored solution wins
+  dir.Write("My_Level_2.json", broken);
+  dir.Write("My_Level_3.json", unproven.dump());  // never won, so nothing to replay
+  dir.Write("notes.txt", "not a level");
+
+  std::FILE* out = std::tmpfile();
+  const int status = CheckPlayerLevels(dir.path(), true, 1, out);
+  const std::string text = ReadAll(out);
+  std::fclose(out);
+  EXPECT_EQ(status, 1) << text;
+  const auto lines = JsonLines(text);
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_EQ(lines[0]["file"], "My_Level_1.json");
+  EXPECT_EQ(lines[0]["won"], true) << lines[0].dump();
+  EXPECT_EQ(lines[0]["robust"], true) << lines[0].dump();
+  EXPECT_EQ(lines[0]["stars"], 3) << lines[0].dump();
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(lines[i]["won"], false) << lines[i].dump();
+    EXPECT_FALSE(lines[i].contains("stars")) << lines[i].dump();
+  }
+  EXPECT_NE(lines[1]["error"].get<std::string>().find("My_Level_2.json"), std::string::npos);
+  EXPECT_NE(lines[2]["error"].get<std::string>().find("/attacks"), std::string::npos);
+  {
+    std::ifstream in(dir.path() / "My_Level_2.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), broken) << "left as it was";
+  }
+
+  // Through the program, a folder whose levels all win passes, one text line per file.
+  TempDir good, data;
+  good.Write("My_Level_4.json", shipped(2));
+  const std::string cmd = std::string(GRENADIER_BINARY) + " --data-dir " + data.path().string() +
+                          " --check-levels --levels-dir " + good.path().string() + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p))
+    output += buf;
+  const int exit = pclose(p);
+  ASSERT_TRUE(WIFEXITED(exit));
+  EXPECT_EQ(WEXITSTATUS(exit), 0) << output;
+  EXPECT_NE(output.find("My_Level_4.json: won, 3 stars"), std::string::npos) << output;
+}
+
 TEST(LevelCheck, AnAttemptListPlaysEveryLineAndReportsBadOnesWithoutStopping) {
   std::FILE* in = std::tmpfile();
   std::fputs("45:0.6\nforty-five\n\n180:0.1\n", in);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/level_run.h"
+#include "level/level_tips.h"
 #include "platform/ads/sandbox.h"
 #include "platform/core/scene_manager.h"
 #include "platform/data/localization.h"
@@ -15,6 +16,7 @@
 #include "state/currency.h"
 #include "state/scenes.h"
 #include "state/secure_prefs.h"
+#include "state/tips.h"
 #include "support/harness.h"
 #include "ui/shop_controller.h"
 #include "widgets/dialog.h"
@@ -185,6 +187,8 @@ TEST(ModalInput, TheBackKeyClosesAFullScreenAdBeforeTheLevelHearsIt) {
 
 TEST(ThrowGesture, AnAimReleasedOverAHudButtonStillThrows) {
   GameHarness game;
+  // A player past the first level's hand, which would take the first touch.
+  Tips::MarkSeen(LevelTips::kHand);
   std::string error;
   ASSERT_TRUE(OpenLevel(game.session(), 1, error)) << error;
   ASSERT_TRUE(game.RunUntil(

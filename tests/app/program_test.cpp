@@ -259,7 +259,8 @@ TEST(Program, AGameKilledRightAfterALevelsEndKeepsItsRecords) {
   TempDir dir;
   const fs::path data = dir.path() / "data";
   dir.Write("journey.txt",
-            "1.3 down 640 336\n1.4 up 640 336\n"  // level 1 on the map
+            "1.3 down 640 336\n1.4 up 640 336\n"   // level 1 on the map
+            "5.6 down 900 200\n5.65 up 900 200\n"  // a tap puts away the first level's hand
             // 45 degrees, length 0.6, once the intro is over
             "6.1 down 312 393\n6.2 move 291 415\n6.3 move 270 436\n6.4 up 270 436\n"
             "600 quit\n");

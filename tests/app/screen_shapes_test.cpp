@@ -19,7 +19,9 @@
 
 #include "app/level_run.h"
 #include "level/boosters.h"
+#include "level/player_levels.h"
 #include "platform/ads/sandbox.h"
+#include "platform/core/paths.h"
 #include "platform/core/scene_manager.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screen.h"
@@ -28,6 +30,7 @@
 #include "state/scenes.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
+#include "ui/my_levels_dialog.h"
 #include "ui/shop_controller.h"
 #include "ui/shop_dialog.h"
 #include "widgets/dialog.h"
@@ -251,6 +254,33 @@ TEST_P(ScreenShapes, TheEditorsButtonsStayInTheSafeArea) {
     ExpectBannerCounted(banner);
     ExpectButtonsInSafeArea(banner ? "the editor with a banner" : "the editor", GetParam(), 17);
     MaybeShoot(game, GetParam(), Shot("editor", banner));
+  }
+}
+
+TEST_P(ScreenShapes, TheMyLevelsWindowStaysInTheSafeArea) {
+  for (bool banner : {false, true}) {
+    GameHarness game;
+    Use(banner);
+    std::filesystem::create_directories(PlayerLevels::Dir());
+    for (int n = 1; n <= 6; ++n)
+      std::filesystem::copy_file(Paths::AssetDir() / "levels" / "Level_1.json",
+                                 PlayerLevels::Dir() / ("My_Level_" + std::to_string(n) + ".json"));
+    std::string error;
+    ASSERT_TRUE(SceneManager::LoadSceneNow(kMenuScene, error)) << error;
+    game.Seconds(1.0);
+    DialogController::instance->ShowDialog(DialogType::MyLevels, DialogShow::REPLACE_CURRENT);
+    game.Seconds(0.8);
+    ASSERT_NE(MyLevelsDialog::instance, nullptr);
+    ExpectButtonsInSafeArea(banner ? "my levels with a banner" : "my levels", GetParam(), 8);
+    // The rows' buttons scroll, but across the list they always fit.
+    const Rect list = MyLevelsDialog::instance->scroll->GetComponent<RectTransform>()->ScreenRect();
+    for (const auto& l : MyLevelsDialog::instance->listed())
+      for (const Button* b : {l.row->play.get(), l.row->copy.get()}) {
+        const Rect r = b->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_TRUE(r.xMin() >= list.xMin() && r.xMax() <= list.xMax())
+            << GetParam().name << ": " << PathOf(b->gameObject());
+      }
+    MaybeShoot(game, GetParam(), Shot("my-levels", banner));
   }
 }
 

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/level_run.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/time.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/terrain_piece.h"
+#include "play/terrain_block.h"
 #include "state/progress.h"
+#include "state/scenes.h"
 #include "support/harness.h"
 
 TEST(BackgroundChanger, TheLastThresholdNotAboveTheLevelPicksTheBackground) {
@@ -121,23 +126,45 @@ TEST_F(IntroTest, HidesTheLevelThenShowsItAfterThreeSecondsOfRealTimeEvenWhilePa
 }
 
 TEST(LevelIntro, EveryLevelOfTheGameSceneFadesInItsEnemiesAndTerrain) {
-  GameHarness game;
-  std::string error;
-  ASSERT_TRUE(OpenLevel(game.session(), 3, error)) << error;
-  game.Frames(2);  // the layout comes on the scene's second frame
-  GameObject* layout = GameObject::FindWithTag("Topographic");
-  ASSERT_NE(layout, nullptr);
-  const auto figures = layout->GetComponentsInChildren<SkeletonAnimation>();
-  const auto terrain = layout->GetComponentsInChildren<TerrainPiece>();
-  ASSERT_FALSE(figures.empty());
-  ASSERT_FALSE(terrain.empty());
-  for (auto* f : figures)
-    EXPECT_EQ(f->skeleton().GetColor().a, 0);
-  for (auto* t : terrain)
-    EXPECT_EQ(t->vertexColor.a, 0);
-  game.Seconds(3.1);
-  for (auto* f : figures)
-    EXPECT_EQ(f->skeleton().GetColor().a, 1);
-  for (auto* t : terrain)
-    EXPECT_EQ(t->vertexColor.a, 1);
+  // Level 3, then the first levels with wood (plank seams) and metal (rivets): every piece of a
+  // block (its trim is drawn by pieces of its own) hides and comes back with it.
+  std::vector<int> levels = {3};
+  for (TerrainLook look : {TerrainLook::Wood, TerrainLook::Metal}) {
+    GameHarness game;
+    for (int level = 1; level <= kShippedLevels; ++level) {
+      std::string error;
+      ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+      game.Frames(2);
+      bool has = false;
+      for (TerrainBlock* b : FindObjectsOfType<TerrainBlock>())
+        has = has || b->look == look;
+      if (has) {
+        levels.push_back(level);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(levels.size(), 3u) << "the pack has wood and metal terrain";
+  for (int level : levels) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    GameHarness game;
+    std::string error;
+    ASSERT_TRUE(OpenLevel(game.session(), level, error)) << error;
+    game.Frames(2);  // the layout comes on the scene's second frame
+    GameObject* layout = GameObject::FindWithTag("Topographic");
+    ASSERT_NE(layout, nullptr);
+    const auto figures = layout->GetComponentsInChildren<SkeletonAnimation>();
+    const auto terrain = layout->GetComponentsInChildren<TerrainPiece>();
+    ASSERT_FALSE(figures.empty());
+    ASSERT_FALSE(terrain.empty());
+    for (auto* f : figures)
+      EXPECT_EQ(f->skeleton().GetColor().a, 0);
+    for (auto* t : terrain)
+      EXPECT_EQ(t->vertexColor.a, 0) << t->gameObject()->name;
+    game.Seconds(3.1);
+    for (auto* f : figures)
+      EXPECT_EQ(f->skeleton().GetColor().a, 1);
+    for (auto* t : terrain)
+      EXPECT_EQ(t->vertexColor.a, 1) << t->gameObject()->name;
+  }
 }

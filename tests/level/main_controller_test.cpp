@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/level_run.h"
+#include "level/level_tips.h"
 #include "level/main_controller.h"
 #include "level/mono_utils.h"
 #include "platform/core/scene_manager.h"
@@ -17,6 +18,7 @@
 #include "play/thrower.h"
 #include "state/progress.h"
 #include "state/secure_prefs.h"
+#include "state/tips.h"
 #include "support/harness.h"
 #include "widgets/dialog.h"
 
@@ -130,6 +132,8 @@ TEST_F(GameSceneTest, TheStoreIsSavedWheneverTheGameMayBeKilledNext) {
 // A replay from the pause dialog late in an attempt is a new run of the level: its clock starts
 // again from three minutes and runs down to the end of that run, which then ends on its own.
 TEST_F(GameSceneTest, AReplayLateInAnAttemptRunsAFreshClockToTheEnd) {
+  // A player past the first level's hand, which would hold the clock while it shows.
+  Tips::MarkSeen(LevelTips::kHand);
   game.Seconds(1);
   MonoUtils::instance->_time = 20;  // most of the clock spent, with a video's minute
   game.Key(KeyCode::Escape);

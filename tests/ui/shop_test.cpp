@@ -7,6 +7,7 @@
 #include "app/level_run.h"
 #include "feedback/toast.h"
 #include "level/boosters.h"
+#include "level/level_tips.h"
 #include "level/mono_utils.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/scene.h"
@@ -20,6 +21,7 @@
 #include "state/progress.h"
 #include "state/scenes.h"
 #include "state/secure_prefs.h"
+#include "state/tips.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 #include "ui/shop_controller.h"
@@ -375,6 +377,8 @@ TEST(ShopCharacterInPlay, AnEquippedCharacterBringsItsHeroGrenadesIntoTheLevel) 
 TEST(ShopFromTheCompleteDialog, MovesTheLevelOnAndReturnsToTheMap) {
   GameHarness game;
   LevelController::SetCurrentLevel(1);
+  // A player past the first level's hand, which would take the first touch.
+  Tips::MarkSeen(LevelTips::kHand);
   CPlayerPrefs::Save();
   SceneManager::LoadScene(2);
   game.Seconds(3.5);              // the intro has shown the level

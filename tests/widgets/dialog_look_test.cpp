@@ -26,7 +26,7 @@ constexpr Shown kDialogs[] = {
     {DialogType::QuitGame, "quit"},     {DialogType::Pause, "pause"},
     {DialogType::YesNo, "yesno"},       {DialogType::Ok, "ok"},
     {DialogType::Rate, "rate"},         {DialogType::Option, "option"},
-    {DialogType::Complete, "complete"},
+    {DialogType::Complete, "complete"}, {DialogType::MyLevels, "my_levels"},
 };
 
 class DialogLook : public ::testing::Test {

@@ -88,9 +88,9 @@ class DialogTest : public ::testing::Test {
 };
 
 TEST_F(DialogTest, EveryTemplateIsADialogThatOpensAndRestsInIdle) {
-  for (DialogType type :
-       {DialogType::QuitGame, DialogType::Pause, DialogType::YesNo, DialogType::Ok,
-        DialogType::Complete, DialogType::Rate, DialogType::Option, DialogType::Shop}) {
+  for (DialogType type : {DialogType::QuitGame, DialogType::Pause, DialogType::YesNo,
+                          DialogType::Ok, DialogType::Complete, DialogType::Rate,
+                          DialogType::Option, DialogType::Shop, DialogType::MyLevels}) {
     SCOPED_TRACE(EnumNames<DialogType>::names[static_cast<int>(type)]);
     Ref<Dialog> d = Show(type, DialogShow::REPLACE_CURRENT);
     ASSERT_TRUE(d);
