@@ -23,6 +23,7 @@
 #include "platform/core/paths.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/input.h"
+#include "state/secure_prefs.h"
 #include "support/harness.h"
 #include "ui/complete_dialog.h"
 
@@ -34,6 +35,8 @@ struct Journey {
   std::vector<double> drawing;   // milliseconds of each frame spent drawing it
   std::vector<int64_t> painted;  // pictures the atlas painted in each frame
   std::vector<int64_t> texts;    // text textures made in each frame
+  std::vector<double> deriving;  // milliseconds of each frame spent deriving record ciphers
+  int64_t derivedOnMain = 0;     // record ciphers the main thread derived itself, start included
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -76,6 +79,9 @@ bool RunJourney(const std::string& file, Journey& out, std::string& error) {
   text << in.rdbuf();
   std::vector<InputEvent> script;
   if (!ParseInputScript(text.str(), file, script, error)) return false;
+  // A first start of a new install, as far as the record ciphers go.
+  CPlayerPrefs::ResetCachesForTesting();
+  const int64_t derivedBefore = CPlayerPrefs::DerivationsOnCaller();
   GameHarness game({.scene = 0});
   if (!game.startError().empty()) {
     error = game.startError();
@@ -94,7 +100,9 @@ bool RunJourney(const std::string& file, Journey& out, std::string& error) {
   };
   while (!game.input().scriptFinished() && !Application::isQuitting()) {
     const auto start = Clock::now();
+    const double derivingBefore = CPlayerPrefs::SecondsDerivingOnCaller();
     game.Frame();
+    out.deriving.push_back((CPlayerPrefs::SecondsDerivingOnCaller() - derivingBefore) * 1000);
     const auto drawn = Clock::now();
     const int64_t paintedBefore = device.Atlas() ? device.Atlas()->PaintedCount() : 0;
     const int64_t textsBefore = device.Text().TexturesMade();
@@ -114,6 +122,7 @@ bool RunJourney(const std::string& file, Journey& out, std::string& error) {
     out.at.push_back(static_cast<double>(out.at.size()) * GameSession::kHeadlessFrame);
     if (CompleteDialog::instance) out.dialog.push_back(ms);
   }
+  out.derivedOnMain = CPlayerPrefs::DerivationsOnCaller() - derivedBefore;
   return true;
 }
 
@@ -134,6 +143,9 @@ void BM_JourneyWinLevel(benchmark::State& state) {
   state.counters["dialog_p99_ms"] = Percentile(last.dialog, 0.99);
   state.counters["dialog_median_ms"] = Percentile(last.dialog, 0.5);
   state.counters["dialog_frames"] = static_cast<double>(last.dialog.size());
+  // Key derivations that held a frame up (the goal: none over 2 ms).
+  state.counters["derive_worst_ms"] = Percentile(last.deriving, 1.0);
+  state.counters["derived_on_main"] = static_cast<double>(last.derivedOnMain);
   PrintHistogram("win-level-1-next, all frames", last.all);
   PrintHistogram("win-level-1-next, complete dialog", last.dialog);
   // Where the slowest frames fall in the journey.

@@ -39,6 +39,10 @@ trap 'rm -f "$levels_json"' EXIT
 ./build/grenadier --check-levels --json > "$levels_json" 2>/dev/null
 # Random attempts on every level: each must end, log no error and leave a store that opens.
 ./build/grenadier_soak --attempts 250 --seed 1
+# Every performance goal beside its anchor, for the log (about 30 s). A busy CI machine can
+# miss a speed goal without anything being wrong, so a miss is reported, not a failure.
+"${display[@]}" ./build/bench/bench_goals --quick ||
+  echo "run-tests: a performance goal was missed on this run (see above; is the machine busy?)"
 done_with build
 
 if [ "${1:-}" != "--no-sanitize" ]; then

@@ -3,6 +3,8 @@
 #include "state/currency.h"
 #include "state/pack_order.h"
 #include "state/progress.h"
+#include "state/records_ahead.h"
+#include "state/scenes.h"
 #include "state/secure_prefs.h"
 
 #include "platform/ads/sandbox.h"
@@ -60,11 +62,12 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
     return false;
   }
   // Each record's cipher takes about a millisecond to derive, on purpose; those of the records
-  // the start-up scene reads and writes before its first frame are derived on workers while the
-  // scene loads.
-  if (config.startScene == 0)
-    CPlayerPrefs::DeriveAhead(
-        {"init_game", "android_version", "ios_version", "wp_version", "numof_enter_scene_Start"});
+  // the start-up scene reads and writes before its first frame, and those of the map it opens
+  // at once, are derived on workers while the scenes load.
+  if (config.startScene == kStartScene) {
+    RecordsAhead::ForScene(kStartScene);
+    RecordsAhead::ForScene(kMenuScene);
+  }
   // Coins a killed run had promised and not yet counted in.
   if (const int owed = CurrencyController::SettleOwed())
     Debug::Log("COINS: " + std::to_string(owed) + " coins promised by the last run credited");

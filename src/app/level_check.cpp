@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -574,7 +575,66 @@ bool CheckInParallel(const std::vector<int>& levels, std::FILE* out,
   }
   return ok;
 }
+
 }  // namespace
+
+std::vector<std::string> SpreadAttempts(size_t count,
+                                        const std::function<std::string(size_t)>& run) {
+  std::vector<std::string> out(count);
+  const int workers = WorkersFor(count);
+#if defined(__unix__) || defined(__APPLE__)
+  if (workers > 1) {
+    std::vector<std::FILE*> files;
+    for (int w = 0; w < workers; ++w)
+      files.push_back(std::tmpfile());
+    const bool haveFiles = std::all_of(files.begin(), files.end(), [](std::FILE* f) { return f; });
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (int w = 0; haveFiles && w < workers; ++w) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        for (size_t i = static_cast<size_t>(w); i < count; i += static_cast<size_t>(workers))
+          std::fprintf(files[static_cast<size_t>(w)], "%zu %s\n", i, run(i).c_str());
+        std::fflush(nullptr);
+        _exit(0);
+      }
+      if (pid < 0) break;
+      children.push_back(pid);
+    }
+    bool ok = haveFiles && static_cast<int>(children.size()) == workers;
+    for (pid_t child : children) {
+      int status = 0;
+      if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ok = false;
+    }
+    std::vector<bool> filled(count, false);
+    for (std::FILE* f : files) {
+      if (!f) continue;
+      std::rewind(f);
+      char line[4096];
+      while (ok && std::fgets(line, sizeof line, f)) {
+        char* rest = nullptr;
+        const unsigned long long i = std::strtoull(line, &rest, 10);
+        if (i >= count || !rest || *rest != ' ') {
+          ok = false;
+          break;
+        }
+        std::string text(rest + 1);
+        while (!text.empty() && text.back() == '\n')
+          text.pop_back();
+        out[i] = std::move(text);
+        filled[i] = true;
+      }
+      std::fclose(f);
+    }
+    if (ok && std::all_of(filled.begin(), filled.end(), [](bool b) { return b; })) return out;
+    // A worker that did not finish its share: one process does it all again.
+  }
+#endif
+  for (size_t i = 0; i < count; ++i)
+    out[i] = run(i);
+  return out;
+}
 
 int CheckLevels(bool json, uint64_t seed, std::FILE* out, std::optional<int> only) {
   std::vector<int> levels;
@@ -623,7 +683,6 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out, const
   if (todo.empty())
     for (int level = 1; Attacks::Exists(level); ++level)
       todo.push_back(level);
-  AttemptRunner runner;
   std::map<int, GridFigure> measured;
   bool ok = !todo.empty();
   for (int level : todo) {
@@ -636,33 +695,43 @@ int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out, const
     }
     GridFigure f;
     f.levelHash = LevelFileHash(level);
-    auto countStars = [&f](const LevelResult& r) {
-      if (r.stars >= 1 && r.stars <= 3) ++f.starWins[3 - r.stars];
-    };
     const std::vector<ScriptedThrow> cells = LevelFigures::GridCells(attacks->watchRight);
     const bool byPairs = attacks->attacks.size() >= 2 && kit.empty();
-    for (const ScriptedThrow& cell : cells) {
-      auto result = runner.Run(level, {cell}, 1, AttemptRunner::Stop::AtVerdict, error, kit);
-      ++f.cells;
-      if (result && result->won) {
-        ++f.wins;
-        if (!byPairs) countStars(*result);
-      }
-    }
+    // Every attempt of the level, first the grid's cells, then (a level solved in two throws)
+    // the pairs: a fixed draw, so a regrade of an unchanged level gives the same figure.
+    std::vector<std::vector<ScriptedThrow>> attempts;
+    for (const ScriptedThrow& cell : cells)
+      attempts.push_back({cell});
     if (byPairs) {
-      // A fixed draw, so a regrade of an unchanged level gives the same figure.
       std::mt19937 draw(static_cast<uint32_t>(level) * 2654435761u);
       std::uniform_int_distribution<size_t> pick(0, cells.size() - 1);
       for (int i = 0; i < LevelFigures::kPairSamples; ++i) {
         const ScriptedThrow first = cells[pick(draw)], second = cells[pick(draw)];
-        auto result =
-            runner.Run(level, {first, second}, 1, AttemptRunner::Stop::AtVerdict, error, kit);
-        ++f.pairTries;
-        if (result && result->won) {
-          ++f.pairWins;
-          countStars(*result);
-        }
+        attempts.push_back({first, second});
       }
+    }
+    // Each attempt's verdict as "won stars" ("0 0" when it failed to run), spread over the
+    // machine's cores; a runner per process, made where it runs.
+    std::unique_ptr<AttemptRunner> spreadRunner;
+    const std::vector<std::string> verdicts = SpreadAttempts(attempts.size(), [&](size_t i) {
+      if (!spreadRunner) spreadRunner = std::make_unique<AttemptRunner>();
+      std::string why;
+      auto r = spreadRunner->Run(level, attempts[i], 1, AttemptRunner::Stop::AtVerdict, why, kit);
+      return r && r->won ? "1 " + std::to_string(r->stars) : std::string("0 0");
+    });
+    for (size_t i = 0; i < attempts.size(); ++i) {
+      const bool won = verdicts[i].size() > 2 && verdicts[i][0] == '1';
+      const int stars = won ? std::atoi(verdicts[i].c_str() + 2) : 0;
+      const bool pair = i >= cells.size();
+      if (pair) {
+        ++f.pairTries;
+        if (won) ++f.pairWins;
+      } else {
+        ++f.cells;
+        if (won) ++f.wins;
+      }
+      // Stars count over the cells, or over the pairs for a level graded by pairs.
+      if (won && pair == byPairs && stars >= 1 && stars <= 3) ++f.starWins[3 - stars];
     }
     measured[level] = f;
     if (json) {

@@ -182,6 +182,13 @@ int CheckPlayerLevels(const std::filesystem::path& dir, bool json, uint64_t seed
 int GradeLevels(const std::vector<int>& levels, bool json, std::FILE* out = stdout,
                 const AttemptKit& kit = {});
 
+/// Runs `run(i)` for every i below `count`, spread over worker processes (the machine's cores,
+/// as the level check spreads levels; in this process when it has other threads, which a fork
+/// cannot take along), and gives each one's line back in index order, as one process would
+/// have made them. `run` returns one line of text, without a newline, and prints nothing.
+std::vector<std::string> SpreadAttempts(size_t count,
+                                        const std::function<std::string(size_t)>& run);
+
 /// Plays one attempt per line of `in` on level `level` (each line a throw list as for --throws)
 /// and prints one JSON result per line, with the throws under "throws". Returns 0 when every
 /// line parsed and the level loaded.

@@ -14,6 +14,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui.h"
 #include "state/currency.h"
+#include "state/records_ahead.h"
 #include "state/scenes.h"
 #include "state/secure_prefs.h"
 #include "widgets/dialog.h"
@@ -52,6 +53,7 @@ void Loading::LoadAsyncGame(int scene) {
 }
 
 Coroutine Loading::LoadAsync(int scene) {
+  RecordsAhead::ForScene(scene);
   m_op = SceneManager::LoadSceneAsync(scene);
   if (!m_op) co_return;
   m_op->allowSceneActivation = false;

@@ -65,7 +65,7 @@ void MonoUtils::Start() {
   isTime = true;
   time = 180;
   _time = 180;
-  if (timeText) timeText->text = Localization::Format("hud.time", secondsToString(time));
+  ShowClock();
   if (levelText) {
     const PlayerPlay::Session* session = PlayerPlay::Current();
     levelText->text =
@@ -99,7 +99,17 @@ void MonoUtils::showTime() {
   _time -= step;
   m_elapsed += step;
   time = static_cast<int>(_time);  // toward zero, so it reads 0 for the last second
-  if (timeText) timeText->text = Localization::Format("hud.time", secondsToString(time));
+  ShowClock();
+}
+
+void MonoUtils::ShowClock() {
+  // The text changes once a second (or with the language): formatting it every frame was a
+  // good part of a headless attempt's time.
+  const SystemLanguage language = Localization::CurrentLanguage();
+  if (!timeText || (time == m_shownTime && language == m_shownLanguage)) return;
+  m_shownTime = time;
+  m_shownLanguage = language;
+  timeText->text = Localization::Format("hud.time", secondsToString(time));
 }
 
 std::string MonoUtils::secondsToString(int t) {

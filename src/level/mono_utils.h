@@ -8,6 +8,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/messages.h"
 #include "platform/core/scene.h"
+#include "platform/data/localization.h"
 #include "play/play_hud.h"
 #include "widgets/rewarded_offer.h"
 
@@ -65,7 +66,11 @@ class MonoUtils : public Component, public MessageReceiver, public PlayHud {
   RewardedOffer m_video;
   void SetClockAlpha(float alpha);
   void SelectKind(bool level);
+  /// Writes the clock's text when the seconds it shows (or the language) changed.
+  void ShowClock();
 
   float m_elapsed = 0;
+  int m_shownTime = -1;
+  SystemLanguage m_shownLanguage{};
   bool m_tipShowing = false;
 };

@@ -205,39 +205,47 @@ void AdmobController::NativeAdFailed(const std::string& message) {
 
 // The main loop -------------------------------------------------------------------------------
 
+namespace {
+// A flag a handler raised, taken down by the main loop. Most frames find every flag down: a
+// plain read says so without the locked exchange (a flag raised meanwhile is taken next frame).
+bool TakeFlag(std::atomic<bool>& flag) {
+  return flag.load(std::memory_order_relaxed) && flag.exchange(false);
+}
+}  // namespace
+
 void AdmobController::Update() {
   // What the handlers start at once, online or not.
-  if (m_bannerJustLoaded.exchange(false)) {
+  if (TakeFlag(m_bannerJustLoaded)) {
     // A loaded banner shows itself; the game may have asked for none.
     if (IAdsMediationHost::instance && IAdsMediationHost::instance->isHideBanner()) HideBanner();
   }
-  if (m_bannerFailed.exchange(false))
+  if (TakeFlag(m_bannerFailed))
     Invoke("BannerLoadError", kBannerFailReportDelay, [this] { BannerLoadError(); });
-  if (m_reloadInterstitial.exchange(false)) LoadInterstitial();
-  if (m_reloadRewardedVideo.exchange(false)) LoadRewardedVideo();
+  if (TakeFlag(m_reloadInterstitial)) LoadInterstitial();
+  if (TakeFlag(m_reloadRewardedVideo)) LoadRewardedVideo();
 
   // Everything else waits for the network to come back.
   if (!Application::internetReachable()) return;
 
-  if (interstitialFailedToLoad.exchange(false)) {
+  if (TakeFlag(interstitialFailedToLoad)) {
     m_interstitialRetryDue = true;
     Invoke("LoadInterstitial", RetryDelay(currentRetryInterstitial),
            [this] { LoadInterstitial(); });
   }
-  if (rewardedVideoFailedToLoad.exchange(false)) {
+  if (TakeFlag(rewardedVideoFailedToLoad)) {
     m_rewardedRetryDue = true;
     Invoke("LoadRewardedVideo", RetryDelay(currentRetryRewardedVideo),
            [this] { LoadRewardedVideo(); });
   }
-  if (isinterstitialclosed.exchange(false)) {
+  if (TakeFlag(isinterstitialclosed)) {
     // Fired once per show: a second close report finds nothing to fire.
     CallbackEvent closed = std::exchange(onIntersitialClose, CallbackEvent{});
     closed.Invoke();
   }
-  if (isrewardclose.exchange(false)) {
+  if (TakeFlag(isrewardclose)) {
     CallbackEvent completed = std::exchange(onRewardedComplete, CallbackEvent{});
     CallbackEvent closed = std::exchange(onRewardClose, CallbackEvent{});
-    if (isrewardcompleted.exchange(false)) {
+    if (TakeFlag(isrewardcompleted)) {
       if (completed) {
         RestartInterstitialGap();
         completed.Invoke();
@@ -246,8 +254,8 @@ void AdmobController::Update() {
       closed.Invoke();
     }
   }
-  if (unifiedNativeAdLoaded.exchange(false)) DeliverNative();
-  if (m_nativeFailed.exchange(false)) {
+  if (TakeFlag(unifiedNativeAdLoaded)) DeliverNative();
+  if (TakeFlag(m_nativeFailed)) {
     if (nativeFail) nativeFail();
   }
 }

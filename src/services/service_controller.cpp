@@ -236,8 +236,21 @@ bool ServiceController::LoadJsonLocal(const std::string& fileName) {
     Debug::LogError("REMOTE CONFIG: the resource '" + fileName + "' is missing");
     return false;
   }
+  // The game's own document is the same for the whole run; each scene's services object used
+  // to parse it again (a good part of a headless attempt's start).
+  static std::string parsedText;
+  static std::optional<FileData> parsed;
   std::string error;
-  auto data = ParseFileData(*text, error);
+  std::optional<FileData> data;
+  if (parsed && parsedText == *text) {
+    data = parsed;
+  } else {
+    data = ParseFileData(*text, error);
+    if (data) {
+      parsedText = *text;
+      parsed = data;
+    }
+  }
   if (!data) {
     Debug::LogError("REMOTE CONFIG: the resource '" + fileName +
                     "' is not a valid configuration: " + error);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +26,9 @@
 namespace {
 constexpr int kPbkdf2Iterations = 1000;
 constexpr size_t kPbkdf2SaltSize = 13;
+// Workers of one DeriveAhead call: each derives its share of the keys one after another, so a
+// scene's worth of keys neither waits behind one thread nor starts a thread per key.
+constexpr size_t kAheadWorkers = 3;
 // Shortest digits are widened to at least this many before switching to exponent form, so that
 // whole numbers like 60 print as "60", not "6E+01".
 constexpr int kFloatGeneralDigits = 9;
@@ -46,6 +52,10 @@ struct State {
   std::map<std::string, Crypto::Aes256Cbc, std::less<>> ciphers;  // password -> cipher
   // Derivations started ahead (DeriveAhead), by password; taken into `ciphers` when first used.
   std::map<std::string, std::future<Crypto::Bytes>, std::less<>> derivingAhead;
+  // The workers filling those futures; joined when the store's caches go (and at exit).
+  std::vector<std::future<void>> workers;
+  int64_t derivedOnCaller = 0;
+  double secondsOnCaller = 0;
   std::set<std::string, std::less<>> reported;  // keys already logged as unreadable
   // Keys whose entry this run has checked before writing over it (see KeepIfUnreadable).
   std::set<std::string, std::less<>> checked;
@@ -238,11 +248,22 @@ const Crypto::Aes256Cbc& CipherFor(State& s, const std::string& password) {
   auto it = s.ciphers.find(password);
   if (it == s.ciphers.end()) {
     Crypto::Bytes bytes;
+    bool derived = false;
     if (auto ahead = s.derivingAhead.find(password); ahead != s.derivingAhead.end()) {
-      bytes = ahead->second.get();
+      // A worker still at it (or at the keys before it) would hold this frame up for longer
+      // than deriving it here does; its result is then simply not used.
+      if (ahead->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        bytes = ahead->second.get();
+        derived = true;
+      }
       s.derivingAhead.erase(ahead);
-    } else {
+    }
+    if (!derived) {
+      const auto start = std::chrono::steady_clock::now();
       bytes = DeriveKeyAndIv(password, s.pbkdf2Salt);
+      ++s.derivedOnCaller;
+      s.secondsOnCaller +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     Crypto::ByteView view(bytes);
     Crypto::Aes256Cbc cipher = bytes.size() == 48
@@ -530,25 +551,61 @@ void CPlayerPrefs::setSalt(int32_t value) {
 }
 
 void CPlayerPrefs::DeriveAhead(std::initializer_list<std::string_view> keys) {
+  DeriveAhead(std::vector<std::string>(keys.begin(), keys.end()));
+}
+
+void CPlayerPrefs::DeriveAhead(const std::vector<std::string>& keys) {
   State& s = S();
   if (!s.useRijndael) return;
-  for (std::string_view key : keys) {
+  std::erase_if(s.workers, [](const std::future<void>& w) {
+    return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  std::vector<std::string> todo;
+  for (const std::string& key : keys) {
     std::string password = getEncryptionPassword(hashedKey(key));
-    if (s.ciphers.contains(password) || s.derivingAhead.contains(password)) continue;
-    // The worker gets copies only: it touches nothing of the store's.
-    auto derivation = std::async(std::launch::async, [password, salt = s.pbkdf2Salt] {
-      Crypto::Bytes bytes = DeriveKeyAndIv(password, salt);
-      // The worker's libcrypto state goes with the worker, not with the process's exit.
-      Crypto::ReleaseThreadState();
-      return bytes;
-    });
-    s.derivingAhead.emplace(std::move(password), std::move(derivation));
+    if (s.ciphers.contains(password) || s.derivingAhead.contains(password) ||
+        std::find(todo.begin(), todo.end(), password) != todo.end())
+      continue;
+    todo.push_back(std::move(password));
   }
+  const size_t workers = std::min(todo.size(), kAheadWorkers);
+  for (size_t w = 0; w < workers; ++w) {
+    // Keys in the order asked, dealt round the workers: the first needed are the first done.
+    std::vector<std::pair<std::string, std::promise<Crypto::Bytes>>> share;
+    for (size_t i = w; i < todo.size(); i += workers) {
+      share.emplace_back(todo[i], std::promise<Crypto::Bytes>());
+      s.derivingAhead.emplace(todo[i], share.back().second.get_future());
+    }
+    // The worker gets copies only: it touches nothing of the store's.
+    s.workers.push_back(
+        std::async(std::launch::async, [share = std::move(share), salt = s.pbkdf2Salt]() mutable {
+          for (auto& [password, promise] : share)
+            promise.set_value(DeriveKeyAndIv(password, salt));
+          // The worker's libcrypto state goes with the worker, not with the process's exit.
+          Crypto::ReleaseThreadState();
+        }));
+  }
+}
+
+int64_t CPlayerPrefs::DerivationsOnCaller() {
+  return S().derivedOnCaller;
+}
+
+double CPlayerPrefs::SecondsDerivingOnCaller() {
+  return S().secondsOnCaller;
+}
+
+void CPlayerPrefs::AwaitAheadForTesting() {
+  for (std::future<void>& w : S().workers)
+    w.wait();
 }
 
 void CPlayerPrefs::ResetCachesForTesting() {
   State& s = S();
-  s.derivingAhead.clear();  // waits for what is still under way
+  s.derivingAhead.clear();
+  for (std::future<void>& w : s.workers)
+    w.wait();  // what is still under way
+  s.workers.clear();
   s.xorOperands.clear();
   s.ciphers.clear();
   s.reported.clear();

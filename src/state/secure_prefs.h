@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CPlayerPrefs {
  public:
@@ -76,12 +77,21 @@ class CPlayerPrefs {
   /// then read as their defaults.
   static void setSalt(int32_t value);
 
-  /// Starts deriving the ciphers of `keys` on worker threads, each beside the others, so that
-  /// the first read or write of each later finds its cipher ready (or waits only for the rest of
-  /// its derivation) instead of deriving it on the main thread then. A start names the entries
-  /// that its first frame touches. Keys already derived or under way are skipped; nothing
-  /// without encryption. The derivation itself is unchanged.
+  /// Starts deriving the ciphers of `keys` on a few worker threads, in the order given, so that
+  /// the first read or write of each later finds its cipher ready instead of deriving it on the
+  /// main thread then; one not ready by then is derived by the caller as before. A scene's load
+  /// names the entries that its first frames touch (RecordsAhead). Keys already derived or under
+  /// way are skipped; nothing without encryption. The derivation itself is unchanged.
   static void DeriveAhead(std::initializer_list<std::string_view> keys);
+  static void DeriveAhead(const std::vector<std::string>& keys);
+
+  /// Ciphers derived by the thread that needed them (none started ahead, or one started and not
+  /// done yet), and the seconds that took: what a frame waits for. For benchmarks.
+  static int64_t DerivationsOnCaller();
+  static double SecondsDerivingOnCaller();
+
+  /// Waits until every derivation started ahead is done. For tests.
+  static void AwaitAheadForTesting();
 
   /// Empties the caches (ciphers, masking operands, keys already logged), as a new process
   /// starts; the switches and salt stay. For tests and benchmarks.

@@ -1,5 +1,6 @@
 #include "widgets/keep_clear.h"
 
+#include "platform/render/screen.h"
 #include "platform/ui/ui.h"
 
 REGISTER_COMPONENT(KeepClear);
@@ -25,7 +26,34 @@ void KeepClear::Apply(const Placement& p) {
   rt->anchoredPosition = p.position;
 }
 
+KeepClear::Inputs KeepClear::CurrentInputs() const {
+  Inputs in;
+  in.referenceWidth = Screen::referenceWidth();
+  const Screen::SafeRect safe = Screen::safeArea();
+  in.safeX = safe.x;
+  in.safeY = safe.y;
+  in.safeWidth = safe.width;
+  in.safeHeight = safe.height;
+  if (GameObject* o = other.get()) {
+    in.otherActive = o->activeInHierarchy();
+    if (auto* otherRt = o->GetComponent<RectTransform>()) {
+      in.otherPosition = otherRt->anchoredPosition;
+      in.otherSize = otherRt->sizeDelta;
+    }
+  }
+  if (auto* rt = GetComponent<RectTransform>()) in.size = rt->sizeDelta;
+  return in;
+}
+
+void KeepClear::LateUpdate() {
+  const Inputs in = CurrentInputs();
+  if (m_placed && in == m_inputs) return;
+  Place();
+}
+
 bool KeepClear::Place() {
+  m_inputs = CurrentInputs();
+  m_placed = true;
   auto* rt = GetComponent<RectTransform>();
   GameObject* o = other.get();
   auto* otherRt = o ? o->GetComponent<RectTransform>() : nullptr;

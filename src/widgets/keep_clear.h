@@ -3,7 +3,9 @@
 // Every element is anchored to its corner or edge, so on a 4:3 tablet the top bar's centre and
 // its right-hand corner come closer than on a phone; where the element's own placement would
 // touch `other` (within `gap`), it takes its second placement instead, laid out beside it, and
-// on a wider screen it goes back. Decided every frame, from the rectangles as they are drawn.
+// on a wider screen it goes back. Decided from the rectangles as they are drawn, again whenever
+// the view's shape, the safe area, or either element's own placement or visibility changes (the
+// HUD's parents are its canvas, which moves only with the view), not every frame for nothing.
 
 #include "platform/core/assets.h"
 #include "platform/core/math.h"
@@ -24,7 +26,7 @@ class KeepClear final : public Component {
 
   void Awake() override;
   void Start() override { Place(); }
-  void LateUpdate() override { Place(); }
+  void LateUpdate() override;
   /// Puts the element where it fits now; true when that is its second placement.
   bool Place();
   bool narrow() const { return m_narrow; }
@@ -37,6 +39,18 @@ class KeepClear final : public Component {
   };
   void Apply(const Placement& p);
 
+  // What the last decision was made on.
+  struct Inputs {
+    int referenceWidth = 0;
+    float safeX = 0, safeY = 0, safeWidth = 0, safeHeight = 0;
+    bool otherActive = false;
+    Vector2 otherPosition, otherSize, size;
+    bool operator==(const Inputs&) const = default;
+  };
+  Inputs CurrentInputs() const;
+
   Placement m_wide{};
   bool m_narrow = false;
+  bool m_placed = false;
+  Inputs m_inputs{};
 };

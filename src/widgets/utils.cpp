@@ -6,10 +6,13 @@
 #include "bridge/bridge.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
+#include "state/records_ahead.h"
 #include "state/secure_prefs.h"
 #include "widgets/screen_fader.h"
 
 void CUtils::LoadScene(int sceneIndex, bool useScreenFader) {
+  // The fade and the load give the workers time to have the scene's records ready.
+  RecordsAhead::ForScene(sceneIndex);
   if (useScreenFader && ScreenFader::instance) {
     ScreenFader::instance->GotoScene(sceneIndex);
     return;

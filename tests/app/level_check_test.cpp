@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/level_check.h"
@@ -167,6 +170,41 @@ TEST(LevelCheck, AttemptsInOneProcessDoNotLeakIntoEachOther) {
   EXPECT_TRUE(verdict->won);
   // The verdict comes before the two seconds the completion step waits.
   EXPECT_LT(verdict->game_seconds, first->game_seconds - 1.5);
+}
+
+// Work spread over processes comes back as one process would make it: every index once, in
+// order, and more than one process did it. (The attempts themselves play alike in any process:
+// AttemptsInOneProcessDoNotLeakIntoEachOther.) Run in a child of its own, which has the single
+// thread a fork needs; it plays no game, since this process's other tests leave the game's
+// worker threads in states a fork cannot take along.
+TEST(LevelCheck, SpreadWorkComesBackInOrderFromSeveralProcesses) {
+  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "one core to spare or none";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr size_t kCount = 101;  // not a multiple of any likely number of workers
+    const std::vector<std::string> spread = SpreadAttempts(
+        kCount, [](size_t i) { return std::to_string(i * i) + " " + std::to_string(::getpid()); });
+    std::set<std::string> processes;
+    int code = spread.size() == kCount ? 0 : 1;
+    for (size_t i = 0; code == 0 && i < kCount; ++i) {
+      const size_t space = spread[i].find(' ');
+      if (space == std::string::npos || spread[i].substr(0, space) != std::to_string(i * i))
+        code = 1;
+      else
+        processes.insert(spread[i].substr(space + 1));
+    }
+    if (code == 0 && processes.size() < 2) code = 2;
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 1) << "an index is missing, doubled or out of order";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the work was not spread over processes";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LevelCheck, AFolderOfPlayerLevelsIsCheckedFileByFileAndLeftAsItWas) {

@@ -103,8 +103,11 @@ TEST_F(SecurePrefsTest, EntriesMatchTheSaveFormat) {
 TEST_F(SecurePrefsTest, CiphersDerivedAheadWriteAndReadTheSameEntries) {
   CPlayerPrefs::DeriveAhead({"coins", "hight_score12", "coins", "never_written"});
   CPlayerPrefs::DeriveAhead({"coins"});
+  CPlayerPrefs::AwaitAheadForTesting();
+  const int64_t derivedHere = CPlayerPrefs::DerivationsOnCaller();
   CPlayerPrefs::SetInt("coins", 3000);
   CPlayerPrefs::SetInt("hight_score12", -1);
+  EXPECT_EQ(CPlayerPrefs::DerivationsOnCaller(), derivedHere) << "the workers' ciphers were used";
   EXPECT_EQ(Content("coins"), "204hokC5yl120A9CrQrsvw==");
   EXPECT_EQ(Content("hight_score12"), "B6WoAUYHYcQmKbzcBFfuzw==");
   EXPECT_FALSE(PlayerPrefs::HasKey("never_written"));

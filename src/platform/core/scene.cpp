@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -256,9 +259,17 @@ void GameObject::SetActive(bool active) {
   if (was != m_activeInHierarchy) Engine::Get().OnObjectActiveChanged(this, was);
 }
 
+int detail::TypeNumberOf(const std::type_info& type) {
+  static std::mutex lock;
+  static std::unordered_map<std::type_index, int> numbers;
+  std::lock_guard<std::mutex> hold(lock);
+  return numbers.try_emplace(std::type_index(type), static_cast<int>(numbers.size())).first->second;
+}
+
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->m_gameObject = this;
+  raw->m_typeNumber = detail::TypeNumberOf(typeid(*raw));
   m_componentKinds |= raw->Kinds();
   m_components.push_back(std::move(component));
   if (m_registered) Engine::Get().OnComponentAdded(raw);

@@ -29,6 +29,17 @@
 class Component;
 class GameObject;
 class Template;
+
+namespace detail {
+/// A small number per distinct type, the same for every type_info of that type: comparing two
+/// such numbers answers what comparing the type_infos does without comparing their names.
+int TypeNumberOf(const std::type_info& type);
+template <class T>
+int TypeNumber() {
+  static const int number = TypeNumberOf(typeid(T));
+  return number;
+}
+}  // namespace detail
 class Collider2D;
 struct Collision2D;
 
@@ -148,14 +159,20 @@ class GameObject final : public Object {
   static const std::type_info& DynamicType(const C& c) {
     return typeid(c);
   }
+  // The type number of a component's exact type, taken when it was added.
+  template <class C>
+  static int TypeNumberOfComponent(const C& c) {
+    return c.m_typeNumber;
+  }
   template <class T>
   T* GetComponent() const {
     // Asked for every frame by widgets and game code, mostly of objects that lack the kind.
     // A final kind has no subclasses, so comparing the exact type answers the same as a
     // dynamic_cast at a fraction of its cost.
     if constexpr (std::is_final_v<T>) {
+      const int number = detail::TypeNumber<T>();
       for (auto& c : m_components)
-        if (DynamicType(*c) == typeid(T)) return static_cast<T*>(c.get());
+        if (TypeNumberOfComponent(*c) == number) return static_cast<T*>(c.get());
     } else {
       for (auto& c : m_components)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -319,6 +336,7 @@ class Component : public Object {
   bool m_destroying = false;
   bool m_inLoops = false;
   uint8_t m_hooks = kUpdate | kFixedUpdate | kLateUpdate;  // cleared by the base hooks
+  int m_typeNumber = -1;  // of its exact type, set as it joins its object
 };
 
 /// Destroys `obj` (an object with its children, or one component) at the end of this frame.

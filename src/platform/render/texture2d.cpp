@@ -1,23 +1,27 @@
 #include "platform/render/texture2d.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstring>
+
+#include "platform/render/image_library.h"
 
 TextureRef DecodePicture(std::string_view bytes, std::string& error) {
   if (bytes.empty()) {
     error = "no bytes";
     return nullptr;
   }
+  const ImageLibrary* image = ImageLibrary::Get(error);
+  if (!image) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) {
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+  SDL_Surface* loaded = image->Load_RW(rw, 1);
   if (!loaded) {
-    error = std::string("not a picture (") + IMG_GetError() + ")";
+    // SDL_image reports through SDL's own error text.
+    error = std::string("not a picture (") + SDL_GetError() + ")";
     return nullptr;
   }
   if (loaded->w <= 0 || loaded->h <= 0 || loaded->w > kMaxPictureSide ||

@@ -22,7 +22,25 @@
 
 #include "box2d/b2_timer.h"
 
-#if defined(_WIN32)
+// Grenadier: the world's step reads the clock about ten times a step only to fill b2Profile,
+// which the game never reads; built with B2_TIMERS_OFF the timers below are the ones of
+// platforms without a clock (they read 0). Nothing else differs from the 2.4.1 release.
+#if defined(B2_TIMERS_OFF)
+
+b2Timer::b2Timer()
+{
+}
+
+void b2Timer::Reset()
+{
+}
+
+float b2Timer::GetMilliseconds() const
+{
+	return 0.0f;
+}
+
+#elif defined(_WIN32)
 
 double b2Timer::s_invFrequency = 0.0;
 
