@@ -173,8 +173,11 @@ b2Joint* b2Joint::Create(const b2JointDef* def, b2BlockAllocator* allocator)
 
 void b2Joint::Destroy(b2Joint* joint, b2BlockAllocator* allocator)
 {
+	// Grenadier: the type is read before the destructor runs; the release read it after, from an
+	// object whose lifetime had ended (undefined behaviour that UBSan reports).
+	const b2JointType type = joint->m_type;
 	joint->~b2Joint();
-	switch (joint->m_type)
+	switch (type)
 	{
 	case e_distanceJoint:
 		allocator->Free(joint, sizeof(b2DistanceJoint));
