@@ -78,12 +78,12 @@ print(",".join("%g:%g:%g" % (t["angel"], t["force"], t.get("delay", 0)) for t in
     --screenshot "$tmp/level$n.png" --screenshot-at "$at" >/dev/null
   cp "$tmp/level$n-$at.png" "docs/$out"
 }
-level_shot 22 5.2 level22_bunker.png
-level_shot 26 5 level26_shield.png
-level_shot 28 7 level28_lever_bombs.png
+level_shot 14 5.2 level14_bunker.png
+level_shot 24 5 level24_shield.png
+level_shot 21 7 level21_lever_bombs.png
 level_shot 43 4.8 level43_hero_blast.png --character 3
-level_shot 45 5.4 level45_magnet.png --magnet
-level_shot 48 6.8 level48_trapdoor.png
+level_shot 42 5.4 level42_magnet.png --magnet
+level_shot 34 6.8 level34_trapdoor.png
 # The in-level booster shop.
 "$game" --headless --input docs/journeys/in-level-shop.txt --data-dir "$tmp/in-level-shop" \
   --screenshot "$tmp/in-level-shop.png" --screenshot-at 15.5 >/dev/null

@@ -1,6 +1,7 @@
 #include "app/game_session.h"
 
 #include "state/currency.h"
+#include "state/pack_order.h"
 #include "state/progress.h"
 #include "state/records_ahead.h"
 #include "state/scenes.h"
@@ -45,6 +46,9 @@ bool GameSession::Start(const SessionConfig& config, std::string& error) {
   PlayerPrefs::Open(Paths::DataDir());
   // The game's own records are always encrypted, whichever scene reads them first.
   CPlayerPrefs::useRijndael(true);
+  // A save from a build with the levels in another order: each level's records go with it,
+  // before anything reads them.
+  PackOrder::MigrateSave();
   // A first start speaks the device's language when the game has it; the options' language
   // index follows, so its next and previous buttons step from there.
   if (const auto chosen = Localization::ChooseAtFirstStart(

@@ -80,8 +80,11 @@ void LevelController::SetLevelPlayed(int level, bool value) {
 }
 
 bool LevelController::IsLevelOpen(int level) {
-  if (level < 1 || level > GetUnlockLevel()) return false;
-  return GetUnlockLevelQC(level) || GetLevelPlayed(level) || GetNumStar(level, 0) > 0;
+  if (level < 1) return false;
+  // A won level stays open even above the unlock level: when the pack was put in a new order,
+  // levels won under the old one kept their records and moved past it.
+  if (GetLevelPlayed(level) || GetNumStar(level, 0) > 0) return true;
+  return level <= GetUnlockLevel() && GetUnlockLevelQC(level);
 }
 
 bool LevelController::IsVideoOffered(int level) {

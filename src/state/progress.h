@@ -31,7 +31,8 @@ class LevelController {
 
   /// The one rule for whether a level can be played, used by the map, Next and PLAY alike: it
   /// is reached by progress (not above the unlocked level) and not held behind a video. A level
-  /// won before is never held back. Whether the game ships the level is the caller's question.
+  /// won before is never held back, wherever it is. Whether the game ships the level is the
+  /// caller's question.
   static bool IsLevelOpen(int level);
   /// Whether to offer the rewarded video that lifts the level's video lock: only where
   /// watching it opens the level (reached by progress, held behind a video, never won).

@@ -283,8 +283,8 @@ TEST(LevelCheck, AnAttemptListPlaysEveryLineAndReportsBadOnesWithoutStopping) {
 
 TEST(LevelCheck, AKitChangesWhatAnAttemptCanDoAndANewPlayerHasNone) {
   // Shipped levels built around a kit: 43 hides its enemy behind a gate whose slot only the big
-  // blast of character 3's hero grenade reaches through; 45 walls its enemy off from a bomb,
-  // and the magnet lets the bomb's blast through. 36 lets a wheel do the killing seconds after
+  // blast of character 3's hero grenade reaches through; 42 walls its enemy off from a bomb,
+  // and the magnet lets the bomb's blast through. 41 lets a wheel do the killing seconds after
   // the last blast, which the loss rule must wait for.
   struct Case {
     int level;
@@ -295,8 +295,8 @@ TEST(LevelCheck, AKitChangesWhatAnAttemptCanDoAndANewPlayerHasNone) {
   };
   const Case cases[] = {
       {43, {30, 0.8f, 0}, {}, false, 2},  {43, {30, 0.8f, 0}, {3, false}, true, 5},
-      {45, {38, 0.76f, 0}, {}, false, 2}, {45, {38, 0.76f, 0}, {0, true}, true, 2},
-      {36, {72, 0.67f, 0}, {}, true, 2},
+      {42, {38, 0.76f, 0}, {}, false, 2}, {42, {38, 0.76f, 0}, {0, true}, true, 2},
+      {41, {72, 0.67f, 0}, {}, true, 2},
   };
   AttemptRunner runner;
   for (const Case& c : cases) {

@@ -375,12 +375,12 @@ TEST_F(EditorPlayTest, AReopenedLevelIsSavedBackOverItsOwnFile) {
 
 TEST(EditorLayoutTest, ALevelTheEditorHasNoPieceForIsKeptWholeThroughOpeningAndSaving) {
   GameHarness game;
-  // Level 28: doors, levers, wheels, bombs, sensors.
-  const std::string shipped = *Files::Read(Paths::AssetDir() / "levels" / "Level_28.json");
+  // Level 21: doors, levers, wheels, bombs, sensors.
+  const std::string shipped = *Files::Read(Paths::AssetDir() / "levels" / "Level_21.json");
   std::string error;
   const auto layout = LayoutFromLevelFile(shipped, error);
   ASSERT_TRUE(layout) << error;
-  const auto original = PlayerLevels::Parse("Level_28", shipped, error);
+  const auto original = PlayerLevels::Parse("Level_21", shipped, error);
   const auto again = PlayerLevels::Parse("again", LevelFileText(*layout), error);
   ASSERT_TRUE(original && again) << error;
   EXPECT_EQ(again->topographic->root().children.size(),

@@ -214,7 +214,7 @@ TEST_F(BlastTest, TheRocketKillsTheEnemiesInItsCircleWithoutASightTest) {
 TEST(Blast, TheRocketWinsWithAnEnemyLeftOutsideItsCircle) {
   GameHarness game;
   std::string error;
-  ASSERT_TRUE(OpenLevel(game.session(), 3, error)) << error;  // two enemies, far apart
+  ASSERT_TRUE(OpenLevel(game.session(), 26, error)) << error;  // two enemies, far apart
   game.Frame();
   ShootScripts* thrower = ShootScripts::instance;
   ASSERT_NE(thrower, nullptr);

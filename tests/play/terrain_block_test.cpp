@@ -10,10 +10,10 @@
 #include "support/harness.h"
 
 TEST(TerrainBlock, GivesASolidBlockItsColliderAndSceneryNone) {
-  // Level 12: a ground block beside a pit, and the pit's back wall as scenery.
+  // Level 4: a ground block beside a pit, and the pit's back wall as scenery.
   GameHarness game{{.scene = -1}};
   std::string error;
-  ASSERT_TRUE(OpenLevel(game.session(), 12, error)) << error;
+  ASSERT_TRUE(OpenLevel(game.session(), 4, error)) << error;
   game.Frame();
   GameObject* ground = GameObject::Find("Ground");
   GameObject* back = GameObject::Find("Pit Back");
