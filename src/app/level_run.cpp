@@ -93,6 +93,22 @@ std::string AttemptKit::Name() const {
   return name;
 }
 
+namespace {
+// After the game scene's first frame: whether its controller is there and loaded its level.
+bool LevelLoaded(std::string& error) {
+  MainController* main = MainController::instance;
+  if (!main) {
+    error = "LEVEL: the game scene has no MainController";
+    return false;
+  }
+  if (main->levelFailed()) {
+    error = main->loadError();
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool OpenPlayerLevel(GameSession& session, const std::filesystem::path& file, std::string& error) {
   // No shipped level has number 0: a game scene that played the pack instead of the session
   // fails to load rather than passing a shipped level's result off as this level's.
@@ -107,16 +123,7 @@ bool OpenPlayerLevel(GameSession& session, const std::filesystem::path& file, st
   }
   if (ScreenFader::instance) ScreenFader::instance->Uncover();
   session.Step();
-  MainController* main = MainController::instance;
-  if (!main) {
-    error = "LEVEL: the game scene has no MainController";
-    return false;
-  }
-  if (main->levelFailed()) {
-    error = main->loadError();
-    return false;
-  }
-  return true;
+  return LevelLoaded(error);
 }
 
 bool OpenLevel(GameSession& session, int level, std::string& error, const AttemptKit& kit) {
@@ -132,15 +139,7 @@ bool OpenLevel(GameSession& session, int level, std::string& error, const Attemp
   if (ScreenFader::instance) ScreenFader::instance->Uncover();
   // The controller loads the level on its first run, in the first frame.
   session.Step();
-  MainController* main = MainController::instance;
-  if (!main) {
-    error = "LEVEL: the game scene has no MainController";
-    return false;
-  }
-  if (main->levelFailed()) {
-    error = main->loadError();
-    return false;
-  }
+  if (!LevelLoaded(error)) return false;
   if (kit.empty()) return true;
   // The player picks the kit once the intro has shown the level, as they could not before.
   if (!WaitForLevelShown(session)) {
