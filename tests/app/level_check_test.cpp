@@ -182,6 +182,13 @@ TEST(LevelCheck, SpreadWorkComesBackInOrderFromSeveralProcesses) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    // A process with other threads does the work itself (an emulator such as qemu-user runs
+    // threads of its own in every process): nothing to spread then.
+    std::error_code ec;
+    int threads = 0;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+      ++threads;
+    if (threads != 1) _exit(3);
     constexpr size_t kCount = 101;  // not a multiple of any likely number of workers
     const std::vector<std::string> spread = SpreadAttempts(
         kCount, [](size_t i) { return std::to_string(i * i) + " " + std::to_string(::getpid()); });
@@ -202,6 +209,7 @@ TEST(LevelCheck, SpreadWorkComesBackInOrderFromSeveralProcesses) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "this process has threads besides its own";
   EXPECT_NE(WEXITSTATUS(status), 1) << "an index is missing, doubled or out of order";
   EXPECT_NE(WEXITSTATUS(status), 2) << "the work was not spread over processes";
   EXPECT_EQ(WEXITSTATUS(status), 0);
