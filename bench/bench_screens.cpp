@@ -163,4 +163,24 @@ void BM_JourneyWinLevel(benchmark::State& state) {
   std::fprintf(stderr, "\n");
 }
 BENCHMARK(BM_JourneyWinLevel)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The shop as a player walks through it (docs/journeys/shop-buy-character.txt: the map, the
+// shop's tabs, back to the map, a level): its frames and those while the shop scene is open.
+void BM_JourneyShop(benchmark::State& state) {
+  Journey last;
+  for (auto _ : state) {
+    Journey j;
+    std::string error;
+    if (!RunJourney("shop-buy-character.txt", j, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    last = std::move(j);
+  }
+  state.counters["worst_ms"] = Percentile(last.all, 1.0);
+  state.counters["p99_ms"] = Percentile(last.all, 0.99);
+  state.counters["median_ms"] = Percentile(last.all, 0.5);
+  PrintHistogram("shop-buy-character, all frames", last.all);
+}
+BENCHMARK(BM_JourneyShop)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
