@@ -86,6 +86,46 @@ inline bool TopLeft(HalfPoint a, HalfPoint b, bool clockwise) {
   return (a.y == b.y && b.x < a.x) || a.y < b.y;
 }
 
+// Edge i of a triangle is the one facing corner i; its function is corner i's barycentric
+// weight times the area (made positive by `sign`). Per pixel to the right it changes by stepX.
+struct TriangleEdge {
+  HalfPoint a;
+  HalfPoint b;
+  int64_t stepX;
+  int64_t bias;  // -1 on edges that do not own the pixel centres lying on them
+};
+void EdgesOf(const HalfPoint d[3], bool clockwise, TriangleEdge e[3]) {
+  const int64_t sign = clockwise ? 1 : -1;
+  for (int i = 0; i < 3; ++i) {
+    const HalfPoint a = d[(i + 1) % 3];
+    const HalfPoint b = d[(i + 2) % 3];
+    e[i] = {a, b, -(b.y - a.y) * 2 * sign, TopLeft(a, b, clockwise) ? 0 : -1};
+  }
+}
+
+// The pixels of row `y` between columns x0 and x1 that the triangle covers: x0 + lo .. x0 + hi,
+// end excluded; false when none. `w` receives each edge function at the centre of pixel x0.
+bool RowSpan(const TriangleEdge e[3], int64_t sign, int x0, int x1, int y, int64_t w[3],
+             int64_t& lo, int64_t& hi) {
+  lo = 0;
+  hi = x1 - x0;
+  for (int i = 0; i < 3; ++i) {
+    w[i] =
+        Cross(e[i].a, e[i].b, 2 * static_cast<int64_t>(x0) + 1, 2 * static_cast<int64_t>(y) + 1) *
+        sign;
+    // Inside where w + stepX * k + bias >= 0.
+    const int64_t at = w[i] + e[i].bias;
+    if (e[i].stepX > 0) {
+      lo = std::max(lo, CeilDiv(-at, e[i].stepX));
+    } else if (e[i].stepX < 0) {
+      hi = std::min(hi, FloorDiv(at, -e[i].stepX) + 1);
+    } else if (at < 0) {
+      hi = lo;
+    }
+  }
+  return lo < hi;
+}
+
 // SDL cuts each position to whole pixels towards zero. Far-off positions (where SDL's own
 // integer arithmetic would overflow) are held to a range this arithmetic keeps exact.
 inline int64_t WholePixel(float v) {
@@ -136,21 +176,8 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
   const bool clockwise = area > 0;
   const int64_t sign = clockwise ? 1 : -1;
   area *= sign;
-  // Edge i is the one facing corner i; its function is corner i's barycentric weight times the
-  // area. Per pixel to the right it changes by stepX, per row by stepY.
-  struct Edge {
-    HalfPoint a;
-    HalfPoint b;
-    int64_t stepX;
-    int64_t stepY;
-    int64_t bias;
-  } e[3];
-  for (int i = 0; i < 3; ++i) {
-    const HalfPoint a = d[(i + 1) % 3];
-    const HalfPoint b = d[(i + 2) % 3];
-    e[i] = {a, b, -(b.y - a.y) * 2 * sign, (b.x - a.x) * 2 * sign,
-            TopLeft(a, b, clockwise) ? 0 : -1};
-  }
+  TriangleEdge e[3];
+  EdgesOf(d, clockwise, e);
   const Rgba c[3] = {v[0]->color, v[1]->color, v[2]->color};
   const bool uniform = c[0] == c[1] && c[1] == c[2];
   const uint32_t flat = Pack(c[0].r, c[0].g, c[0].b, c[0].a, target.bgra);
@@ -169,24 +196,8 @@ void FillTriangle(const RasterTarget& target, const RenderVertex* const v[3], Fl
   }
 
   for (int y = y0; y < y1; ++y) {
-    int64_t w[3];
-    int64_t lo = 0;
-    int64_t hi = x1 - x0;
-    for (int i = 0; i < 3; ++i) {
-      w[i] =
-          Cross(e[i].a, e[i].b, 2 * static_cast<int64_t>(x0) + 1, 2 * static_cast<int64_t>(y) + 1) *
-          sign;
-      // Inside where w + stepX * k + bias >= 0.
-      const int64_t at = w[i] + e[i].bias;
-      if (e[i].stepX > 0) {
-        lo = std::max(lo, CeilDiv(-at, e[i].stepX));
-      } else if (e[i].stepX < 0) {
-        hi = std::min(hi, FloorDiv(at, -e[i].stepX) + 1);
-      } else if (at < 0) {
-        hi = lo;
-      }
-    }
-    if (lo >= hi) continue;
+    int64_t w[3], lo, hi;
+    if (!RowSpan(e, sign, x0, x1, y, w, lo, hi)) continue;
     auto* row = reinterpret_cast<uint32_t*>(target.pixels + static_cast<size_t>(y) * target.pitch);
     uint32_t* out = row + x0 + lo;
     const int n = static_cast<int>(hi - lo);
@@ -823,17 +834,8 @@ void BlendTriangle(const RasterTarget& target, const TexelImage* image,
   const bool clockwise = area > 0;
   const int64_t sign = clockwise ? 1 : -1;
   area *= sign;
-  struct Edge {
-    HalfPoint a;
-    HalfPoint b;
-    int64_t stepX;
-    int64_t bias;
-  } e[3];
-  for (int i = 0; i < 3; ++i) {
-    const HalfPoint a = d[(i + 1) % 3];
-    const HalfPoint b = d[(i + 2) % 3];
-    e[i] = {a, b, -(b.y - a.y) * 2 * sign, TopLeft(a, b, clockwise) ? 0 : -1};
-  }
+  TriangleEdge e[3];
+  EdgesOf(d, clockwise, e);
   const Rgba c[3] = {v[0]->color, v[1]->color, v[2]->color};
   const bool uniform = c[0] == c[1] && c[1] == c[2];
   bool modulateColour = false;
@@ -896,23 +898,8 @@ void BlendTriangle(const RasterTarget& target, const TexelImage* image,
   static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 
   for (int y = y0; y < y1; ++y) {
-    int64_t w[3];
-    int64_t lo = 0;
-    int64_t hi = x1 - x0;
-    for (int i = 0; i < 3; ++i) {
-      w[i] =
-          Cross(e[i].a, e[i].b, 2 * static_cast<int64_t>(x0) + 1, 2 * static_cast<int64_t>(y) + 1) *
-          sign;
-      const int64_t at = w[i] + e[i].bias;
-      if (e[i].stepX > 0) {
-        lo = std::max(lo, CeilDiv(-at, e[i].stepX));
-      } else if (e[i].stepX < 0) {
-        hi = std::min(hi, FloorDiv(at, -e[i].stepX) + 1);
-      } else if (at < 0) {
-        hi = lo;
-      }
-    }
-    if (lo >= hi) continue;
+    int64_t w[3], lo, hi;
+    if (!RowSpan(e, sign, x0, x1, y, w, lo, hi)) continue;
     uint8_t* out = target.pixels + static_cast<size_t>(y) * target.pitch +
                    (static_cast<size_t>(x0) + static_cast<size_t>(lo)) * 4;
     const int n = static_cast<int>(hi - lo);
