@@ -111,21 +111,10 @@ TEST_F(PrefsTest, AKillWhileMovingLosesNothing) {
   WriteFirstOrderSave();
   CPlayerPrefs::Save();
   PlayerPrefs::Close();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
   const auto dir = m_dir.Path();
-  pid_t child = prefs_test::ForkChild([&] {
-    close(ready[0]);
-    if (!PlayerPrefs::Open(dir) || !PackOrder::MoveRecords()) return false;
-    char c = 'm';
-    if (write(ready[1], &c, 1) != 1) return false;
-    for (;;)
-      pause();
-  });
-  close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
+  const pid_t child = prefs_test::ForkUntilReady(
+      [&] { return PlayerPrefs::Open(dir) && PackOrder::MoveRecords(); });
+  ASSERT_GT(child, 0);
   ASSERT_TRUE(prefs_test::KillChild(child));
 
   ASSERT_TRUE(PlayerPrefs::Open(dir));

@@ -263,23 +263,13 @@ TEST_F(PrefsTest, UnreadableDatabaseIsMovedAsideAndReplaced) {
 TEST_F(PrefsTest, SecondProcessIsRefusedWhileTheFirstHoldsTheStore) {
   PlayerPrefs::SetInt("before", 1);
   PlayerPrefs::Close();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
   fs::path dir = m_dir.Path();
-  pid_t child = prefs_test::ForkChild([&] {
-    close(ready[0]);
+  pid_t child = prefs_test::ForkUntilReady([&] {
     if (!PlayerPrefs::Open(dir)) return false;
     PlayerPrefs::SetInt("owner", 1);
-    if (!PlayerPrefs::Save()) return false;
-    char c = 'r';
-    if (write(ready[1], &c, 1) != 1) return false;
-    for (;;)
-      pause();
+    return PlayerPrefs::Save();
   });
-  close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
+  ASSERT_GT(child, 0);
 
   {
     LogCapture log;

@@ -67,6 +67,27 @@ inline pid_t ForkChild(const std::function<bool()>& body) {
   return pid;
 }
 
+/// Forks a child that runs `body` and then waits to be killed; returns once `body` has returned
+/// true in it (-1 when it failed or died first). For a kill at a known moment.
+inline pid_t ForkUntilReady(const std::function<bool()>& body) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t pid = ForkChild([&] {
+    close(ready[0]);
+    if (!body()) return false;
+    const char c = 'r';
+    if (write(ready[1], &c, 1) != 1) return false;
+    for (;;)
+      pause();
+  });
+  close(ready[1]);
+  char c = 0;
+  const bool signalled = pid > 0 && read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  if (!signalled && pid > 0) waitpid(pid, nullptr, 0);
+  return signalled ? pid : -1;
+}
+
 /// Kills the child with SIGKILL and reaps it; true when it died of that signal.
 inline bool KillChild(pid_t pid) {
   kill(pid, SIGKILL);
