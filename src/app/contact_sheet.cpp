@@ -101,9 +101,12 @@ int WriteContactSheet(const std::filesystem::path& file) {
   std::vector<Cell> cells;
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / "grenadier-contact-sheet";
+  int broken = 0;
   for (int level = 1; Attacks::Exists(level); ++level) {
     std::string error;
     auto report = ReportLevel(runner, level, 1, error);
+    std::string openError;
+    bool drawn = false;
     Cell cell;
     {
       std::error_code ec;
@@ -114,12 +117,13 @@ int WriteContactSheet(const std::filesystem::path& file) {
       config.dataDir = data;
       config.startScene = -1;
       config.device = device.get();
-      if (session.Start(config, error) && OpenLevel(session, level, error)) {
+      if (session.Start(config, openError) && OpenLevel(session, level, openError)) {
         for (double t = 0; t < kSettleSeconds || (!IntroOver() && t < kMaxIntroSeconds);
              t += GameSession::kHeadlessFrame)
           session.Step();
         FrameImage frame;
-        if (device->ReadFrame(frame)) cell.picture = Shrink(frame, frame.height);
+        drawn = device->ReadFrame(frame);
+        if (drawn) cell.picture = Shrink(frame, frame.height);
       }
     }
     std::string figures = "does not load";
@@ -137,7 +141,16 @@ int WriteContactSheet(const std::filesystem::path& file) {
                cell.label))
       return 1;
     cells.push_back(std::move(cell));
-    std::fprintf(stderr, "level %d drawn\n", level);
+    // A level that does not load still gets its red cell, so the sheet shows where the pack
+    // broke; the run ends with a failure status and says why.
+    if (report && drawn) {
+      std::fprintf(stderr, "level %d drawn\n", level);
+    } else {
+      ++broken;
+      const std::string& why = !error.empty() ? error : openError;
+      std::fprintf(stderr, "level %d does not load: %s\n", level,
+                   why.empty() ? "no picture" : why.c_str());
+    }
   }
   {
     std::error_code ec;
@@ -162,5 +175,6 @@ int WriteContactSheet(const std::filesystem::path& file) {
     Paste(sheet, cells[i].picture, left, top);
     Paste(sheet, cells[i].label, left, top + kReferenceHeight / kShrink);
   }
-  return RenderDevice::SavePng(sheet, file) ? 0 : 1;
+  if (!RenderDevice::SavePng(sheet, file)) return 1;
+  return broken == 0 ? 0 : 1;
 }

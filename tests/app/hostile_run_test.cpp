@@ -203,6 +203,30 @@ TEST(HostileRun, AScreenThatCannotLoadEndsAHeadlessRunWithStatusOne) {
   EXPECT_NE(screen->GetComponentInChildren<Button>(), nullptr);
 }
 
+TEST(HostileRun, AContactSheetWithALevelThatDoesNotLoadSaysSoAndFails) {
+  namespace fs = std::filesystem;
+  // A pack of two levels, the second cut short: the sheet is still drawn (its cell red), but the
+  // run names the level and its file and ends with status 1 instead of "drawn".
+  TempDir copy;
+  fs::copy(Paths::AssetDir(), copy.path() / "assets", fs::copy_options::recursive);
+  for (int level = 3;
+       fs::exists(copy.path() / "assets/levels" / ("Level_" + std::to_string(level) + ".json"));
+       ++level)
+    fs::remove(copy.path() / "assets/levels" / ("Level_" + std::to_string(level) + ".json"));
+  const fs::path second = copy.path() / "assets/levels/Level_2.json";
+  const std::string text = *Files::Read(second);
+  std::ofstream(second, std::ios::trunc) << text.substr(0, text.size() / 2);
+  const fs::path sheet = copy.path() / "sheet.png";
+  const ProgramRun run = Program("--assets " + (copy.path() / "assets").string() +
+                                 " --contact-sheet " + sheet.string());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("level 1 drawn"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("level 2 does not load"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Level_2"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("level 2 drawn"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(sheet));
+}
+
 TEST(HostileRun, ALevelOfThousandsOfPiecesIsRefusedOrLoadsInTime) {
   namespace fs = std::filesystem;
   TempDir copy;
