@@ -290,6 +290,25 @@ void Collider2D::Restamp() {
   TakeStamp(m_stamp, transform());
 }
 
+bool Collider2D::ReplacePoints(std::vector<Vector2>& mine, std::vector<Vector2> points,
+                               const std::string& error) {
+  if (!error.empty()) {
+    Debug::LogError("PHYSICS: '" + gameObject()->name + "': " + error);
+    return false;
+  }
+  if (points == mine) return true;
+  mine = std::move(points);
+  ShapeChanged();
+  return true;
+}
+
+std::vector<Vector2> Collider2D::OffsetPoints(const std::vector<Vector2>& points) const {
+  std::vector<Vector2> moved = points;
+  for (Vector2& p : moved)
+    p += offset();
+  return moved;
+}
+
 void Collider2D::ShapeChanged() {
   if (m_index < 0) return;
   b2Body* body = m_attached ? m_attached->m_body : m_ownBody;
@@ -481,21 +500,12 @@ std::string PolygonCollider2D::CheckPoints(const std::vector<Vector2>& p) {
 }
 
 bool PolygonCollider2D::SetPoints(std::vector<Vector2> points) {
-  if (std::string error = CheckPoints(points); !error.empty()) {
-    Debug::LogError("PHYSICS: '" + gameObject()->name + "': " + error);
-    return false;
-  }
-  if (points == m_points) return true;
-  m_points = std::move(points);
-  ShapeChanged();
-  return true;
+  const std::string error = CheckPoints(points);
+  return ReplacePoints(m_points, std::move(points), error);
 }
 
 void PolygonCollider2D::BuildShapes(ShapeSink& sink) const {
-  std::vector<Vector2> pts = m_points;
-  for (Vector2& p : pts)
-    p += offset();
-  sink.Polygon(pts);
+  sink.Polygon(OffsetPoints(m_points));
 }
 
 void PolygonCollider2D::Bind(Binder<PolygonCollider2D>& b) {
@@ -516,21 +526,12 @@ std::string CheckEdgePoints(const std::vector<Vector2>& p) {
 }  // namespace
 
 bool EdgeCollider2D::SetPoints(std::vector<Vector2> points) {
-  if (std::string error = CheckEdgePoints(points); !error.empty()) {
-    Debug::LogError("PHYSICS: '" + gameObject()->name + "': " + error);
-    return false;
-  }
-  if (points == m_points) return true;
-  m_points = std::move(points);
-  ShapeChanged();
-  return true;
+  const std::string error = CheckEdgePoints(points);
+  return ReplacePoints(m_points, std::move(points), error);
 }
 
 void EdgeCollider2D::BuildShapes(ShapeSink& sink) const {
-  std::vector<Vector2> pts = m_points;
-  for (Vector2& p : pts)
-    p += offset();
-  sink.Edges(pts);
+  sink.Edges(OffsetPoints(m_points));
 }
 
 void EdgeCollider2D::Bind(Binder<EdgeCollider2D>& b) {

@@ -16,6 +16,7 @@
 // Triggers (`isTrigger`) overlap instead of colliding and raise the trigger notifications.
 // Contacts need at least one dynamic body: a static trigger does not notice a kinematic body.
 
+#include <string>
 #include <vector>
 
 #include "platform/core/scene.h"
@@ -65,6 +66,12 @@ class Collider2D : public Component {
   void OnDisable() override;
   /// Derived setters call this after changing the shape.
   void ShapeChanged();
+  /// A derived point setter's work: `points` replace `mine` (and the shape is rebuilt) when
+  /// `error` is empty; otherwise nothing changes and the error is logged with this object's name.
+  bool ReplacePoints(std::vector<Vector2>& mine, std::vector<Vector2> points,
+                     const std::string& error);
+  /// `points` moved by the collider's offset, as BuildShapes hands them to the sink.
+  std::vector<Vector2> OffsetPoints(const std::vector<Vector2>& points) const;
   /// Emits the collider's shapes. `sink` maps points from the object's local space and scales
   /// radii; derived classes describe their shape in local units, with the offset applied.
   virtual void BuildShapes(ShapeSink& sink) const = 0;
