@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for ARM64 (the CPU of phones) with Debian's cross toolchain and runs it under
-# qemu-user: the tests that fit a few minutes of emulation, the level check and a headless
-# journey with a screenshot. Installs what it needs first, as install-deps.sh does (idempotent).
+# qemu-user: the whole test suite, the level check and a headless journey with a screenshot.
+# Installs what it needs first, as install-deps.sh does (idempotent).
 # Usage: scripts/cross-arm64.sh [--install-only] [--compare LEVELS.json]
 #   --install-only:         install the packages and stop;
 #   --compare LEVELS.json:  compare the level check with another build's `--check-levels --json`
