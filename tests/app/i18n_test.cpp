@@ -42,7 +42,9 @@
 #include "platform/core/scene_manager.h"
 #include "platform/data/localization.h"
 #include "platform/data/prefs_store.h"
+#include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
+#include "platform/render/text.h"
 #include "platform/render/text_mesh.h"
 #include "platform/ui/ui.h"
 #include "state/currency.h"
@@ -134,6 +136,16 @@ TEST(I18nTable, EveryLanguageHasEveryKeyWithTheSamePlaceholders) {
     }
     for (const auto& [key, text] : *texts)
       EXPECT_TRUE(english->count(key)) << key << " is not an English key";
+  }
+  // Every text of every language is drawn by a face that has its glyphs: the CJK face has no
+  // digits or Latin letters, so "Level {0}" in Japanese once showed its number as a box.
+  if (std::filesystem::exists(TextRenderer::kFallbackFontPath)) {
+    auto device = RenderDevice::CreateHeadless();
+    ASSERT_NE(device, nullptr);
+    for (const std::string& code : kRealLanguages)
+      for (const auto& [key, text] : *Localization::TextsOf(code))
+        EXPECT_TRUE(device->Text().MissingGlyphs(text).empty())
+            << code << " " << key << ": " << text;
   }
   // The options offer these six; Japanese is reached by its own button.
   for (SystemLanguage l : OptionDialog::kLanguageByIndex)
@@ -325,6 +337,8 @@ struct Label {
   std::string size;
   /// The label had to cut its text with an ellipsis to keep it in its box.
   bool cut = false;
+  /// The characters no face draws for it (they would show as boxes).
+  std::u32string missing;
 };
 
 std::string PathOf(const GameObject* o) {
@@ -351,7 +365,7 @@ class I18nScreens : public ::testing::Test {
     for (Text* label : FindObjectsOfType<Text>()) {
       if (!label->gameObject()->activeInHierarchy() || !label->enabled() || label->text.empty())
         continue;
-      Label l{screen, PathOf(label->gameObject()), label->text, true, ""};
+      Label l{screen, PathOf(label->gameObject()), label->text, true, "", false, {}};
       Affine2 toScreen;
       Rect rect;
       ResolveElement(label->gameObject(), toScreen, rect);
@@ -378,11 +392,13 @@ class I18nScreens : public ::testing::Test {
       s << std::lround(size.x) << "x" << std::lround(size.y) << " in " << std::lround(width) << "x"
         << std::lround(height);
       l.size = s.str();
+      l.missing = device->Text().MissingGlyphs(label->text);
       out.push_back(l);
     }
     for (TextMesh* mesh : FindObjectsOfType<TextMesh>())
       if (mesh->gameObject()->activeInHierarchy() && !mesh->text.empty())
-        out.push_back({screen, PathOf(mesh->gameObject()), mesh->text, true, ""});
+        out.push_back({screen, PathOf(mesh->gameObject()), mesh->text, true, "", false,
+                       device->Text().MissingGlyphs(mesh->text)});
     return out;
   }
 
@@ -576,6 +592,9 @@ TEST_F(I18nScreens, EveryScreenShowsTheTableInEveryLanguageAndTheRealOnesFit) {
       if (code == "pseudo" && HasAsciiLetter(l.text) && l.text != "f" &&
           l.path.find("NativeAd") == std::string::npos)
         ADD_FAILURE() << where << " did not come from the table";
+      // A digit in a Japanese line once showed as a box: the CJK face has none of its own.
+      if (!l.missing.empty() && std::filesystem::exists(TextRenderer::kFallbackFontPath))
+        ADD_FAILURE() << where << " shows " << l.missing.size() << " character(s) as boxes";
       // Nothing may run out of its box, in any language; a real language's text must also fit
       // whole, while the pseudo-language's cuts are listed for whoever lays the screens out.
       if (!l.fits)

@@ -146,18 +146,128 @@ TTF_Font* TextRenderer::Font(int pixelSize, bool bold, int outline, bool fallbac
   return font;
 }
 
-bool TextRenderer::NeedsFallback(std::string_view line) {
+std::vector<TextRenderer::FontRun> TextRenderer::Runs(std::string_view line) {
+  std::vector<FontRun> runs;
   TTF_Font* primary = Font(24, false, 0);
-  if (!primary || m_fallbackMissing) return false;
   TTF_Font* fallback = nullptr;
+  size_t start = 0;
+  bool current = false;
   for (size_t i = 0; i < line.size();) {
+    const size_t at = i;
     const uint32_t cp = NextCodePoint(line, i);
-    if (cp < 0x80 || TTF_GlyphIsProvided32(primary, cp)) continue;
-    if (!fallback) fallback = Font(24, false, 0, true);
-    if (m_fallbackMissing) return false;
-    if (TTF_GlyphIsProvided32(fallback, cp)) return true;
+    bool face = current;
+    if (primary && !m_fallbackMissing) {
+      const bool inPrimary = cp < 0x80 || TTF_GlyphIsProvided32(primary, cp);
+      bool inFallback = false;
+      if (current || !inPrimary) {
+        if (!fallback) fallback = Font(24, false, 0, true);
+        inFallback = !m_fallbackMissing && TTF_GlyphIsProvided32(fallback, cp);
+      }
+      if (current ? inPrimary && !inFallback : !inPrimary && inFallback) face = !current;
+    }
+    if (face != current && at > start) {
+      runs.push_back({line.substr(start, at - start), current});
+      start = at;
+    }
+    current = face;
   }
-  return false;
+  if (start < line.size()) runs.push_back({line.substr(start), current});
+  return runs;
+}
+
+std::u32string TextRenderer::MissingGlyphs(std::string_view utf8) {
+  std::u32string missing;
+  for (std::string_view line : SplitLines(utf8)) {
+    for (const FontRun& run : Runs(line)) {
+      TTF_Font* face = Font(24, false, 0, run.fallback);
+      for (size_t i = 0; i < run.text.size();) {
+        const uint32_t cp = NextCodePoint(run.text, i);
+        if (!face || !TTF_GlyphIsProvided32(face, cp)) missing += static_cast<char32_t>(cp);
+      }
+    }
+  }
+  return missing;
+}
+
+int TextRenderer::RunsWidth(const std::vector<FontRun>& runs, int pixelSize, bool bold) {
+  int width = 0;
+  for (const FontRun& run : runs) {
+    int w = 0;
+    int h = 0;
+    TTF_Font* face = Font(pixelSize, bold, 0, run.fallback);
+    if (face && TTF_SizeUTF8(face, std::string(run.text).c_str(), &w, &h) == 0) width += w;
+  }
+  return width;
+}
+
+namespace {
+// Copies the pixels of `src` into `dst` at (x, y) wherever they cover more than what is there.
+// Every pixel SDL_ttf renders has the text's colour, with the glyph's coverage in alpha, so
+// keeping the greater coverage joins neighbouring runs whose outlines overlap without the
+// darkened edges that blending onto a transparent surface gives.
+void MergeCoverage(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
+  SDL_LockSurface(src);
+  SDL_LockSurface(dst);
+  for (int row = 0; row < src->h; ++row) {
+    const int to = y + row;
+    if (to < 0 || to >= dst->h) continue;
+    const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
+                                                         static_cast<ptrdiff_t>(row) * src->pitch);
+    auto* into = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) +
+                                             static_cast<ptrdiff_t>(to) * dst->pitch);
+    for (int col = 0; col < src->w; ++col) {
+      const int at = x + col;
+      if (at < 0 || at >= dst->w) continue;
+      if ((from[col] >> 24) > (into[at] >> 24)) into[at] = from[col];
+    }
+  }
+  SDL_UnlockSurface(dst);
+  SDL_UnlockSurface(src);
+}
+}  // namespace
+
+SDL_Surface* TextRenderer::RenderRuns(const std::vector<FontRun>& runs, int pixelSize, bool bold,
+                                      int outline, Rgba color) {
+  struct Piece {
+    SurfacePtr surface;
+    int x, ascent;
+  };
+  std::vector<Piece> pieces;
+  int pen = 0;
+  int ascent = 0;
+  for (const FontRun& run : runs) {
+    TTF_Font* face = Font(pixelSize, bold, 0, run.fallback);
+    TTF_Font* ink = outline > 0 ? Font(pixelSize, bold, outline, run.fallback) : face;
+    if (!face || !ink) return nullptr;
+    const std::string text(run.text);
+    SurfacePtr surface(
+        TTF_RenderUTF8_Blended(ink, text.c_str(), SDL_Color{color.r, color.g, color.b, color.a}));
+    if (!surface) return nullptr;
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+      surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+      if (!surface) return nullptr;
+    }
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(face, text.c_str(), &w, &h) != 0) return nullptr;
+    pieces.push_back({std::move(surface), pen, TTF_FontAscent(face)});
+    ascent = std::max(ascent, TTF_FontAscent(face));
+    pen += w;
+  }
+  int width = 0;
+  int height = 0;
+  for (const Piece& p : pieces) {
+    width = std::max(width, p.x + p.surface->w);
+    height = std::max(height, ascent - p.ascent + p.surface->h);
+  }
+  SDL_Surface* line = SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
+                                                     SDL_PIXELFORMAT_ARGB8888);
+  if (!line) return nullptr;
+  // Uncovered pixels keep the colour too, so a filtered draw fades edges to it, not to black.
+  SDL_FillRect(line, nullptr, (uint32_t{color.r} << 16) | (uint32_t{color.g} << 8) | color.b);
+  for (const Piece& p : pieces)
+    MergeCoverage(p.surface.get(), line, p.x, ascent - p.ascent);
+  return line;
 }
 
 float TextRenderer::RasterScale() const {
@@ -182,13 +292,8 @@ Float2 TextRenderer::Measure(std::string_view utf8, const TextStyle& style) {
   int widest = 0;
   for (std::string_view line : lines) {
     if (line.empty()) continue;
-    TTF_Font* face = NeedsFallback(line)
-                         ? Font(static_cast<int>(std::lround(style.size)), style.bold, 0, true)
-                         : font;
-    int w = 0;
-    int h = 0;
-    if (face && TTF_SizeUTF8(face, std::string(line).c_str(), &w, &h) == 0)
-      widest = std::max(widest, w);
+    widest = std::max(widest,
+                      RunsWidth(Runs(line), static_cast<int>(std::lround(style.size)), style.bold));
   }
   return {static_cast<float>(widest),
           static_cast<float>(TTF_FontLineSkip(font)) * static_cast<float>(lines.size())};
@@ -221,17 +326,23 @@ const TextTexture* TextRenderer::Render(std::string_view line, const TextStyle& 
     return &m_entries.front().texture;
   }
 
-  const bool fallback = NeedsFallback(line);
+  const std::vector<FontRun> runs = Runs(line);
+  // A line in one face is drawn by SDL_ttf in one go; one of several faces run by run.
+  const bool oneFace = runs.size() == 1;
+  const bool fallback = oneFace && runs.front().fallback;
   TTF_Font* font = Font(pixelSize, style.bold, 0, fallback);
   if (!font) return nullptr;
   const std::string text(line);
   // Alpha is applied at draw time (texture alpha mod), so a fade does not fill the cache.
-  SurfacePtr surface(TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{c.r, c.g, c.b, 255}));
+  SurfacePtr surface(oneFace
+                         ? TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{c.r, c.g, c.b, 255})
+                         : RenderRuns(runs, pixelSize, style.bold, 0, {c.r, c.g, c.b, 255}));
   if (surface && outline > 0) {
     TTF_Font* outlineFont = Font(pixelSize, style.bold, outline, fallback);
-    SurfacePtr back(outlineFont ? TTF_RenderUTF8_Blended(outlineFont, text.c_str(),
-                                                         SDL_Color{o.r, o.g, o.b, o.a})
-                                : nullptr);
+    SurfacePtr back(
+        !outlineFont ? nullptr
+        : oneFace ? TTF_RenderUTF8_Blended(outlineFont, text.c_str(), SDL_Color{o.r, o.g, o.b, o.a})
+                  : RenderRuns(runs, pixelSize, style.bold, outline, o));
     if (back) {
       // SDL_ttf's outline font draws the same glyphs grown by `outline` on every side.
       SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
@@ -267,12 +378,8 @@ const TextTexture* TextRenderer::Render(std::string_view line, const TextStyle& 
   entry.texture.size = {surface->w / scale, surface->h / scale};
   entry.texture.outline = outline / scale;
   // Layout uses the reference size (see Measure), whatever size the glyphs were drawn at.
-  if (TTF_Font* layout = Font(static_cast<int>(std::lround(style.size)), style.bold, 0, fallback)) {
-    int w = 0;
-    int h = 0;
-    if (TTF_SizeUTF8(layout, text.c_str(), &w, &h) == 0)
-      entry.texture.advance = static_cast<float>(w);
-  }
+  entry.texture.advance =
+      static_cast<float>(RunsWidth(runs, static_cast<int>(std::lround(style.size)), style.bold));
   m_entries.push_front(std::move(entry));
   m_index[key] = m_entries.begin();
   while (m_entries.size() > m_capacity) {

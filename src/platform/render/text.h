@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/render_types.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 typedef struct _TTF_Font TTF_Font;
 
 enum class TextAlign { Left, Center, Right };
@@ -57,8 +59,10 @@ class TextRenderer {
   static constexpr const char* kRegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kBoldFontPath =
       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-  /// Draws the lines that DejaVu has no glyphs for (Chinese, Japanese, Korean), whole. Bold is
-  /// synthesised. Without it such lines show DejaVu's missing-glyph boxes.
+  /// Draws the characters DejaVu has no glyphs for (Chinese, Japanese, Korean). It has no Latin
+  /// letters or digits of its own, so a line is cut into runs, each drawn in the face that has
+  /// its glyphs (see Runs). Bold is synthesised. Without it such characters show DejaVu's
+  /// missing-glyph boxes.
   static constexpr const char* kFallbackFontPath =
       "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
   static constexpr std::size_t kDefaultCacheCapacity = 256;
@@ -89,6 +93,10 @@ class TextRenderer {
   /// SDL_SetTextureAlphaMod when drawing the texture yourself.
   const TextTexture* Render(std::string_view line, const TextStyle& style);
 
+  /// The characters of `utf8` that the face drawing them has no glyph for, so they show as
+  /// boxes (line breaks aside). Empty for every text the game ships, in every language.
+  std::u32string MissingGlyphs(std::string_view utf8);
+
   std::size_t CachedTextures() const { return m_entries.size(); }
   /// Textures made since the renderer was made (a steady frame makes none).
   int64_t TexturesMade() const { return m_made; }
@@ -118,8 +126,21 @@ class TextRenderer {
   /// The face for `pixelSize`, opened on first use; the fallback face when `fallback` and its
   /// file opens, else DejaVu.
   TTF_Font* Font(int pixelSize, bool bold, int outline, bool fallback = false);
-  /// True when DejaVu lacks a glyph of `line` (UTF-8) that the fallback face has.
-  bool NeedsFallback(std::string_view line);
+  /// A piece of a line drawn in one face.
+  struct FontRun {
+    std::string_view text;
+    bool fallback;
+  };
+  /// `line` (UTF-8) cut where its face changes: a character goes to the fallback face when
+  /// DejaVu lacks it and the fallback has it, back to DejaVu when the fallback lacks it, and
+  /// otherwise (a space, punctuation both have) stays with the run it is in.
+  std::vector<FontRun> Runs(std::string_view line);
+  /// The width of `runs` laid out one after the other at `pixelSize`, in pixels.
+  int RunsWidth(const std::vector<FontRun>& runs, int pixelSize, bool bold);
+  /// The glyphs of `runs` in `color` (or their outlines of `outline` pixels) on one baseline,
+  /// each run where the ones before it end. Null when a run does not render.
+  SDL_Surface* RenderRuns(const std::vector<FontRun>& runs, int pixelSize, bool bold, int outline,
+                          Rgba color);
   float RasterScale() const;
 
   SDL_Renderer* m_renderer;

@@ -44,6 +44,27 @@ class TextTest : public testing::Test {
             static_cast<float>(y1 - y0 + 1)};
   }
 
+  // The pixels of the frame's ink right of column `from`, cropped to their box, row by row.
+  std::vector<Rgba> InkRightOf(int from, int& width) {
+    FrameImage frame;
+    EXPECT_TRUE(device->ReadFrame(frame));
+    int x0 = frame.width, y0 = frame.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = from; x < frame.width; ++x)
+        if (!(frame.At(x, y) == Rgba{255, 255, 255, 255})) {
+          x0 = std::min(x0, x);
+          y0 = std::min(y0, y);
+          x1 = std::max(x1, x);
+          y1 = std::max(y1, y);
+        }
+    std::vector<Rgba> ink;
+    width = x1 - x0 + 1;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        ink.push_back(frame.At(x, y));
+    return ink;
+  }
+
   std::unique_ptr<RenderDevice> device;
 };
 
@@ -174,4 +195,37 @@ TEST_F(TextTest, LinesDejaVuCannotDrawUseTheFallbackFaceWithFullWidthGlyphs) {
   const PixelRect ink = Ink();
   EXPECT_GT(ink.w, 60);
   EXPECT_GT(ink.h, 25);
+}
+
+TEST_F(TextTest, DigitsAndLatinInACjkLineKeepDejaVusGlyphs) {
+  if (!std::filesystem::exists(TextRenderer::kFallbackFontPath))
+    GTEST_SKIP() << "no " << TextRenderer::kFallbackFontPath << " (fonts-droid-fallback)";
+  // The fallback face has no digits or Latin letters: a HUD line such as "レベル 12" once drew
+  // them all as boxes. Each run is now measured and drawn in the face that has its glyphs.
+  TextRenderer& text = device->Text();
+  TextStyle style = Style(40, {0, 0, 0, 255});
+  const float cjk = text.Measure("中", style).x;
+  EXPECT_NEAR(text.Measure("中12", style).x, cjk + text.Measure("12", style).x, 1.0f);
+  EXPECT_NEAR(text.Measure("12中", style).x, cjk + text.Measure("12", style).x, 1.0f);
+
+  // The digits of the mixed line are DejaVu's, pixel for pixel, wherever the line puts them.
+  device->BeginFrame({255, 255, 255, 255});
+  text.Draw("12", {300, 100}, style);
+  int alone = 0;
+  const std::vector<Rgba> digits = InkRightOf(0, alone);
+  device->EndFrame();
+  device->BeginFrame({255, 255, 255, 255});
+  text.Draw("中12", {300 - cjk, 100}, style);
+  int mixed = 0;
+  const std::vector<Rgba> inLine = InkRightOf(300, mixed);
+  device->EndFrame();
+  EXPECT_EQ(mixed, alone);
+  EXPECT_TRUE(inLine == digits) << "the digits of a line with Chinese are not DejaVu's";
+
+  // An outlined mixed line still has ink all along: the outline of each run is joined to the next.
+  style.outline = 3;
+  style.outlineColor = {0, 0, 0, 255};
+  const TextTexture* outlined = text.Render("タイム：02:56", style);
+  ASSERT_NE(outlined, nullptr);
+  EXPECT_NEAR(outlined->advance, text.Measure("タイム：02:56", style).x, 0.5f);
 }
