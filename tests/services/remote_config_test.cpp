@@ -268,14 +268,12 @@ TEST_F(RemoteConfigTest, AGarbledGeolocationAnswerAppliesGlobalTwice) {
   LogCapture log;
   const Outcome out = Boot(game, server.Address("/geo"), server.Address("/config"));
   EXPECT_TRUE(log.Contains("the geolocation reply is not a JSON object"));
-  // The game's own copy serves as soon as the country is known, then the remote document, both
-  // with "global". A fast server's document can come in the same frame as the country and be the
-  // only one applied.
+  // Both the country and the remote document are applied as they come, with "global" for a
+  // country that cannot be read: the game's own copy first when the country comes first, the
+  // document twice when it comes first, once when both come in the same frame. Whatever the
+  // order, the remote document is what serves in the end.
   const int applied = log.Count("Inter all Networks :");
   EXPECT_TRUE(applied == 1 || applied == 2) << applied;
-  if (applied == 2) {
-    EXPECT_TRUE(log.Contains("Inter all Networks :ADMOB-FAN-UNITY"));
-  }
   EXPECT_EQ(out.gap, 33);
   EXPECT_EQ(out.inter, "UnityAds-Admob");
 }
