@@ -156,15 +156,9 @@ TEST(Program, ExitStatusesFollowTheContract) {
   // No display and no --headless: a clear message and 1.
   std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + GRENADIER_BINARY +
                     " --data-dir " + data.path().string() + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p))
-    out += buf;
-  int status = pclose(p);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("no display available"), std::string::npos) << out;
+  const ShellRun noDisplay = RunShell(cmd);
+  EXPECT_EQ(noDisplay.status, 1);
+  EXPECT_NE(noDisplay.output.find("no display available"), std::string::npos) << noDisplay.output;
 }
 
 TEST(CommandLine, ThrowListsTakeAnOptionalWaitAndRefuseAnythingElse) {

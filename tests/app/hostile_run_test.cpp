@@ -88,20 +88,8 @@ TEST(HostileRun, AtomicWritesRefuseWhatIsNotARegularFileAndWriteThroughLinks) {
 
 namespace {
 // The program run as a player or a script would, with its output and exit status.
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-};
-ProgramRun Program(const std::string& args) {
-  ProgramRun run;
-  FILE* p = popen((std::string(GRENADIER_BINARY) + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return run;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p))
-    run.output += buf;
-  const int status = pclose(p);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+ShellRun Program(const std::string& args) {
+  return RunShell(std::string(GRENADIER_BINARY) + " " + args + " 2>&1");
 }
 }  // namespace
 
@@ -142,7 +130,7 @@ TEST(HostileRun, OddCommandLinesAreRefusedBeforeAnyWork) {
     EXPECT_NE(error.find(c.error), std::string::npos) << joined << "-> " << error;
   }
   // Through the program: exit 2 and the message, and no folder made from the stray option.
-  const ProgramRun run = Program("--data-dir --json --headless");
+  const ShellRun run = Program("--data-dir --json --headless");
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_NE(run.output.find("needs a value"), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists("--json"));
@@ -151,8 +139,7 @@ TEST(HostileRun, OddCommandLinesAreRefusedBeforeAnyWork) {
 TEST(HostileRun, ASettingsFileThatIsAPipeIsRefusedWithoutWaiting) {
   TempDir data;
   ASSERT_EQ(::mkfifo((data.path() / "settings.json").c_str(), 0600), 0);
-  const ProgramRun run =
-      Program("--data-dir " + data.path().string() + " --headless --seconds 0.1");
+  const ShellRun run = Program("--data-dir " + data.path().string() + " --headless --seconds 0.1");
   EXPECT_EQ(run.status, 0) << run.output;  // the defaults stand in
   EXPECT_NE(run.output.find("not a regular file"), std::string::npos) << run.output;
 }
@@ -183,7 +170,7 @@ TEST(HostileRun, AScreenThatCannotLoadEndsAHeadlessRunWithStatusOne) {
     fs::copy(Paths::AssetDir(), copy.path() / "assets", fs::copy_options::recursive);
     std::ofstream(copy.path() / "assets" / c.file, std::ios::trunc) << c.text;
     for (int i = 0; i < 3; ++i) {
-      const ProgramRun run =
+      const ShellRun run =
           Program("--assets " + (copy.path() / "assets").string() + " --data-dir " +
                   data.path().string() + " --headless --seconds 20");
       EXPECT_EQ(run.status, 1) << c.file << "\n" << run.output;
@@ -217,8 +204,8 @@ TEST(HostileRun, AContactSheetWithALevelThatDoesNotLoadSaysSoAndFails) {
   const std::string text = *Files::Read(second);
   std::ofstream(second, std::ios::trunc) << text.substr(0, text.size() / 2);
   const fs::path sheet = copy.path() / "sheet.png";
-  const ProgramRun run = Program("--assets " + (copy.path() / "assets").string() +
-                                 " --contact-sheet " + sheet.string());
+  const ShellRun run = Program("--assets " + (copy.path() / "assets").string() +
+                               " --contact-sheet " + sheet.string());
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("level 1 drawn"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("level 2 does not load"), std::string::npos) << run.output;

@@ -33,14 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 int RunProgram(const std::string& args, std::string& output) {
-  const std::string cmd = std::string(GRENADIER_BINARY) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p))
-    output += buf;
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ShellRun run = RunShell(std::string(GRENADIER_BINARY) + " " + args + " 2>&1");
+  output += run.output;
+  return run.status;
 }
 
 Vector2 ScreenOf(GameObject* root, const char* path) {

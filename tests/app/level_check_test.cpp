@@ -61,15 +61,9 @@ TEST(LevelCheck, EveryShippedLevelIsWonByItsStoredSolution) {
   TempDir data;
   const std::string cmd = std::string(GRENADIER_BINARY) + " --data-dir " + data.path().string() +
                           " --check-levels --json 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string output;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p))
-    output += buf;
-  const int status = pclose(p);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  const ShellRun run = RunShell(cmd);
+  const std::string& output = run.output;
+  EXPECT_EQ(run.status, 0) << output;
   const auto lines = JsonLines(output);
   ASSERT_EQ(static_cast<int>(lines.size()), ShippedLevels()) << output;
   ASSERT_GE(lines.size(), 6u);
@@ -256,15 +250,9 @@ TEST(LevelCheck, AFolderOfPlayerLevelsIsCheckedFileByFileAndLeftAsItWas) {
   good.Write("My_Level_4.json", shipped(2));
   const std::string cmd = std::string(GRENADIER_BINARY) + " --data-dir " + data.path().string() +
                           " --check-levels --levels-dir " + good.path().string() + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string output;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p))
-    output += buf;
-  const int exit = pclose(p);
-  ASSERT_TRUE(WIFEXITED(exit));
-  EXPECT_EQ(WEXITSTATUS(exit), 0) << output;
+  const ShellRun run = RunShell(cmd);
+  const std::string& output = run.output;
+  EXPECT_EQ(run.status, 0) << output;
   EXPECT_NE(output.find("My_Level_4.json: won, 3 stars"), std::string::npos) << output;
 }
 

@@ -44,14 +44,10 @@ RunResult Program(const std::string& args, const std::string& prefix = "") {
                           data.path().string() + " " + args + " 2>&1";
   RunResult run;
   const auto start = std::chrono::steady_clock::now();
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return run;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p))
-    run.output += buf;
-  const int status = pclose(p);
+  ShellRun shell = RunShell(cmd);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = shell.status;
+  run.output = std::move(shell.output);
   return run;
 }
 

@@ -23,26 +23,12 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct ProgramRun {
-  int status = 0;
-  std::string output;
-};
-
-ProgramRun Program(const fs::path& data, const std::string& args) {
+ShellRun Program(const fs::path& data, const std::string& args) {
   // exec: the status is the program's own, so a kill reads as one.
-  const std::string cmd = "exec " + std::string(GRENADIER_BINARY) + " --headless --data-dir " +
-                          data.string() + " " + args + " 2>&1";
-  ProgramRun run;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return run;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p))
-    run.output += buf;
-  run.status = pclose(p);
-  return run;
+  return RunShell("exec " + std::string(GRENADIER_BINARY) + " --headless --data-dir " +
+                  data.string() + " " + args + " 2>&1");
 }
 
-// The coin badge opens the coin packs; the second pack is the 18,000 one.
 // The map's coin badge opens the shop on its coin packs tab; the second pack is the 18,000 one.
 constexpr const char* kBuyScript =
     "1.5 down 150 52\n1.55 up 150 52\n3.0 down 370 560\n3.05 up 370 560\n6 quit\n";
@@ -71,13 +57,14 @@ TEST(PurchaseKill, TheCoinsAreCreditedExactlyOnceWhereverTheGameIsKilled) {
     data.Write("buy.txt", kBuyScript);
     data.Write("settings.json", std::string(R"({"store.sandbox.outcome": "complete",)") +
                                     R"( "store.sandbox.crash_at": ")" + point + "\"}");
-    const ProgramRun killed = Program(data.path(), "--input " + (data.path() / "buy.txt").string());
-    ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.output;
+    const ShellRun killed = Program(data.path(), "--input " + (data.path() / "buy.txt").string());
+    ASSERT_TRUE(WIFSIGNALED(killed.waitStatus) && WTERMSIG(killed.waitStatus) == SIGKILL)
+        << killed.output;
     EXPECT_NE(killed.output.find(std::string("killed at '") + point + "'"), std::string::npos);
 
     data.Write("settings.json", R"({"store.sandbox.outcome": "complete"})");
-    const ProgramRun again = Program(data.path(), "--seconds 1");
-    ASSERT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0) << again.output;
+    const ShellRun again = Program(data.path(), "--seconds 1");
+    ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(StoredBalance(data.path()), CurrencyController::DEFAULT_CURRENCY + 18000)
         << again.output;
     EXPECT_EQ(KeptPurchases(data.path()), 0u) << "the store still holds the purchase";

@@ -1,11 +1,13 @@
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -162,4 +164,16 @@ std::string TemplateError(const std::string& json) {
   }
   const Template* t = Assets::TemplateFromJson("test.json", j, error);
   return t ? "" : error;
+}
+
+ShellRun RunShell(const std::string& command) {
+  ShellRun run;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return run;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p))
+    run.output += buf;
+  run.waitStatus = pclose(p);
+  run.status = run.waitStatus != -1 && WIFEXITED(run.waitStatus) ? WEXITSTATUS(run.waitStatus) : -1;
+  return run;
 }

@@ -98,3 +98,12 @@ class TempDir {
  private:
   std::filesystem::path m_path;
 };
+
+/// What a command run through the shell printed and how it ended.
+struct ShellRun {
+  int status = -1;      ///< its exit status; -1 when it did not start or did not exit (a signal)
+  int waitStatus = -1;  ///< the raw wait status, for a test that looks for the signal
+  std::string output;   ///< its standard output (redirect standard error in the command)
+};
+/// Runs `command` with /bin/sh and waits for it.
+ShellRun RunShell(const std::string& command);
