@@ -454,11 +454,8 @@ bool LevelEditor::Save() {
   m_savedPath = path->string();
   m_unsaved = false;
   Debug::Log("EDITOR: saved " + m_savedPath);
-  std::string text = Localization::Get("editor.saved");
   const std::string stem = path->stem().string();
-  const auto at = text.find("{0}");
-  if (at != std::string::npos) text.replace(at, 3, stem.substr(stem.rfind('_') + 1));
-  ShowStatus(text);
+  ShowStatus(Localization::Format("editor.saved", stem.substr(stem.rfind('_') + 1)));
   return true;
 }
 

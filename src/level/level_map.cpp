@@ -34,12 +34,6 @@ void ShowToast(const std::string& message) {
   if (Toast::instance) Toast::instance->ShowMessage(message, kToastSeconds, kToastFontSize);
 }
 
-std::string WithLevel(std::string text, int level) {
-  const auto at = text.find("{0}");
-  if (at != std::string::npos) text.replace(at, 3, std::to_string(level));
-  return text;
-}
-
 // The centre of an element on screen, reference pixels.
 Vector2 ScreenCentre(const RectTransform* rt) {
   const Vector2 c = rt->rect().center();
@@ -190,7 +184,7 @@ void LevelButton::CheckAllMap() {
 
 void LevelButton::OnClick() {
   if (!m_shipped) {
-    ShowToast(WithLevel(Localization::Get("map.coming_soon"), level));
+    ShowToast(Localization::Format("map.coming_soon", level));
     return;
   }
   // The size rule and the button's look normally keep these taps out; a level that is not
@@ -337,14 +331,12 @@ void ButtonPlay::OnButtonClick() {
     // the game does not ship, or one not open, stays shut and says why.
     const int level = LevelController::GetCurrentLevel();
     if (!Attacks::Exists(level)) {
-      ShowToast(WithLevel(Localization::Get("map.coming_soon"), level));
+      ShowToast(Localization::Format("map.coming_soon", level));
       return;
     }
     if (!LevelController::IsLevelOpen(level)) {
-      ShowToast(
-          WithLevel(Localization::Get(LevelController::IsVideoOffered(level) ? "map.video_locked"
-                                                                             : "map.locked"),
-                    level));
+      ShowToast(Localization::Format(
+          LevelController::IsVideoOffered(level) ? "map.video_locked" : "map.locked", level));
       return;
     }
   }
