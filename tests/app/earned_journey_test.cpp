@@ -404,6 +404,8 @@ TEST(EarnedJourney, PlayAfterTheLastLevelOpensNoEmptyLevel) {
   EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kMenuScene);
   ASSERT_NE(Toast::instance, nullptr);
   EXPECT_TRUE(Toast::instance->isShowing) << "PLAY says why nothing opens";
+  EXPECT_EQ(Toast::instance->messageTransform->GetComponent<Text>()->text,
+            "Level " + std::to_string(kShippedLevels + 1) + " is coming soon");
 }
 
 // 7. A level left to run out: the clock stops at 00:00 (never 00:-01), and the dialog says the
