@@ -65,16 +65,22 @@ TEST(ModalInput, NothingOnTheMapBehindTheOptionsDialogTakesATap) {
   EXPECT_TRUE(game.RunUntil([] { return ShopController::instance != nullptr; }, 5));
 }
 
-TEST(ModalInput, TheBackKeyClosesTheStoreSheetBeforeItLeavesTheShop) {
-  GameHarness game;
+// The shop open on its coin packs with 3,000 coins, and the first pack's purchase started with
+// the store answering `outcome`.
+void BuyTheFirstCoinPack(GameHarness& game, StoreSandbox::Outcome outcome) {
   CurrencyController::SetBalance(3000);
   CurrencyController::SetTabShop(2);  // the coin packs
   CPlayerPrefs::Save();
   SceneManager::LoadScene(kShopScene);
   game.Seconds(0.5);
   ASSERT_NE(ShopController::instance, nullptr);
-  StoreSandbox::Get().SetOutcome(StoreSandbox::Outcome::Sheet);
+  StoreSandbox::Get().SetOutcome(outcome);
   ShopController::instance->OnBuyRubyClick(0);
+}
+
+TEST(ModalInput, TheBackKeyClosesTheStoreSheetBeforeItLeavesTheShop) {
+  GameHarness game;
+  ASSERT_NO_FATAL_FAILURE(BuyTheFirstCoinPack(game, StoreSandbox::Outcome::Sheet));
   game.Seconds(0.5);
   ASSERT_TRUE(StoreSandbox::Get().OpenPurchase().has_value());
   ASSERT_NE(GameObject::Find("StoreSheet"), nullptr);
@@ -110,14 +116,7 @@ TEST(ModalInput, APurchaseThatWentWrongIsToldInAnOkDialog) {
                         Case{StoreSandbox::Outcome::Cancel, nullptr}}) {
     SCOPED_TRACE(c.message ? c.message : "cancelled");
     GameHarness game;
-    CurrencyController::SetBalance(3000);
-    CurrencyController::SetTabShop(2);  // the coin packs
-    CPlayerPrefs::Save();
-    SceneManager::LoadScene(kShopScene);
-    game.Seconds(0.5);
-    ASSERT_NE(ShopController::instance, nullptr);
-    StoreSandbox::Get().SetOutcome(c.outcome);
-    ShopController::instance->OnBuyRubyClick(0);
+    ASSERT_NO_FATAL_FAILURE(BuyTheFirstCoinPack(game, c.outcome));
     game.Seconds(1);
     EXPECT_EQ(CurrencyController::GetBalance(), 3000);
     ASSERT_NE(DialogController::instance, nullptr);
